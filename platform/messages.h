@@ -28,3 +28,8 @@ void PostQuitMessage(int exitCode);
 // Defaults the system relies on: WM_CLOSE destroys the window, WM_ERASEBKGND
 // fills with the class brush, WM_NCPAINT returns (Qt draws the frame).
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// State of VK_SHIFT, VK_CONTROL or VK_MENU when the message being handled
+// was made: negative (high bit set) while the key was down, else 0. Other
+// keys read 0.
+std::int16_t GetKeyState(int vk);

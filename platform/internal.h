@@ -1,0 +1,182 @@
+// What the platform's own files share: the window record behind every HWND,
+// the Qt widgets that carry it, the queue's helpers, the modal loop, the
+// menu-bar slot of a top-level window, bitmaps from images, and the test
+// hooks' storage. Never included outside platform/ (the system sees only
+// platform.h); tests may include it to reach the Qt side of a window.
+//
+// Sections:
+//   1. Window records and their widgets
+//   2. The queue: posting, waking, the modal loop
+//   3. Hooks for the menu, comm and kernel parts of the platform
+//   4. GDI helpers for other platform files
+//   5. Test storage (message boxes, test mode)
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+class QTimer;
+
+// ===========================================================================
+// 1. Window records and their widgets
+// ===========================================================================
+
+// A registered window class. Names compare without regard to case.
+struct PlatformClass {
+  ATOM atom = 0;
+  std::string name;              // as registered
+  WNDCLASS wc{};                 // lpszClassName/lpszMenuName point into the strings here
+  std::string menuName;          // "" when the class names no menu or an integer one
+  std::uintptr_t menuId = 0;     // integer menu resource, 0 when none or named
+  bool predefined = false;       // "BUTTON": survives ResetPlatform
+};
+
+struct PlatformTimer {
+  UINT id = 0;
+  QTimer* timer = nullptr;       // owned; only marks the timer due
+  bool due = false;              // one WM_TIMER waits (never more than one)
+  std::uint64_t dueSeq = 0;      // order in which timers came due
+};
+
+// One window. Every window has a client widget holding its surface; a
+// top-level window also has a frame widget (the Qt top-level) with the
+// client below an optional menu bar, so the client rectangle excludes the
+// menu bar as the system expects.
+struct PlatformWindow {
+  HWND hwnd = 0;
+  const PlatformClass* cls = nullptr;
+  WNDPROC proc = nullptr;
+  LONG style = 0;
+  HWND parent = 0;               // 0 for a top-level window
+  UINT id = 0;                   // child identifier (hMenu of CreateWindow for a child)
+  HMENU menu = 0;                // menu of a top-level window (set by the menu code)
+  std::string title;
+  std::vector<std::uintptr_t> words;              // one per 2 bytes of cbWndExtra
+  std::map<std::string, std::uintptr_t> props;    // atoms are kept as "#<number>"
+
+  QWidget* frame = nullptr;      // top-level: the Qt window; child: same as client
+  QWidget* client = nullptr;     // the client area; owns no surface itself
+  QWidget* menuBar = nullptr;    // set through platform_set_menu_bar, owned by frame
+
+  QImage surface;                // client size in device pixels, Format_RGB32
+  QRegion update;                // device pixels; empty when nothing to paint
+  bool eraseNeeded = false;      // some invalidation asked for erasing
+
+  int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
+  int reportedHeight = -1;
+  bool visible = false;          // our own flag (ShowWindow), not Qt's
+  bool enabled = true;
+  bool active = false;           // top-level: activation last reported
+  bool shownOnce = false;
+  bool wasMinimized = false;
+  bool destroying = false;
+
+  std::vector<PlatformTimer> timers;
+
+  // Predefined button class state.
+  bool buttonPressed = false;    // left button went down on it and is held
+  bool buttonSpaceDown = false;  // the space bar went down on it
+};
+
+// The record of a live window, or null.
+PlatformWindow* platform_window(HWND hWnd);
+// Live windows in creation order (parents before their children).
+std::vector<HWND> platform_windows();
+// The Qt widget behind a window: the client area (where the system draws).
+// Null for a dead window.
+QWidget* platform_widget(HWND hWnd);
+// The Qt top-level (frame) widget of a top-level window; for a child, its client.
+QWidget* platform_frame_widget(HWND hWnd);
+// The window whose client or frame widget this is, or 0.
+HWND platform_hwnd_of(const QWidget* widget);
+// Puts a menu bar (any QWidget, normally a QMenuBar) above the client area
+// of a top-level window. The frame takes ownership; null removes it. The
+// client is laid out again and gets WM_SIZE if its size changed.
+void platform_set_menu_bar(HWND hWnd, QWidget* menuBar);
+// Device pixels per logical Qt pixel of the window's screen.
+qreal platform_dpr(const PlatformWindow* w);
+// Brings the surface and WM_SIZE in line with the client widget's size.
+void platform_sync_client_size(PlatformWindow* w);
+// Colour of a class brush value (a brush handle or a system colour index + 1);
+// false when it names no brush.
+bool platform_brush_color(HBRUSH brush, COLORREF* color);
+
+// Calls a window procedure (recorded for tests). 0 for a dead window.
+LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ===========================================================================
+// 2. The queue: posting, waking, the modal loop
+// ===========================================================================
+
+// Key state captured with an input message and restored when it is taken
+// from the queue, so GetKeyState answers for the message being handled.
+struct PlatformKeyState {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  char32_t text = 0;             // character the key produced (0: none)
+};
+
+// Posts an input message with the key state it was made under.
+void platform_post_input(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                         const PlatformKeyState& keys, POINT pt);
+// Wakes a GetMessage or PeekMessage that waits inside Qt's event loop (for
+// code that makes a message due without posting it).
+void platform_wake();
+// Drops every posted message for a window (it is being destroyed).
+void platform_drop_messages(HWND hWnd);
+// Runs our own message loop (GetMessage, TranslateMessage, DispatchMessage)
+// with the owner disabled until *done becomes true or WM_QUIT arrives (which
+// is posted again for the outer loop). Returns false when WM_QUIT ended it.
+// Qt's exec() is never used: it would starve our queue, and the system
+// expects serial data to be read and painted while a box is up.
+bool platform_run_modal(HWND owner, const bool* done);
+// Milliseconds since the platform started (MSG::time).
+DWORD platform_time();
+
+// ===========================================================================
+// 3. Hooks for the menu, comm and kernel parts of the platform
+// ===========================================================================
+
+// Called by CreateWindow for a top-level window before WM_CREATE, with the
+// class's menu name (or MAKEINTRESOURCE id) and the hMenu argument; it may
+// build a menu bar (platform_set_menu_bar) and returns the window's HMENU.
+using PlatformMenuHook = HMENU (*)(HWND hWnd, const char* classMenu, HMENU given);
+void platform_set_menu_hook(PlatformMenuHook hook);
+HMENU platform_window_menu(HWND hWnd);
+
+// Called by ResetPlatform (tests) so each part can drop its state (ports,
+// menus, profile caches). Registering the same function twice adds it once.
+using PlatformResetHook = void (*)();
+void platform_add_reset_hook(PlatformResetHook hook);
+
+// ===========================================================================
+// 4. GDI helpers for other platform files
+// ===========================================================================
+
+// A bitmap object holding a copy of the image (converted to Format_RGB32).
+HBITMAP platform_create_bitmap(const QImage& image);
+// The image of a bitmap object, or null.
+const QImage* platform_bitmap_image(HBITMAP bitmap);
+// The Qt font of a font object (or the system font for 0 / a stock font).
+QFont platform_font(HFONT font);
+
+// ===========================================================================
+// 5. Test storage (message boxes, test mode)
+// ===========================================================================
+
+// True once tlrx_test::InitPlatform ran: message boxes then take their
+// answers from the test's queue instead of waiting for a user.
+bool platform_testing();
+// The next answer a test gave with AnswerNextMessageBox; false when none.
+bool platform_take_message_box_answer(int* result);
+// Records the text of a shown box for TakeMessageBoxTexts.
+void platform_record_message_box_text(const std::string& text);
