@@ -1,0 +1,64 @@
+// The display list's state and its writer side: append, rewind, reset and
+// the up-to-date test. The replay is in input_replay.cpp.
+#include "input/input_file.h"
+
+unsigned char bigBuf[INPUT_RING_SIZE];
+std::uint32_t fposwrite = 0;
+std::uint32_t fposread = 0;
+std::uint32_t fposrewind = 0;
+std::uint32_t inputPendingBytes = 0;
+std::uint32_t inputMarkBytes = 0;
+
+namespace {
+
+constexpr unsigned char CLEAR_OPCODE_0 = 0x30;   // "04": the clear element
+constexpr unsigned char CLEAR_OPCODE_1 = 0x34;
+const unsigned char CLEAR_RECORD[] = {CLEAR_OPCODE_0, CLEAR_OPCODE_1, 0};
+
+// Adds n bytes to a count that saturates at INPUT_LAPPED, so it can never
+// wrap back into a small, wrong answer.
+std::uint32_t addSaturating(std::uint32_t count, std::uint32_t n) {
+  if (count >= INPUT_LAPPED || n >= INPUT_LAPPED - count) return INPUT_LAPPED;
+  return count + n;
+}
+
+}  // namespace
+
+int inputFileAppend(const unsigned char* inputStr) {
+  if (inputStr == nullptr) return -1;
+  std::uint32_t length = 0;
+  while (length <= static_cast<std::uint32_t>(INPUT_RECORD_MAX) && inputStr[length] != 0) ++length;
+  if (length > static_cast<std::uint32_t>(INPUT_RECORD_MAX)) return -1;   // would break the replay's bound
+
+  // The positions are public; keep a stray value from indexing outside the ring.
+  fposwrite %= INPUT_RING_SIZE;
+  if (length >= 2 && inputStr[0] == CLEAR_OPCODE_0 && inputStr[1] == CLEAR_OPCODE_1) {
+    fposrewind = fposwrite;
+    inputMarkBytes = 0;
+  }
+  for (std::uint32_t i = 0; i <= length; ++i) {   // the NUL included
+    bigBuf[fposwrite] = inputStr[i];
+    if (++fposwrite == INPUT_RING_SIZE) fposwrite = 0;
+  }
+  inputPendingBytes = addSaturating(inputPendingBytes, length + 1);
+  inputMarkBytes = addSaturating(inputMarkBytes, length + 1);
+  return 0;
+}
+
+int rewindInputFile() {
+  fposread = fposrewind % INPUT_RING_SIZE;
+  inputPendingBytes = inputMarkBytes;
+  return 0;
+}
+
+int resetInputFile() {
+  fposwrite = 0;
+  fposread = 0;
+  fposrewind = 0;
+  inputPendingBytes = 0;
+  inputMarkBytes = 0;
+  inputFileAppend(CLEAR_RECORD);
+  return 0;
+}
+
+int inputFileUpToDate() { return inputPendingBytes == 0 ? 1 : 0; }

@@ -1,0 +1,63 @@
+// The display list's reader: replays the unreplayed records through the
+// element dispatcher, one record at a time, resynchronising on a record
+// boundary when the writer has lapped the read position.
+#include "cgiin/cgi_decode.h"
+#include "input/input_file.h"
+
+namespace {
+
+unsigned char replayBuf[INPUT_REPLAY_SIZE];   // one record while it is collected
+char nameBuf[INPUT_NAME_SIZE];                // cgi_decode writes the element's name here
+
+std::uint32_t nextPos(std::uint32_t pos) { return pos + 1 == INPUT_RING_SIZE ? 0 : pos + 1; }
+
+// More than a ring's worth was appended past fposread: the oldest byte left
+// is at fposwrite, in a record whose start is gone. Resume after the first
+// record end from there, so only whole records are replayed.
+void resumeAtRecordBoundary() {
+  std::uint32_t pos = fposwrite;
+  for (std::uint32_t n = 0; n < INPUT_RING_SIZE; ++n) {
+    const bool recordEnd = bigBuf[pos] == 0;
+    pos = nextPos(pos);
+    if (recordEnd) {
+      fposread = pos;
+      inputPendingBytes = (fposwrite + INPUT_RING_SIZE - fposread) % INPUT_RING_SIZE;
+      return;
+    }
+  }
+  fposread = fposwrite;   // no record end anywhere: nothing whole to show
+  inputPendingBytes = 0;
+}
+
+}  // namespace
+
+int readInputFile() {
+  fposread %= INPUT_RING_SIZE;
+  fposwrite %= INPUT_RING_SIZE;
+  int length = 0;
+  bool overlong = false;   // dropping a record that does not fit the replay buffer
+  while (inputPendingBytes != 0) {
+    if (inputPendingBytes > INPUT_RING_SIZE) {
+      resumeAtRecordBoundary();
+      length = 0;
+      overlong = false;
+      continue;
+    }
+    const unsigned char byte = bigBuf[fposread];
+    fposread = nextPos(fposread);
+    --inputPendingBytes;
+    if (byte == 0) {
+      if (!overlong) {
+        replayBuf[length] = 0;
+        cgi_decode(replayBuf, nameBuf);
+      }
+      length = 0;
+      overlong = false;
+    } else if (length < INPUT_RECORD_MAX) {
+      replayBuf[length++] = byte;
+    } else {
+      overlong = true;
+    }
+  }
+  return -1;
+}
