@@ -1,0 +1,413 @@
+// Profile (INI) files: GetPrivateProfileInt, GetPrivateProfileString and
+// WritePrivateProfileString on files in the Windows directory.
+//
+// A file is read whole into memory (it is bounded by kMaxProfileFileBytes),
+// split into lines that keep their own line endings, and every line is
+// classified as a section header, an entry or anything else. A write edits
+// the one line concerned (or inserts one) and puts every other line back
+// byte for byte, so comments, blank lines and unknown lines survive.
+//
+// Sections: the Windows directory, file access, line model, lookup, the
+// three operations.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The Windows directory
+// ---------------------------------------------------------------------------
+constexpr const char kWinDirVariable[] = "TLRX_WINDIR";
+constexpr const char kDefaultWinDir[] = "/.config/tellurix";   // under the home directory
+constexpr mode_t kNewDirMode = 0755;
+constexpr mode_t kNewFileMode = 0644;
+
+std::string WindowsDirectory() {
+  const char* env = std::getenv(kWinDirVariable);
+  if (env != nullptr && env[0] != '\0') return env;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const passwd* pw = getpwuid(getuid());
+    home = pw != nullptr ? pw->pw_dir : "/tmp";
+  }
+  return std::string(home) + kDefaultWinDir;
+}
+
+// The profile file name never becomes an arbitrary path: one bare name.
+bool IsBareName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  const std::string_view n(name);
+  return n.find('/') == std::string_view::npos && n.find('\\') == std::string_view::npos &&
+         n.find("..") == std::string_view::npos && n != ".";
+}
+
+// Creates the directory and its parents; true when it exists afterwards.
+bool MakeDirectories(const std::string& dir) {
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos <= dir.size()) {
+    const std::size_t slash = dir.find('/', pos);
+    const std::size_t end = slash == std::string::npos ? dir.size() : slash;
+    partial = dir.substr(0, end);
+    if (!partial.empty() && mkdir(partial.c_str(), kNewDirMode) != 0 && errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  struct stat st{};
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------
+// File access
+// ---------------------------------------------------------------------------
+enum class LoadResult { Ok, Missing, Refused };
+
+// A missing file is an empty one; a file too large or unreadable is refused.
+LoadResult LoadFile(const std::string& path, std::string* content) {
+  content->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Refused;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
+    close(fd);
+    return LoadResult::Refused;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return LoadResult::Refused;
+    }
+    if (n == 0) break;
+    content->append(buf, static_cast<std::size_t>(n));
+    if (content->size() > kMaxProfileFileBytes) {   // grew while we read it
+      close(fd);
+      return LoadResult::Refused;
+    }
+  }
+  close(fd);
+  return LoadResult::Ok;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Written beside the file and renamed over it, so a reader never sees half
+// a file; the old file's permissions are kept.
+bool StoreFile(const std::string& dir, const std::string& path, const std::string& content) {
+  if (!MakeDirectories(dir)) return false;
+  std::string tmp = path + ".XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  struct stat st{};
+  const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
+  const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  if (close(fd) != 0 || !ok || rename(name.data(), path.c_str()) != 0) {
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Line model
+// ---------------------------------------------------------------------------
+enum class Kind { Other, Section, Entry };
+
+struct Line {
+  std::string_view text;   // the whole line with its ending
+  Kind kind = Kind::Other;
+  std::string_view name;   // section or key name, blanks removed
+  std::string_view value;  // entry value, blanks removed
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  a = Trim(a);
+  b = Trim(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+Line Classify(std::string_view text) {
+  Line line;
+  line.text = text;
+  const std::string_view body = Trim(text);
+  if (body.empty() || body.front() == ';') return line;
+  if (body.front() == '[') {
+    const std::size_t close = body.find(']');
+    if (close == std::string_view::npos) return line;
+    line.kind = Kind::Section;
+    line.name = Trim(body.substr(1, close - 1));
+    return line;
+  }
+  const std::size_t eq = body.find('=');
+  if (eq == std::string_view::npos || Trim(body.substr(0, eq)).empty()) return line;
+  line.kind = Kind::Entry;
+  line.name = Trim(body.substr(0, eq));
+  line.value = Trim(body.substr(eq + 1));
+  return line;
+}
+
+std::vector<Line> SplitLines(const std::string& content) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    const std::size_t nl = content.find('\n', pos);
+    const std::size_t end = nl == std::string::npos ? content.size() : nl + 1;
+    lines.push_back(Classify(std::string_view(content).substr(pos, end - pos)));
+    pos = end;
+  }
+  return lines;
+}
+
+// The file's own line ending, for lines we add: that of its first line.
+std::string_view LineEnding(const std::string& content) {
+  const std::size_t nl = content.find('\n');
+  if (nl != std::string::npos && nl > 0 && content[nl - 1] == '\r') return "\r\n";
+  return "\n";
+}
+
+// ---------------------------------------------------------------------------
+// Lookup
+// ---------------------------------------------------------------------------
+// Index of the first header of the section, or npos.
+std::size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind == Kind::Section && SameName(lines[i].name, section)) return i;
+  }
+  return std::string::npos;
+}
+
+// One past the last line of the section that starts at header.
+std::size_t SectionEnd(const std::vector<Line>& lines, std::size_t header) {
+  std::size_t i = header + 1;
+  while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
+  return i;
+}
+
+std::size_t FindKey(const std::vector<Line>& lines, std::size_t header, std::string_view key) {
+  const std::size_t end = SectionEnd(lines, header);
+  for (std::size_t i = header + 1; i < end; ++i) {
+    if (lines[i].kind == Kind::Entry && SameName(lines[i].name, key)) return i;
+  }
+  return std::string::npos;
+}
+
+std::string ProfilePath(const char* fileName) { return WindowsDirectory() + "/" + fileName; }
+
+// The value of the key, or false when the file, section or key is missing.
+bool LookUp(const char* section, const char* key, const char* fileName, std::string* value) {
+  if (section == nullptr || key == nullptr || !IsBareName(fileName)) return false;
+  std::string content;
+  if (LoadFile(ProfilePath(fileName), &content) != LoadResult::Ok) return false;
+  const std::vector<Line> lines = SplitLines(content);
+  const std::size_t header = FindSection(lines, section);
+  if (header == std::string::npos) return false;
+  const std::size_t at = FindKey(lines, header, key);
+  if (at == std::string::npos) return false;
+  std::string_view v = lines[at].value;
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  value->assign(v);
+  return true;
+}
+
+// Names (keys of a section, or sections) each followed by a NUL, then a NUL.
+int CopyNameList(const std::vector<std::string_view>& names, char* out, int outSize) {
+  std::string list;
+  for (const std::string_view n : names) {
+    list.append(n);
+    list.push_back('\0');
+  }
+  list.push_back('\0');
+  if (outSize < 2) {
+    out[0] = '\0';
+    return 0;
+  }
+  if (list.size() > static_cast<std::size_t>(outSize)) {
+    std::memcpy(out, list.data(), static_cast<std::size_t>(outSize) - 2);
+    out[outSize - 2] = '\0';
+    out[outSize - 1] = '\0';
+    return outSize - 2;
+  }
+  std::memcpy(out, list.data(), list.size());
+  return static_cast<int>(list.size()) - 1;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool ValidSection(const char* s) {
+  return s != nullptr && !Trim(s).empty() && !HasLineBreak(s) &&
+         std::strchr(s, ']') == nullptr;
+}
+
+bool ValidKey(const char* k) {
+  if (k == nullptr) return true;   // deletes the section
+  const std::string_view t = Trim(k);
+  return !t.empty() && !HasLineBreak(k) && std::strchr(k, '=') == nullptr && t.front() != '[' &&
+         t.front() != ';';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The operations
+// ---------------------------------------------------------------------------
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                          const char* fileName) {
+  std::string value;
+  if (!LookUp(section, key, fileName, &value)) return static_cast<UINT>(defaultValue);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+    negative = value[i] == '-';
+    ++i;
+  }
+  if (i >= value.size() || value[i] < '0' || value[i] > '9') {
+    return static_cast<UINT>(defaultValue);
+  }
+  // Accumulate the magnitude, held just past the int range so clamping is exact.
+  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+  long long magnitude = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (value[i] - '0');
+    if (magnitude > kLimit) magnitude = kLimit;
+  }
+  const long long v = negative ? -magnitude : magnitude;
+  const int clamped = v > INT_MAX ? INT_MAX : static_cast<int>(v);
+  return static_cast<UINT>(clamped);
+}
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* out, int outSize, const char* fileName) {
+  if (out == nullptr || outSize <= 0) return 0;
+  std::string value;
+  if (section == nullptr || key == nullptr) {
+    std::vector<std::string_view> names;
+    std::string content;
+    if (IsBareName(fileName) && LoadFile(ProfilePath(fileName), &content) == LoadResult::Ok) {
+      const std::vector<Line> lines = SplitLines(content);
+      if (section == nullptr) {
+        for (const Line& l : lines) {
+          if (l.kind == Kind::Section) names.push_back(l.name);
+        }
+      } else if (const std::size_t h = FindSection(lines, section); h != std::string::npos) {
+        const std::size_t end = SectionEnd(lines, h);
+        for (std::size_t i = h + 1; i < end; ++i) {
+          if (lines[i].kind == Kind::Entry) names.push_back(lines[i].name);
+        }
+      }
+    }
+    return CopyNameList(names, out, outSize);
+  }
+  if (!LookUp(section, key, fileName, &value)) value = defaultValue != nullptr ? defaultValue : "";
+  const std::size_t n = value.size() < static_cast<std::size_t>(outSize - 1)
+                            ? value.size()
+                            : static_cast<std::size_t>(outSize - 1);
+  std::memcpy(out, value.data(), n);
+  out[n] = '\0';
+  return static_cast<int>(n);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+  if (!IsBareName(fileName) || !ValidSection(section) || !ValidKey(key)) return FALSE;
+  if (value != nullptr && HasLineBreak(value)) return FALSE;
+  const std::string dir = WindowsDirectory();
+  const std::string path = dir + "/" + fileName;
+  std::string content;
+  if (LoadFile(path, &content) == LoadResult::Refused) return FALSE;
+
+  const std::vector<Line> lines = SplitLines(content);
+  const std::string eol(LineEnding(content));
+  const std::size_t header = FindSection(lines, section);
+
+  // The new file is the old lines, with one range [cutFrom, cutTo) replaced by `insert`.
+  std::size_t cutFrom = lines.size();
+  std::size_t cutTo = lines.size();
+  std::string insert;
+  if (key == nullptr) {
+    if (header == std::string::npos) return TRUE;   // nothing to delete
+    cutFrom = header;
+    cutTo = SectionEnd(lines, header);
+  } else if (header == std::string::npos) {
+    if (value == nullptr) return TRUE;
+    if (!content.empty() && content.back() != '\n') insert += eol;
+    if (!lines.empty() && !Trim(lines.back().text).empty()) insert += eol;
+    insert += "[" + std::string(section) + "]" + eol + key + "=" + value + eol;
+  } else if (const std::size_t at = FindKey(lines, header, key); at != std::string::npos) {
+    cutFrom = at;
+    cutTo = at + 1;
+    if (value != nullptr) {
+      const std::string_view old = lines[at].text;
+      const bool hadEnding = !old.empty() && old.back() == '\n';
+      const bool crlf = old.size() >= 2 && old[old.size() - 2] == '\r';
+      insert = std::string(lines[at].name) + "=" + value + (hadEnding ? (crlf ? "\r\n" : "\n") : "");
+    }
+  } else {
+    if (value == nullptr) return TRUE;
+    // After the section's last entry (or its header), so trailing blank
+    // lines and comments stay where they are.
+    std::size_t after = header;
+    const std::size_t end = SectionEnd(lines, header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+      if (lines[i].kind == Kind::Entry) after = i;
+    }
+    cutFrom = cutTo = after + 1;
+    if (lines[after].text.empty() || lines[after].text.back() != '\n') insert += eol;
+    insert += std::string(key) + "=" + value + eol;
+  }
+
+  std::string result;
+  result.reserve(content.size() + insert.size());
+  for (std::size_t i = 0; i < cutFrom; ++i) result.append(lines[i].text);
+  result += insert;
+  for (std::size_t i = cutTo; i < lines.size(); ++i) result.append(lines[i].text);
+  if (result.size() > kMaxProfileFileBytes) return FALSE;
+  return StoreFile(dir, path, result) ? TRUE : FALSE;
+}
