@@ -46,3 +46,73 @@ extern HDC myDC;        // the paint in progress; valid only inside PaintTTY
 
 // The line collector: feeds received bytes, then paints the new records.
 BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength);
+
+// ---------------------------------------------------------------------------
+// Start-up and the main window (winmain.cpp, tty_wndproc.cpp, tty_info.cpp,
+// tty_paint.cpp)
+// ---------------------------------------------------------------------------
+extern char gszTTYClass[12];      // "TTYWndClass"
+extern char gszAppName[18];       // "Brenmark Tellurix": title, box caption, INI section
+extern HACCEL ghAccel;            // accelerator table 200
+
+inline constexpr UINT TTY_TIMER_ID = 1;          // the lamp-flash timer
+inline constexpr UINT TTY_TIMER_MS = 500;        // its period
+inline constexpr int TTY_CLASS_EXTRA = 2;        // window bytes: word 0, the TTYINFO pointer
+
+// The program: registers the class (first instance), creates the window and
+// runs the message loop with the accelerators. The WM_QUIT code, or 0 when
+// start-up fails.
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* lpszCmdLine, int nCmdShow);
+BOOL InitApplication(HINSTANCE hInstance);              // RegisterClass's result
+HWND InitInstance(HINSTANCE hInstance, int nCmdShow);   // the main window, or 0
+LRESULT TTYWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// 1 when the record exists and start-up ran; -1 when it cannot be allocated.
+LRESULT CreateTTYInfo(HWND hWnd);
+BOOL DestroyTTYInfo(HWND hWnd);
+BOOL ResetTTYScreen(HWND hWnd, NPTTYINFO npTTYInfo);   // FALSE only for a null record
+BOOL PaintTTY(HWND hWnd);                 // TRUE when a paint took place
+BOOL SizeTTY(HWND hWnd, WORD wVertSize, WORD wHorzSize);   // sizes are not used
+BOOL SetTTYFocus(HWND hWnd);              // repaints everything since the last clear
+BOOL KillTTYFocus(HWND hWnd);
+
+// The menu commands of the connection (the others belong to the panel and
+// the dialogs). Each returns TRUE.
+BOOL ConnectCommand(HWND hWnd);      // 256: opens the port, "Connection failed." if not
+BOOL DisconnectCommand(HWND hWnd);   // 257: closes the port
+BOOL ExitCommand(HWND hWnd);         // 258: posts WM_CLOSE, which asks first
+
+inline constexpr char TTY_CONNECTION_FAILED[] = "Connection failed.";
+
+// ---------------------------------------------------------------------------
+// Settings file (tty_settings.cpp)
+// ---------------------------------------------------------------------------
+extern const char gszIniFileName[];   // "TLRX.INI", in the platform's Windows directory
+extern const char gszIniPort[];       // "Port": COM port number, default 2
+extern const char gszIniButtons[];    // "ShowButtons": 0 or 1, default 0
+inline constexpr int TTY_DEFAULT_PORT = 2;
+inline constexpr int TTY_DEFAULT_SHOWBUTTONS = 0;
+
+// ---------------------------------------------------------------------------
+// The serial connection (connection.cpp, comm_notify.cpp)
+// ---------------------------------------------------------------------------
+inline constexpr UINT TTY_QUEUE_SIZE = 4096;      // receive and transmit queues
+inline constexpr int TTY_RX_THRESHOLD = 2000;     // receive notification threshold
+inline constexpr int TTY_PORT_NAME_SIZE = 10;     // "COM255" and its NUL, with room
+inline constexpr int TTY_ERROR_TEXT_SIZE = 12;    // "<CE--32768>" and its NUL
+
+BOOL OpenConnection(HWND hWnd);     // TRUE when the port is open and set up
+BOOL SetupConnection(HWND hWnd);    // TRUE when the driver took the line settings
+BOOL CloseConnection(HWND hWnd);
+// WM_COMMNOTIFY: TRUE when it read, FALSE when it ignored the notification.
+BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam);
+// Bytes read (0 when nothing waited); pending errors become "<CE-%d>" texts.
+int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength);
+BOOL WriteCommByte(HWND hWnd, BYTE bByte);
+
+// ---------------------------------------------------------------------------
+// The port writer (send_modem.cpp)
+// ---------------------------------------------------------------------------
+// Writes the NUL-terminated line to the main window's port when it is open;
+// otherwise drops it. FALSE when myWindow has no TTYINFO record.
+BOOL sendModem(const unsigned char* lpszLine);

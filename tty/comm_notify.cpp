@@ -1,0 +1,101 @@
+// Receiving: the WM_COMMNOTIFY handler reads the port in blocks of up to
+// 2000 bytes and hands each to the line collector, which paints at once;
+// communication errors enter the received stream as "<CE-%d>" texts. The
+// loop keeps reading while nothing else waits in the queue.
+#include "platform/platform.h"
+#include "tty/tty.h"
+
+namespace {
+
+constexpr char kErrorFormat[] = "<CE-%d>";
+// A driver clears each error word as it reports it; this bound only keeps a
+// faulty one from holding the loop.
+constexpr int kMaxErrorWordsPerRead = 16;
+
+NPTTYINFO GetTTYInfo(HWND hWnd) {
+  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+}
+
+// The error word as a signed 16-bit number: 0x8000 prints as -32768.
+void ShowCommError(HWND hWnd, int nError) {
+  char szError[TTY_ERROR_TEXT_SIZE] = "";
+  const int nLen =
+      wsprintf(szError, kErrorFormat, static_cast<int>(static_cast<std::int16_t>(nError)));
+  WriteTTYBlock(hWnd, reinterpret_cast<const unsigned char*>(szError), nLen);
+}
+
+BOOL OtherMessageWaits() {
+  MSG msg{};
+  return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+}
+
+}  // namespace
+
+int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
+  const NPTTYINFO np = GetTTYInfo(hWnd);
+  if (!np || !lpszBlock || nMaxLength <= 0) {
+    return 0;
+  }
+  int nLength = ReadComm(np->idComDev, lpszBlock, nMaxLength);
+  if (nLength < 0) {
+    nLength = -nLength;
+    int nError = 0;
+    for (int i = 0; i < kMaxErrorWordsPerRead && (nError = GetCommError(np->idComDev, nullptr)) != 0;
+         ++i) {
+      if (np->fDisplayErrors) {
+        ShowCommError(hWnd, nError);
+      }
+    }
+  }
+  return nLength > nMaxLength ? nMaxLength : nLength;
+}
+
+BOOL WriteCommByte(HWND hWnd, BYTE bByte) {
+  const NPTTYINFO np = GetTTYInfo(hWnd);
+  if (!np) {
+    return FALSE;
+  }
+  WriteComm(np->idComDev, &bByte, 1);
+  return TRUE;
+}
+
+BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+  (void)wParam;   // the device id; there is only one port
+  const NPTTYINFO np = GetTTYInfo(hWnd);
+  if (!np) {
+    return FALSE;
+  }
+  unsigned char szBlock[TTY_BLOCK_SIZE + 1];
+
+  if (np->fUseCNReceive) {
+    if (LOWORD(static_cast<std::uintptr_t>(lParam)) != CN_RECEIVE) {
+      return FALSE;
+    }
+    COMSTAT comStat{};
+    do {
+      const int nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
+      if (nLength) {
+        WriteTTYBlock(hWnd, szBlock, nLength);
+      }
+      comStat = COMSTAT{};
+      const int nError = GetCommError(np->idComDev, &comStat);
+      if (nError && np->fDisplayErrors) {
+        ShowCommError(hWnd, nError);
+      }
+      // Keep reading while the queue is otherwise idle, or while a whole
+      // block is already waiting.
+    } while (!OtherMessageWaits() || comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD));
+    return TRUE;
+  }
+
+  GetCommEventMask(np->idComDev, EV_RXCHAR);
+  int nLength = 0;
+  do {
+    nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
+    if (nLength) {
+      WriteTTYBlock(hWnd, szBlock, nLength);
+    }
+  } while (!OtherMessageWaits() || nLength > 0);
+  UpdateWindow(hWnd);
+  return TRUE;
+}
