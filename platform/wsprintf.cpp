@@ -191,7 +191,8 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
         PutText(sink, spec, args.String());
         break;
       case '\0':
-        --p;   // a lone '%' at the end: the loop stops on the NUL
+        sink.Put('%');   // a '%' that ends the format prints as it stands
+        --p;             // and the loop stops on the NUL
         break;
       default:
         sink.Put(*p);   // "%%" and anything unknown: the character as it stands
