@@ -1,0 +1,197 @@
+// How long the renderer takes to paint at 1920 x 1080: a full rebuild of a
+// display list of 10,000 bytes of typical records (rewound to its clear and
+// replayed), and the incremental paint of one new polyline, as shares of a
+// 16.7 ms frame. The single-primitive cases show where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "cgiin/cgi_decode.h"
+#include "cgiin/cgi_params.h"
+#include "cgiout/cgi_encode.h"
+#include "input/input_file.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+#include "tty/tty.h"
+#include "windraw/panel_state.h"
+#include "windraw/screen.h"
+
+namespace {
+
+constexpr double kFrameSeconds = 0.0167;   // one frame at 60 Hz
+constexpr int kClientWidth = 1920;
+constexpr int kClientHeight = 1080;
+constexpr std::uint32_t kListBytes = 10000 - 100;   // the whole ring, less room for the clear's mark
+
+HWND g_window = 0;
+
+LRESULT BenchWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProc(hWnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  myDC = BeginPaint(hWnd, &ps);
+  SetTextColor(myDC, RGB(0, 0, 0));
+  SetBkColor(myDC, GetSysColor(COLOR_WINDOW));
+  readInputFile();
+  myDC = 0;
+  EndPaint(hWnd, &ps);
+  return 0;
+}
+
+// One element record, built as the host would send it.
+struct Record {
+  std::vector<unsigned char> bytes;
+  explicit Record(std::initializer_list<unsigned char> opcode) : bytes(opcode) {}
+  Record& Int(int v) {
+    unsigned char buf[8];
+    const int n = cgi_add_int(buf, 0, static_cast<std::int16_t>(v));
+    bytes.insert(bytes.end(), buf, buf + n);
+    return *this;
+  }
+  Record& Point(int h, int v) { return Int(h).Int(v); }
+  Record& Text(const char* s) {
+    bytes.push_back(CGI_SOS);
+    bytes.insert(bytes.end(), s, s + std::strlen(s));
+    bytes.push_back(CGI_ST);
+    return *this;
+  }
+  std::size_t Append() {
+    bytes.push_back(0);
+    inputFileAppend(bytes.data());
+    return bytes.size();
+  }
+};
+
+Record Polyline(std::mt19937& rng) {
+  Record r({0x20});
+  const int points = 2 + static_cast<int>(rng() % 7);
+  for (int i = 0; i < points; ++i) r.Point(static_cast<int>(rng() % 321), static_cast<int>(rng() % 241));
+  return r;
+}
+
+// A clear, then what a host's screens hold: polylines (most of it), labels,
+// filled and inverted boxes, bundle changes and lamps.
+void BuildDisplayList() {
+  resetInputFile();   // the clear at position 0
+  std::mt19937 rng(1234);
+  static const char* const kLabels[] = {"TRACK 1", "00:01:23:15", "Auto Play", "REC", "Glide Back",
+                                        "Level -12 dB", "Menu", "Locate 4"};
+  std::uint32_t used = 3;
+  Record({0x32, 0x2A}).Int(1).Int(0).Int(1).Int(1).Append();   // line bundle 1: width 1, ink
+  while (used < kListBytes - 64) {
+    std::size_t n = 0;
+    switch (rng() % 10) {
+      case 0: n = Record({0x23}).Point(rng() % 300, rng() % 230).Text(kLabels[rng() % 8]).Append(); break;
+      case 1: n = Record({0x26}).Point(rng() % 300, rng() % 220).Point(rng() % 320, rng() % 240).Append(); break;
+      case 2: n = Record({0x3A, 0x37}).Point(rng() % 300, rng() % 220).Point(rng() % 320, rng() % 240).Append(); break;
+      case 3: n = Record({0x35, 0x20}).Int(rng() % 2).Append(); break;        // line index
+      case 4: n = Record({0x37, 0x20}).Int(1 + rng() % 2).Int(rng() % 23).Append(); break;   // lamp on/off
+      case 5: n = Record({0x36, 0x20}).Int(0).Append(); break;                  // fill index
+      default: n = Polyline(rng).Append();
+    }
+    used += static_cast<std::uint32_t>(n);
+  }
+}
+
+void SetUpWindow() {
+  if (g_window != 0) return;
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = BenchWndProc;
+  wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "RenderBenchWnd";
+  RegisterClass(&wc);
+  g_window = CreateWindow("RenderBenchWnd", "bench", WS_OVERLAPPEDWINDOW, 0, 0, kClientWidth,
+                          kClientHeight, 0, 0, 0, nullptr);
+  ShowWindow(g_window, SW_SHOWNORMAL);
+  tlrx_test::ResizeClient(g_window, kClientWidth, kClientHeight);
+  tlrx_test::PumpMessages();
+  myWindow = g_window;
+  showButtons = 0;
+  initWinTextLinesSound();
+}
+
+void Repaint() {
+  InvalidateRect(g_window, &lcdBoarderRect, FALSE);
+  UpdateWindow(g_window);
+}
+
+void ReportFrameShare(benchmark::State& state) {
+  state.counters["frame_share"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kFrameSeconds,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FullRebuild(benchmark::State& state) {
+  SetUpWindow();
+  BuildDisplayList();
+  Repaint();
+  for (auto _ : state) {
+    rewindInputFile();
+    Repaint();
+  }
+  state.counters["bytes"] = static_cast<double>(fposwrite);
+  ReportFrameShare(state);
+}
+BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same, with the surface shown on screen afterwards, as a real paint is.
+void BM_FullRebuildShown(benchmark::State& state) {
+  SetUpWindow();
+  BuildDisplayList();
+  Repaint();
+  for (auto _ : state) {
+    rewindInputFile();
+    Repaint();
+    tlrx_test::PumpMessages();
+  }
+  ReportFrameShare(state);
+}
+BENCHMARK(BM_FullRebuildShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IncrementalPolyline(benchmark::State& state) {
+  SetUpWindow();
+  BuildDisplayList();
+  Repaint();
+  std::mt19937 rng(99);
+  for (auto _ : state) {
+    Polyline(rng).Append();
+    Repaint();
+  }
+  ReportFrameShare(state);
+}
+BENCHMARK(BM_IncrementalPolyline)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Where the time goes: one kind of record replayed over and over.
+void BM_OneKind(benchmark::State& state) {
+  SetUpWindow();
+  resetInputFile();
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200; ++i) {
+    switch (state.range(0)) {
+      case 0: Polyline(rng).Append(); break;
+      case 1: Record({0x26}).Point(rng() % 300, rng() % 220).Point(rng() % 320, rng() % 240).Append(); break;
+      case 2: Record({0x3A, 0x37}).Point(rng() % 300, rng() % 220).Point(rng() % 320, rng() % 240).Append(); break;
+      case 3: Record({0x23}).Point(rng() % 300, rng() % 230).Text("00:01:23:15").Append(); break;
+      default: Record({0x35, 0x20}).Int(0).Append(); break;
+    }
+  }
+  static const char* const kNames[] = {"polylines", "fills", "inverts", "texts", "index elements"};
+  state.SetLabel(kNames[state.range(0)]);
+  for (auto _ : state) {
+    rewindInputFile();
+    Repaint();
+  }
+  state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_OneKind)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tlrx_test::InitPlatform();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
