@@ -42,7 +42,7 @@ LRESULT BenchWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // One element record, built as the host would send it.
 struct Record {
   std::vector<unsigned char> bytes;
-  explicit Record(std::initializer_list<unsigned char> opcode) : bytes(opcode) {}
+  explicit Record(std::initializer_list<unsigned char> op) : bytes(op) {}
   Record& Int(int v) {
     unsigned char buf[8];
     const int n = cgi_add_int(buf, 0, static_cast<std::int16_t>(v));

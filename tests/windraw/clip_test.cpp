@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "tty/tty.h"
 #include "platform/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/primitives.h"

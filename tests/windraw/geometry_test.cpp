@@ -2,7 +2,10 @@
 // point mapping and the panel-legend fonts, for real client sizes.
 #include <gtest/gtest.h>
 
+#include "cgiin/bundles.h"
+#include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
+#include "tty/tty.h"
 #include "platform/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/fonts.h"

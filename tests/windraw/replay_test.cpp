@@ -6,8 +6,10 @@
 
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
+#include "tty/tty.h"
 #include "platform/testing.h"
 #include "tests/windraw/render_fixture.h"
+#include "windraw/primitives.h"
 #include "windraw/screen.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
+#include "tty/tty.h"
 #include "platform/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/fonts.h"
