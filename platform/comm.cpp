@@ -1,0 +1,330 @@
+// Serial ports: from a port name to a device, opening and closing, the
+// device control block, and GETMAXCOM.
+//
+// Sections: the port table / names and devices / opening and closing /
+// line settings.
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/comm_internal.h"
+#include "platform/internal.h"
+#include "platform/kernel.h"
+
+// ===========================================================================
+// The port table
+// ===========================================================================
+namespace {
+
+CommPort g_ports[kCommMaxOpen];
+bool g_resetHookAdded = false;
+
+}  // namespace
+
+CommPort* comm_port(int id) {
+  if (id < 0 || id >= kCommMaxOpen || !g_ports[id].open) return nullptr;
+  return &g_ports[id];
+}
+
+// ===========================================================================
+// Names and devices
+// ===========================================================================
+namespace {
+
+constexpr const char kPortsFile[] = "WIN.INI";
+constexpr const char kPortsSection[] = "ports";
+constexpr const char kDefaultDevicePrefix[] = "/dev/ttyS";   // COMn -> /dev/ttyS<n-1>
+constexpr int kMaxDevicePath = PATH_MAX;
+
+// The n of "COMn" (n = 1..99, no leading zero), or 0 for any other name.
+int PortNumber(const char* name) {
+  if (name == nullptr) return 0;
+  if (std::strlen(name) < 4 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'o' ||
+      (name[2] | 0x20) != 'm') {
+    return 0;
+  }
+  const char* d = name + 3;
+  if (d[0] < '1' || d[0] > '9') return 0;
+  int n = d[0] - '0';
+  if (d[1] != '\0') {
+    if (d[1] < '0' || d[1] > '9' || d[2] != '\0') return 0;
+    n = n * 10 + (d[1] - '0');
+  }
+  return n <= kCommMaxPortNumber ? n : 0;
+}
+
+// The [ports] line of port n, blanks removed; "" when there is none.
+std::string MappedPath(int n) {
+  char key[8];
+  wsprintf(key, "COM%d", n);
+  char path[kMaxDevicePath];
+  GetPrivateProfileString(kPortsSection, key, "", path, sizeof path, kPortsFile);
+  return path;
+}
+
+std::string DefaultPath(int n) {
+  char path[32];
+  wsprintf(path, "%s%d", kDefaultDevicePrefix, n - 1);
+  return path;
+}
+
+bool IsCharDevice(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+int OpenErrorCode(int err) {
+  return err == EBUSY || err == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+}
+
+}  // namespace
+
+// ===========================================================================
+// Opening and closing
+// ===========================================================================
+namespace {
+
+// Raw mode with the receiver on and the modem lines ignored, so reading
+// never waits for carrier and nothing the host sends is echoed or changed.
+// VMIN 1 on a non-blocking descriptor: an empty queue reads as EAGAIN, so a
+// read of 0 bytes means the device hung up.
+void MakeRaw(termios* t) {
+  cfmakeraw(t);
+  t->c_cflag |= CLOCAL | CREAD;
+  t->c_iflag &= ~static_cast<tcflag_t>(IXANY);
+  t->c_cc[VMIN] = 1;
+  t->c_cc[VTIME] = 0;
+}
+
+struct BaudRow {
+  UINT code;      // CBR_... or 0 where there is none
+  UINT rate;      // bits per second
+  speed_t speed;  // termios speed
+};
+
+// CBR_14400, CBR_56000, CBR_128000 and CBR_256000 have no termios speed.
+constexpr BaudRow kBaudTable[] = {
+    {CBR_110, 110, B110},        {CBR_300, 300, B300},         {CBR_600, 600, B600},
+    {CBR_1200, 1200, B1200},     {CBR_2400, 2400, B2400},      {CBR_4800, 4800, B4800},
+    {CBR_9600, 9600, B9600},     {CBR_19200, 19200, B19200},   {CBR_38400, 38400, B38400},
+    {0, 57600, B57600},          {0, 115200, B115200},         {0, 230400, B230400},
+    {0, 460800, B460800},        {0, 921600, B921600},
+};
+
+const BaudRow* BaudByValue(UINT value) {
+  for (const BaudRow& r : kBaudTable) {
+    if ((r.code != 0 && r.code == value) || r.rate == value) return &r;
+  }
+  return nullptr;
+}
+
+UINT BaudValueOf(speed_t speed) {
+  for (const BaudRow& r : kBaudTable) {
+    if (r.speed == speed) return r.code != 0 ? r.code : r.rate;
+  }
+  return 0;
+}
+
+// The block that describes the device's settings as we left them at open.
+DCB DcbFromTermios(int id, const termios& t) {
+  DCB d{};
+  d.Id = static_cast<BYTE>(id);
+  d.BaudRate = BaudValueOf(cfgetospeed(&t));
+  switch (t.c_cflag & CSIZE) {
+    case CS5: d.ByteSize = 5; break;
+    case CS6: d.ByteSize = 6; break;
+    case CS7: d.ByteSize = 7; break;
+    default: d.ByteSize = 8; break;
+  }
+  d.Parity = (t.c_cflag & PARENB) == 0 ? NOPARITY : (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+  d.StopBits = (t.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
+  d.fBinary = 1;
+  d.fOutX = (t.c_iflag & IXON) ? 1 : 0;
+  d.fInX = (t.c_iflag & IXOFF) ? 1 : 0;
+  d.fOutxCtsFlow = (t.c_cflag & CRTSCTS) ? 1 : 0;
+  d.fRtsflow = d.fOutxCtsFlow;
+  d.XonChar = static_cast<char>(t.c_cc[VSTART]);
+  d.XoffChar = static_cast<char>(t.c_cc[VSTOP]);
+  return d;
+}
+
+void MakeWatches(int id, CommPort* p) {
+  if (QCoreApplication::instance() == nullptr) return;   // no event loop: no notifications
+  p->readWatch = new QSocketNotifier(p->fd, QSocketNotifier::Read);
+  p->readWatch->setEnabled(false);
+  QObject::connect(p->readWatch, &QSocketNotifier::activated, [id] { comm_on_readable(id); });
+  p->writeWatch = new QSocketNotifier(p->fd, QSocketNotifier::Write);
+  p->writeWatch->setEnabled(false);
+  QObject::connect(p->writeWatch, &QSocketNotifier::activated, [id] { comm_flush(id); });
+}
+
+void CloseFd(int fd) {
+  while (close(fd) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
+  if (!g_resetHookAdded) {
+    platform_add_reset_hook(comm_close_all);
+    g_resetHookAdded = true;
+  }
+  const int n = PortNumber(name);
+  if (n == 0) return IE_BADID;
+  int id = -1;
+  for (int i = 0; i < kCommMaxOpen; ++i) {
+    if (g_ports[i].open && g_ports[i].number == n) return IE_OPEN;
+    if (!g_ports[i].open && id < 0) id = i;
+  }
+  if (id < 0) return IE_MEMORY;
+
+  std::string path = MappedPath(n);
+  if (path.empty()) path = DefaultPath(n);
+  if (path[0] != '/') return IE_HARDWARE;   // only absolute paths from the file
+
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenErrorCode(errno);
+  struct stat st{};
+  termios t{};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &t) != 0) {
+    CloseFd(fd);
+    return IE_HARDWARE;
+  }
+  for (const CommPort& other : g_ports) {
+    if (other.open && other.device == st.st_rdev) {   // the same device under another name
+      CloseFd(fd);
+      return IE_OPEN;
+    }
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    CloseFd(fd);
+    return IE_OPEN;
+  }
+  ioctl(fd, TIOCEXCL);   // further opens fail with EBUSY (root excepted, hence the flock too)
+
+  const termios saved = t;
+  MakeRaw(&t);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    CloseFd(fd);
+    return IE_HARDWARE;
+  }
+  tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
+
+  CommPort& p = g_ports[id];
+  p = CommPort{};
+  p.open = true;
+  p.fd = fd;
+  p.number = n;
+  p.device = st.st_rdev;
+  p.saved = saved;
+  p.haveSaved = true;
+  p.dcb = DcbFromTermios(id, t);
+  MakeWatches(id, &p);
+  return id;
+}
+
+int CloseComm(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return IE_NOPEN;
+  // Never called from inside a watch's own signal (only from message
+  // handlers), so the watches can go at once.
+  delete p->readWatch;
+  delete p->writeWatch;
+  if (!p->vanished) {
+    tcflush(p->fd, TCIOFLUSH);
+    if (p->haveSaved) tcsetattr(p->fd, TCSANOW, &p->saved);
+  }
+  ioctl(p->fd, TIOCNXCL);
+  CloseFd(p->fd);
+  *p = CommPort{};
+  return 0;
+}
+
+void comm_close_all() {
+  for (int id = 0; id < kCommMaxOpen; ++id) {
+    if (g_ports[id].open) CloseComm(id);
+  }
+}
+
+// ===========================================================================
+// Line settings
+// ===========================================================================
+int GetCommState(int id, DCB* dcb) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr || dcb == nullptr) return IE_NOPEN;
+  *dcb = p->dcb;
+  return 0;
+}
+
+int SetCommState(const DCB* dcb) {
+  if (dcb == nullptr) return IE_NOPEN;
+  const int id = dcb->Id;
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return IE_NOPEN;
+  const BaudRow* baud = BaudByValue(dcb->BaudRate);
+  if (baud == nullptr) return IE_BAUDRATE;
+  if (dcb->ByteSize < 5 || dcb->ByteSize > 8) return IE_BYTESIZE;
+  if (dcb->Parity > 4 || dcb->StopBits > TWOSTOPBITS) return IE_DEFAULT;
+  if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
+
+  termios t{};
+  if (tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
+  MakeRaw(&t);
+  constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_cflag |= kSizes[dcb->ByteSize - 5];
+  // Parity codes 0..4: none, odd, even, mark, space.
+  constexpr tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
+                                  PARENB | CMSPAR};
+  t.c_cflag |= kParity[dcb->Parity];
+  if (dcb->Parity != NOPARITY && dcb->fParity) t.c_iflag |= INPCK;
+  if (dcb->StopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;   // Linux has no 1.5 stop bits
+  if (dcb->fOutxCtsFlow || dcb->fRtsflow) t.c_cflag |= CRTSCTS;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  if (dcb->fOutX) t.c_iflag |= IXON;
+  if (dcb->fInX) t.c_iflag |= IXOFF;
+  t.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
+  t.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
+  if (cfsetispeed(&t, baud->speed) != 0 || cfsetospeed(&t, baud->speed) != 0 ||
+      tcsetattr(p->fd, TCSANOW, &t) != 0) {
+    return IE_HARDWARE;
+  }
+  p->dcb = *dcb;
+  return 0;
+}
+
+// ===========================================================================
+// GETMAXCOM
+// ===========================================================================
+// The highest port number mapped in [ports] or with a default device node.
+int comm_highest_port() {
+  int highest = 0;
+  char keys[4096];
+  const int len = GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys, kPortsFile);
+  for (int i = 0; i < len;) {
+    const char* key = keys + i;
+    const int n = PortNumber(key);
+    if (n > highest && !MappedPath(n).empty()) highest = n;
+    i += static_cast<int>(std::strlen(key)) + 1;
+  }
+  for (int n = kCommMaxPortNumber; n > highest; --n) {
+    if (IsCharDevice(DefaultPath(n))) {
+      highest = n;
+      break;
+    }
+  }
+  return highest;
+}

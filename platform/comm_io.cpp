@@ -1,0 +1,257 @@
+// Serial ports at work: reading, the transmit queue, the error word and
+// events, notifications to the window, a vanished device, modem lines.
+//
+// Sections: watching the descriptor / a vanished device / reading /
+// writing / errors and events / notifications / escape functions.
+#include <QSocketNotifier>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/comm_internal.h"
+#include "platform/messages.h"
+
+// ===========================================================================
+// Watching the descriptor
+// ===========================================================================
+namespace {
+
+// Errors that say the device itself is gone rather than busy.
+bool IsGone(int err) {
+  return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE || err == EBADF;
+}
+
+bool WantsNotice(const CommPort& p) {
+  return p.notifyWnd != 0 && (p.inThreshold >= 0 || (p.eventMask & EV_RXCHAR) != 0);
+}
+
+// The flags of the notification for waiting data, 0 when none is wanted.
+WORD NoticeFlags(const CommPort& p) {
+  if (p.notifyWnd == 0) return 0;
+  if (p.inThreshold >= 0) return CN_RECEIVE;
+  return (p.eventMask & EV_RXCHAR) != 0 ? CN_EVENT : 0;
+}
+
+void Post(int id, CommPort* p, WORD flags) {
+  if (PostMessage(p->notifyWnd, WM_COMMNOTIFY, static_cast<WPARAM>(id), MAKELPARAM(flags, 0))) {
+    p->notifyPending = true;
+  }
+}
+
+// True when the device has hung up (poll says so without waiting).
+bool HungUp(const CommPort& p) {
+  pollfd pfd{p.fd, POLLIN, 0};
+  if (poll(&pfd, 1, 0) < 0) return false;
+  return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+void comm_update_watch(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return;
+  const bool live = !p->vanished;
+  if (p->readWatch != nullptr) p->readWatch->setEnabled(live && WantsNotice(*p) && !p->notifyPending);
+  if (p->writeWatch != nullptr) p->writeWatch->setEnabled(live && p->txLen > 0);
+}
+
+bool comm_read_watched(int id) {
+  const CommPort* p = comm_port(id);
+  return p != nullptr && p->readWatch != nullptr && p->readWatch->isEnabled();
+}
+
+bool comm_write_watched(int id) {
+  const CommPort* p = comm_port(id);
+  return p != nullptr && p->writeWatch != nullptr && p->writeWatch->isEnabled();
+}
+
+void comm_on_readable(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr || p->vanished) return;
+  if (HungUp(*p)) {
+    comm_vanish(id);
+    return;
+  }
+  if ((p->eventMask & EV_RXCHAR) != 0) p->eventWord |= EV_RXCHAR;
+  if (!p->notifyPending) {
+    const WORD flags = NoticeFlags(*p);
+    if (flags != 0) Post(id, p, flags);
+  }
+  // Until the program reads, waiting data must not wake the loop again.
+  comm_update_watch(id);
+}
+
+// ===========================================================================
+// A vanished device
+// ===========================================================================
+void comm_vanish(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr || p->vanished) return;
+  p->vanished = true;
+  p->errorWord |= kCommErrorVanished;
+  p->txLen = 0;   // nothing more will go out
+  p->txHead = 0;
+  // Exactly CN_RECEIVE, so the receive handler reads and shows the error
+  // word; unless a notification is outstanding, whose reader will see it.
+  if (p->notifyWnd != 0 && !p->notifyPending) Post(id, p, CN_RECEIVE);
+  comm_update_watch(id);
+}
+
+// ===========================================================================
+// Reading
+// ===========================================================================
+int ReadComm(int id, void* buf, int max) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return 0;
+  p->notifyPending = false;   // the program has answered the notification
+  int n = 0;
+  if (!p->vanished && buf != nullptr && max > 0) {
+    const ssize_t r = read(p->fd, buf, static_cast<std::size_t>(max));
+    if (r > 0) {
+      n = static_cast<int>(r);
+    } else if (r == 0 || IsGone(errno) || HungUp(*p)) {
+      comm_vanish(id);   // end of file on a raw descriptor with VMIN 1: hung up
+    }
+  }
+  comm_update_watch(id);
+  return p->errorWord != 0 ? -n : n;
+}
+
+// ===========================================================================
+// Writing
+// ===========================================================================
+void comm_flush(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return;
+  while (p->txLen > 0 && !p->vanished) {
+    // The oldest bytes up to the end of the ring, then from its start.
+    const std::size_t chunk = std::min(p->txLen, kCommTxQueueBytes - p->txHead);
+    const ssize_t w = write(p->fd, p->tx.data() + p->txHead, chunk);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && IsGone(errno)) {
+      comm_vanish(id);
+      break;
+    }
+    if (w <= 0) break;   // the device takes no more for now (EAGAIN, or held by XOFF)
+    p->txHead = (p->txHead + static_cast<std::size_t>(w)) % kCommTxQueueBytes;
+    p->txLen -= static_cast<std::size_t>(w);
+    if (p->txLen == 0) p->txHead = 0;
+  }
+  comm_update_watch(id);
+}
+
+int WriteComm(int id, const void* buf, int count) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr || p->vanished || buf == nullptr || count <= 0) return 0;
+  comm_flush(id);   // older bytes first, and room for new ones
+  if (p->vanished) return 0;
+  const auto* bytes = static_cast<const char*>(buf);
+  const std::size_t take =
+      std::min(static_cast<std::size_t>(count), kCommTxQueueBytes - p->txLen);
+  for (std::size_t i = 0; i < take; ++i) {
+    p->tx[(p->txHead + p->txLen + i) % kCommTxQueueBytes] = bytes[i];
+  }
+  p->txLen += take;
+  comm_flush(id);
+  if (p->vanished) return 0;
+  return static_cast<int>(take);
+}
+
+// ===========================================================================
+// Errors and events
+// ===========================================================================
+int GetCommError(int id, COMSTAT* stat) {
+  CommPort* p = comm_port(id);
+  if (stat != nullptr) *stat = COMSTAT{};
+  if (p == nullptr) return 0;
+  if (!p->vanished && HungUp(*p)) comm_vanish(id);
+  if (stat != nullptr && !p->vanished) {
+    int waiting = 0;
+    if (ioctl(p->fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+      stat->cbInQue = static_cast<UINT>(waiting);
+    }
+    int unsent = 0;
+    if (ioctl(p->fd, TIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+    stat->cbOutQue = static_cast<UINT>(p->txLen) + static_cast<UINT>(unsent);
+  }
+  const UINT word = p->errorWord;
+  p->errorWord = 0;
+  return static_cast<std::int16_t>(static_cast<WORD>(word));
+}
+
+UINT* SetCommEventMask(int id, UINT mask) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return nullptr;
+  p->eventMask = mask;
+  p->eventWord &= mask;
+  comm_update_watch(id);
+  return &p->eventWord;
+}
+
+UINT GetCommEventMask(int id, int clear) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return 0;
+  const UINT word = p->eventWord;
+  p->eventWord &= ~static_cast<UINT>(clear);
+  return word;
+}
+
+// ===========================================================================
+// Notifications
+// ===========================================================================
+BOOL EnableCommNotification(int id, HWND hWnd, int inThreshold, int /*outThreshold*/) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return FALSE;
+  p->notifyWnd = hWnd;
+  p->inThreshold = inThreshold < 0 ? -1 : inThreshold;
+  p->notifyPending = false;
+  comm_update_watch(id);
+  return TRUE;
+}
+
+// ===========================================================================
+// Escape functions
+// ===========================================================================
+namespace {
+
+// Modem-control calls on a device that has no modem lines (a
+// pseudo-terminal) fail with these; that is not an error here.
+bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+
+LONG ModemLine(const CommPort& p, unsigned long request, int line) {
+  if (ioctl(p.fd, request, &line) == 0) return 0;
+  return NoModemLines(errno) || IsGone(errno) ? 0 : -1;
+}
+
+}  // namespace
+
+LONG EscapeCommFunction(int id, int func) {
+  if (func == GETMAXCOM) {
+    const int highest = comm_highest_port();
+    return highest > 0 ? highest - 1 : 0;
+  }
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return -1;
+  if (p->vanished) return 0;   // a vanished device takes every request quietly
+  switch (func) {
+    case SETDTR: return ModemLine(*p, TIOCMBIS, TIOCM_DTR);
+    case CLRDTR: return ModemLine(*p, TIOCMBIC, TIOCM_DTR);
+    case SETRTS: return ModemLine(*p, TIOCMBIS, TIOCM_RTS);
+    case CLRRTS: return ModemLine(*p, TIOCMBIC, TIOCM_RTS);
+    case SETXOFF: return tcflow(p->fd, TCOOFF) == 0 ? 0 : -1;
+    case SETXON: {
+      const LONG r = tcflow(p->fd, TCOON) == 0 ? 0 : -1;
+      comm_flush(id);
+      return r;
+    }
+    case RESETDEV: return 0;
+    default: return -1;
+  }
+}
