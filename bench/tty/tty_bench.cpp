@@ -1,0 +1,303 @@
+// The program on a pseudo-terminal, with a host thread writing element
+// lines to the master side while the main thread runs the program's queue.
+//
+//   BM_LineLatency   time from writing a line's CR to the end of the paint
+//                    that draws it, as percentiles of a 16.7 ms frame
+//   BM_Burst1MB      1 MB of element lines written unpaced: every record
+//                    appended and replayed, time against the 38400-baud line
+//   BM_LineRateCpu   main-thread processor time while the host sends at the
+//                    line rate (3840 B/s), as a share of one core
+//   BM_IdleCpu       the same with the line idle, and after the device vanished
+//
+// Link wrappers (-Wl,--wrap) time the line collector's return (its paint is
+// done by then) and count appended and replayed records.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/input_file.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+#include "tests/tty/pty_host.h"
+#include "tty/tty.h"
+#include "windraw/panel_state.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kLineRateBytesPerSec = 3840.0;   // 38400 baud, 10 bits a byte
+constexpr HINSTANCE kInstance = 1;
+
+// Paint completions: the time each block's collector call returned and the
+// number of line ends it held.
+std::mutex g_mutex;
+std::vector<std::pair<Clock::time_point, int>> g_blocks;
+std::atomic<long> g_appended{0};
+std::atomic<long> g_replayed{0};
+
+}  // namespace
+
+extern "C" BOOL __real__Z13WriteTTYBlocktPKhi(HWND, const unsigned char*, int);
+extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* block, int n) {
+  const BOOL r = __real__Z13WriteTTYBlocktPKhi(hWnd, block, n);
+  int ends = 0;
+  for (int i = 0; i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_blocks.emplace_back(Clock::now(), ends);
+  return r;
+}
+extern "C" int __real__Z15inputFileAppendPKh(const unsigned char*);
+extern "C" int __wrap__Z15inputFileAppendPKh(const unsigned char* record) {
+  ++g_appended;
+  return __real__Z15inputFileAppendPKh(record);
+}
+extern "C" std::int16_t __real__Z10cgi_decodePhPc(unsigned char*, char*);
+extern "C" std::int16_t __wrap__Z10cgi_decodePhPc(unsigned char* buf, char* name) {
+  ++g_replayed;
+  return __real__Z10cgi_decodePhPc(buf, name);
+}
+
+namespace {
+
+// One polyline element line, 33 characters with the CR; coordinates vary
+// so every line draws somewhere new.
+std::string PolylineLine(int i) {
+  // (10, v) to (300, v) with v = 0..15 in one-byte integers: 4A 4v 69 4C 4v.
+  char line[64];
+  const int v = i % 16;
+  std::snprintf(line, sizeof line, "$20 $4a $%02x $69 $4c $%02x \r", 0x40 + v, 0x40 + v);
+  return line;
+}
+
+double CpuSeconds(int who) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The program started headless on a fresh pseudo-terminal.
+struct Program {
+  tty_test::PtyHost host;
+  std::string windir;
+  HWND hWnd = 0;
+
+  bool Start() {
+    tlrx_test::ResetPlatform();
+    char dir[] = "/tmp/tlrx-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return false;
+    windir = dir;
+    setenv("TLRX_WINDIR", dir, 1);
+    if (!host.Open()) return false;
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.SlavePath() << "\r\n";
+    resetInputFile();
+    showButtons = 0;
+    InitApplication(kInstance);
+    hWnd = InitInstance(kInstance, SW_SHOWNORMAL);
+    tlrx_test::ResizeClient(hWnd, 1280, 960);
+    tlrx_test::PumpMessages();
+    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+    return hWnd != 0 && np != nullptr && np->fConnected;
+  }
+  // Runs the program's queue until done() holds.
+  template <typename Done>
+  void RunUntil(Done done) {
+    MSG msg{};
+    while (!done()) {
+      tlrx_test::PumpMessages();
+      PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    }
+  }
+  ~Program() {
+    if (hWnd && IsWindow(hWnd)) DestroyWindow(hWnd);
+    tlrx_test::PumpMessages();
+    tlrx_test::ResetPlatform();
+    host.Close();
+    std::error_code ec;
+    std::filesystem::remove_all(windir, ec);
+  }
+};
+
+void ResetCounters() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_blocks.clear();
+  g_appended = 0;
+  g_replayed = 0;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
+  return v[i];
+}
+
+void BM_LineLatency(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start()) {
+      state.SkipWithError("no program");
+      return;
+    }
+    ResetCounters();
+    std::vector<Clock::time_point> written(static_cast<std::size_t>(lines));
+    std::atomic<bool> hostDone{false};
+    std::thread hostThread([&] {
+      for (int i = 0; i < lines; ++i) {
+        const std::string line = PolylineLine(i);
+        prog.host.Write(line.substr(0, line.size() - 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        written[static_cast<std::size_t>(i)] = Clock::now();
+        prog.host.Write("\r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      hostDone = true;
+    });
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    prog.RunUntil([&] {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      long ends = 0;
+      for (const auto& b : g_blocks) ends += b.second;
+      return (hostDone && ends >= lines) || Clock::now() > deadline;
+    });
+    hostThread.join();
+
+    // The i-th CR is painted by the block that holds it.
+    std::vector<double> ms;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      int seen = 0;
+      for (const auto& b : g_blocks) {
+        for (int k = 0; k < b.second && seen < lines; ++k, ++seen)
+          ms.push_back(std::chrono::duration<double, std::milli>(
+                           b.first - written[static_cast<std::size_t>(seen)]).count());
+      }
+    }
+    state.counters["lines"] = static_cast<double>(ms.size());
+    state.counters["p50_frames"] = Percentile(ms, 0.50) / kFrameMs;
+    state.counters["p90_frames"] = Percentile(ms, 0.90) / kFrameMs;
+    state.counters["p99_frames"] = Percentile(ms, 0.99) / kFrameMs;
+    state.counters["max_frames"] = Percentile(ms, 1.0) / kFrameMs;
+  }
+}
+BENCHMARK(BM_LineLatency)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Burst1MB(benchmark::State& state) {
+  constexpr std::size_t kBytes = 1u << 20;
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start()) {
+      state.SkipWithError("no program");
+      return;
+    }
+    std::string burst;
+    long lines = 0;
+    while (burst.size() + 40 < kBytes) burst += PolylineLine(static_cast<int>(lines++));
+    ResetCounters();
+    std::atomic<bool> hostDone{false};
+    const auto t0 = Clock::now();
+    std::thread hostThread([&] {
+      prog.host.Write(burst);
+      hostDone = true;
+    });
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    prog.RunUntil([&] { return (hostDone && g_replayed >= lines) || Clock::now() > deadline; });
+    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    hostThread.join();
+    state.SetIterationTime(secs);
+    state.counters["bytes"] = static_cast<double>(burst.size());
+    state.counters["lines_sent"] = static_cast<double>(lines);
+    state.counters["appended"] = static_cast<double>(g_appended.load());
+    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["x_line_time"] =
+        (static_cast<double>(burst.size()) / kLineRateBytesPerSec) / secs;   // >1: faster than the line
+  }
+}
+BENCHMARK(BM_Burst1MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Main-thread processor time over `seconds` while the host writes `rate`
+// bytes a second (0: nothing), as a share of one core.
+double CpuShare(Program& prog, double rate, double seconds, long* linesOut) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> lines{0};
+  std::thread hostThread([&] {
+    if (rate <= 0) return;
+    const std::string one = PolylineLine(0);
+    const auto period = std::chrono::duration<double>(static_cast<double>(one.size()) / rate);
+    auto next = Clock::now();
+    while (!stop) {
+      prog.host.Write(PolylineLine(static_cast<int>(lines.load())));
+      ++lines;
+      next += std::chrono::duration_cast<Clock::duration>(period);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+  const auto t0 = Clock::now();
+  const auto until = t0 + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(seconds));
+  prog.RunUntil([&] { return Clock::now() >= until; });
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+  stop = true;
+  hostThread.join();
+  if (linesOut) *linesOut = lines.load();
+  return cpu / wall;
+}
+
+void BM_LineRateCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start()) {
+      state.SkipWithError("no program");
+      return;
+    }
+    ResetCounters();
+    long lines = 0;
+    const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
+    state.counters["cpu_share_pct"] = share * 100.0;
+    state.counters["lines_sent"] = static_cast<double>(lines);
+    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+  }
+}
+BENCHMARK(BM_LineRateCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start()) {
+      state.SkipWithError("no program");
+      return;
+    }
+    state.counters["idle_cpu_pct"] = CpuShare(prog, 0, 5.0, nullptr) * 100.0;
+    prog.host.CloseMaster();
+    state.counters["vanished_cpu_pct"] = CpuShare(prog, 0, 5.0, nullptr) * 100.0;
+  }
+}
+BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tlrx_test::InitPlatform();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

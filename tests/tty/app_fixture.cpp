@@ -1,0 +1,134 @@
+// The headless program fixture and the recording wrapper of the line
+// collector.
+#include "tests/tty/app_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "input/input_file.h"
+#include "platform/testing.h"
+#include "tty/tty.h"
+#include "windraw/panel_state.h"
+#include "windraw/screen.h"
+
+// The link wraps WriteTTYBlock (-Wl,--wrap): every call the receive path
+// makes comes here first and is recorded, then goes on to the collector.
+extern "C" BOOL __real__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* lpBlock,
+                                               int nLength);
+extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* lpBlock,
+                                               int nLength) {
+  if (lpBlock != nullptr && nLength > 0)
+    tty_test::CollectedBlocks().emplace_back(reinterpret_cast<const char*>(lpBlock),
+                                             static_cast<std::size_t>(nLength));
+  return __real__Z13WriteTTYBlocktPKhi(hWnd, lpBlock, nLength);
+}
+
+namespace tty_test {
+
+std::vector<std::string>& CollectedBlocks() {
+  static std::vector<std::string> blocks;
+  return blocks;
+}
+
+std::string CollectedText() {
+  std::string all;
+  for (const std::string& b : CollectedBlocks()) all += b;
+  return all;
+}
+
+void AppTest::SetUp() {
+  tlrx_test::ResetPlatform();
+  char dir[] = "/tmp/tlrx-tty-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  windir_ = dir;
+  setenv("TLRX_WINDIR", windir_.c_str(), 1);
+  ASSERT_TRUE(host_.Open());
+  MapPort(2, host_.SlavePath());
+  resetInputFile();
+  showButtons = 0;
+  myWindow = 0;
+  CollectedBlocks().clear();
+  tlrx_test::TakeMessageBoxTexts();
+}
+
+void AppTest::TearDown() {
+  if (hWnd_ != 0 && IsWindow(hWnd_)) DestroyWindow(hWnd_);
+  tlrx_test::PumpMessages();
+  tlrx_test::ResetPlatform();
+  host_.Close();
+  std::error_code ec;
+  std::filesystem::remove_all(windir_, ec);
+  unsetenv("TLRX_WINDIR");
+}
+
+void AppTest::MapPort(int port, const std::string& device) {
+  std::ofstream ini(windir_ + "/WIN.INI", std::ios::trunc);
+  ini << "[windows]\r\nload=\r\n[ports]\r\n";
+  if (!device.empty()) ini << "COM" << port << "=" << device << "\r\n";
+}
+
+void AppTest::WriteTlrxIni(const std::string& contents) {
+  std::ofstream ini(windir_ + "/TLRX.INI", std::ios::trunc);
+  ini << contents;
+}
+
+HWND AppTest::Start() {
+  EXPECT_TRUE(InitApplication(kInstance));
+  hWnd_ = InitInstance(kInstance, SW_SHOWNORMAL);
+  EXPECT_NE(hWnd_, 0);
+  tlrx_test::PumpMessages();
+  return hWnd_;
+}
+
+bool AppTest::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    tlrx_test::PumpMessages();
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MSG msg{};
+    PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);   // waits for the next outside event
+  }
+}
+
+void AppTest::PumpFor(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, ms + kWaitMs);
+}
+
+std::string AppTest::ReadHost(std::size_t want, int timeoutMs) {
+  return host_.Read(want, timeoutMs, [] {
+    tlrx_test::PumpMessages();
+    MSG msg{};
+    PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+  });
+}
+
+unsigned AppTest::Pixel(int x, int y) const { return tlrx_test::PixelAt(hWnd_, x, y); }
+
+POINT AppTest::MapLcd(int h, int v) const {
+  const CGI_Point lcd{static_cast<std::uint16_t>(h), static_cast<std::uint16_t>(v)};
+  POINT p{};
+  translatePoint(&lcd, &p);
+  return p;
+}
+
+bool AppTest::BlackNear(POINT p, int radius) const {
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx)
+      if (Pixel(p.x + dx, p.y + dy) == 0) return true;
+  return false;
+}
+
+bool AppTest::Connected() const {
+  const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd_, GWW_NPTTYINFO));
+  return np != nullptr && np->fConnected != 0;
+}
+
+UINT AppTest::MenuState(UINT id) const { return GetMenuState(GetMenu(hWnd_), id, MF_BYCOMMAND); }
+
+}  // namespace tty_test
