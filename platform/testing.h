@@ -42,7 +42,7 @@ void FireTimer(HWND hWnd, UINT id);
 
 // The window's surface (client size, Format_RGB32).
 QImage Surface(HWND hWnd);
-// Colour at a client pixel as 0x00RRGGBB.
+// Colour at a client pixel as 0x00RRGGBB; 0xFFFFFFFF outside the surface.
 unsigned PixelAt(HWND hWnd, int x, int y);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),

@@ -1,0 +1,342 @@
+// Drawing into a context: lines, fills, inversion, rectangles, rounded
+// rectangles, ellipses and BitBlt, with the old pixel rules and never any
+// antialiasing.
+//
+// One-pixel lines, fills, inversions and one-pixel rectangle outlines are
+// written straight into the surface's scanlines (exact, and fast enough to
+// replay thousands of elements per frame); wider pens and curved shapes go
+// through the shared QPainter with antialiasing off.
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gdi.h"
+#include "platform/gdi_impl.h"
+
+namespace {
+
+// Everything a primitive needs, or nothing when it cannot draw.
+struct Target {
+  DeviceContext* dc = nullptr;
+  QImage* image = nullptr;
+  uchar* bits = nullptr;
+  qsizetype bpl = 0;
+  explicit operator bool() const { return image != nullptr; }
+  QRgb* pixel(int x, int y) const { return reinterpret_cast<QRgb*>(bits + y * bpl) + x; }
+};
+
+Target target(HDC hdc) {
+  Target t;
+  t.dc = gdi_dc(hdc);
+  QImage* image = gdi_target(t.dc);
+  if (image == nullptr || image->isNull()) return Target{};
+  gdi_update_clip(t.dc, *image);
+  t.image = image;
+  t.bits = image->bits();
+  t.bpl = image->bytesPerLine();
+  return t;
+}
+
+// Pixel-exact operations on a clipped rectangle.
+template <typename Op>
+void forClippedRect(const Target& t, const QRect& rect, Op op) {
+  if (rect.isEmpty()) return;
+  auto doRect = [&](const QRect& clipRect) {
+    const QRect r = rect.intersected(clipRect);
+    if (r.isEmpty()) return;
+    for (int y = r.top(); y <= r.bottom(); ++y) op(t.pixel(r.left(), y), r.width());
+  };
+  if (t.dc->clipIsRect) {
+    doRect(t.dc->clipBox);
+  } else {
+    for (const QRect& c : t.dc->clip) doRect(c);
+  }
+  t.dc->drew = true;
+}
+
+void fillSpan(const Target& t, const QRect& rect, QRgb color) {
+  forClippedRect(t, rect, [color](QRgb* p, int n) { std::fill_n(p, n, color); });
+}
+
+bool clipContains(const DeviceContext* dc, int x, int y) {
+  if (dc->clipIsRect) return dc->clipBox.contains(x, y);
+  return dc->clip.contains(QPoint(x, y));
+}
+
+// Bresenham from (x0, y0) towards (x1, y1); the end pixel is left out.
+void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
+  if (y0 == y1) {
+    const int left = x1 > x0 ? x0 : x1 + 1;
+    const int right = x1 > x0 ? x1 : x0 + 1;   // exclusive
+    fillSpan(t, QRect(left, y0, right - left, 1), color);
+    return;
+  }
+  if (x0 == x1) {
+    const int top = y1 > y0 ? y0 : y1 + 1;
+    const int bottom = y1 > y0 ? y1 : y0 + 1;
+    fillSpan(t, QRect(x0, top, 1, bottom - top), color);
+    return;
+  }
+  const int dx = std::abs(x1 - x0);
+  const int sx = x0 < x1 ? 1 : -1;
+  const int dy = -std::abs(y1 - y0);
+  const int sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  const QRect& box = t.dc->clipBox;
+  while (x0 != x1 || y0 != y1) {
+    if (box.contains(x0, y0) && clipContains(t.dc, x0, y0)) *t.pixel(x0, y0) = color;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+  t.dc->drew = true;
+}
+
+GdiObject* penOf(const DeviceContext* dc) { return gdi_object(dc->pen); }
+GdiObject* brushOf(const DeviceContext* dc) { return gdi_object(dc->brush); }
+
+bool penDraws(const GdiObject* pen) { return pen != nullptr && pen->penStyle != PS_NULL; }
+bool brushFills(const GdiObject* brush) { return brush != nullptr && !brush->hollow; }
+
+QPen qtPen(const GdiObject* pen) {
+  if (!penDraws(pen)) return QPen(Qt::NoPen);
+  QPen p(QColor(gdi_rgb(pen->color)), pen->penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  return p;
+}
+
+QBrush qtBrush(const GdiObject* brush) {
+  if (!brushFills(brush)) return QBrush(Qt::NoBrush);
+  return QBrush(QColor(gdi_rgb(brush->color)));
+}
+
+QRect normalised(int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  return QRect(left, top, right - left, bottom - top);
+}
+
+}  // namespace
+
+// ===========================================================================
+// Lines
+// ===========================================================================
+DWORD MoveTo(HDC hdc, int x, int y) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return 0;
+  const QPoint old = dc->cp;
+  dc->cp = QPoint(x, y);
+  return MAKELONG(static_cast<WORD>(old.x()), static_cast<WORD>(old.y()));
+}
+
+DWORD GetCurrentPosition(HDC hdc) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return 0;
+  return MAKELONG(static_cast<WORD>(dc->cp.x()), static_cast<WORD>(dc->cp.y()));
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  Target t = target(hdc);
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return FALSE;
+  const QPoint from = dc->cp;
+  dc->cp = QPoint(x, y);
+  if (!t) return TRUE;
+  const GdiObject* pen = penOf(dc);
+  if (!penDraws(pen)) return TRUE;
+  if (pen->penWidth <= 1) {
+    line1(t, from.x(), from.y(), x, y, gdi_rgb(pen->color));
+  } else if (QPainter* p = gdi_painter(dc)) {
+    p->setPen(qtPen(pen));
+    p->drawLine(from, QPoint(x, y));
+    dc->drew = true;
+  }
+  return TRUE;
+}
+
+// ===========================================================================
+// Fills and inversion
+// ===========================================================================
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Target t = target(hdc);
+  if (!t || rect == nullptr) return 0;
+  COLORREF color = 0;
+  if (!platform_brush_color(brush, &color)) return 0;
+  // Not reordered: a rectangle with crossed edges fills nothing.
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  fillSpan(t, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+           gdi_rgb(color));
+  return 1;
+}
+
+int InvertRect(HDC hdc, const RECT* rect) {
+  Target t = target(hdc);
+  if (!t || rect == nullptr) return 0;
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  constexpr QRgb kColourBits = 0x00FFFFFF;
+  forClippedRect(t, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                 [](QRgb* p, int n) {
+                   for (int i = 0; i < n; ++i) p[i] ^= kColourBits;
+                 });
+  return 1;
+}
+
+// ===========================================================================
+// Shapes: outline with the pen, inside with the brush, right and bottom
+// edges excluded
+// ===========================================================================
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Target t = target(hdc);
+  if (!t) return FALSE;
+  const QRect r = normalised(left, top, right, bottom);
+  if (r.width() <= 0 || r.height() <= 0) return TRUE;
+  const GdiObject* pen = penOf(t.dc);
+  const GdiObject* brush = brushOf(t.dc);
+  if (!penDraws(pen)) {
+    // Without an outline the shape is one pixel smaller each way.
+    if (brushFills(brush)) fillSpan(t, r.adjusted(0, 0, -1, -1), gdi_rgb(brush->color));
+    return TRUE;
+  }
+  if (pen->penWidth <= 1) {
+    if (brushFills(brush)) fillSpan(t, r.adjusted(1, 1, -1, -1), gdi_rgb(brush->color));
+    const QRgb c = gdi_rgb(pen->color);
+    fillSpan(t, QRect(r.left(), r.top(), r.width(), 1), c);
+    fillSpan(t, QRect(r.left(), r.bottom(), r.width(), 1), c);
+    fillSpan(t, QRect(r.left(), r.top(), 1, r.height()), c);
+    fillSpan(t, QRect(r.right(), r.top(), 1, r.height()), c);
+    return TRUE;
+  }
+  if (QPainter* p = gdi_painter(t.dc)) {
+    QPen qp = qtPen(pen);
+    qp.setJoinStyle(Qt::MiterJoin);
+    p->setPen(qp);
+    p->setBrush(qtBrush(brush));
+    p->drawRect(r.adjusted(0, 0, -1, -1));
+    t.dc->drew = true;
+  }
+  return TRUE;
+}
+
+namespace {
+
+// Curved shapes through the painter. With a pen the outline runs on the
+// pixels from left to right - 1; without one the inside is a pixel smaller.
+template <typename Draw>
+BOOL drawShape(HDC hdc, int left, int top, int right, int bottom, Draw draw) {
+  Target t = target(hdc);
+  if (!t) return FALSE;
+  const QRect r = normalised(left, top, right, bottom);
+  if (r.width() <= 0 || r.height() <= 0) return TRUE;
+  QPainter* p = gdi_painter(t.dc);
+  if (p == nullptr) return FALSE;
+  p->setPen(qtPen(penOf(t.dc)));
+  p->setBrush(qtBrush(brushOf(t.dc)));
+  draw(p, QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+  t.dc->drew = true;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWidth,
+               int ellipseHeight) {
+  const qreal rx = std::max(0, ellipseWidth) / 2.0;
+  const qreal ry = std::max(0, ellipseHeight) / 2.0;
+  return drawShape(hdc, left, top, right, bottom, [rx, ry](QPainter* p, const QRectF& r) {
+    p->drawRoundedRect(r, std::min(rx, r.width() / 2), std::min(ry, r.height() / 2), Qt::AbsoluteSize);
+  });
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  return drawShape(hdc, left, top, right, bottom,
+                   [](QPainter* p, const QRectF& r) { p->drawEllipse(r); });
+}
+
+// ===========================================================================
+// BitBlt
+// ===========================================================================
+namespace {
+
+constexpr DWORD kSrcInvert = 0x00660046;
+constexpr DWORD kSrcAnd = 0x008800C6;
+constexpr DWORD kSrcPaint = 0x00EE0086;
+constexpr DWORD kNotSrcCopy = 0x00330008;
+constexpr DWORD kDstInvert = 0x00550009;
+constexpr DWORD kBlackness = 0x00000042;
+constexpr DWORD kWhiteness = 0x00FF0062;
+
+QRgb rop(DWORD code, QRgb src, QRgb dst) {
+  constexpr QRgb kOpaque = 0xFF000000;
+  constexpr QRgb kBits = 0x00FFFFFF;
+  switch (code) {
+    case SRCCOPY: return src;
+    case kSrcInvert: return kOpaque | ((src ^ dst) & kBits);
+    case kSrcAnd: return kOpaque | (src & dst & kBits);
+    case kSrcPaint: return kOpaque | ((src | dst) & kBits);
+    case kNotSrcCopy: return kOpaque | (~src & kBits);
+    case kDstInvert: return kOpaque | (~dst & kBits);
+    case kBlackness: return kOpaque;
+    case kWhiteness: return kOpaque | kBits;
+    default: return src;
+  }
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+            DWORD code) {
+  Target d = target(dest);
+  if (!d || width <= 0 || height <= 0) return FALSE;
+  const bool usesSource = code != kDstInvert && code != kBlackness && code != kWhiteness;
+  QImage* srcImage = nullptr;
+  if (usesSource) {
+    srcImage = gdi_target(gdi_dc(src));
+    if (srcImage == nullptr) return FALSE;
+  }
+  // A copy within one surface reads the pixels as they were.
+  QImage snapshot;
+  if (srcImage == d.image) {
+    snapshot = srcImage->copy(QRect(srcX, srcY, width, height));
+    srcImage = &snapshot;
+    srcX = 0;
+    srcY = 0;
+  }
+  const QRect destRect(x, y, width, height);
+  auto doRect = [&](const QRect& clipRect) {
+    const QRect r = destRect.intersected(clipRect);
+    for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+      QRgb* out = d.pixel(r.left(), yy);
+      const int sy = srcY + (yy - y);
+      for (int xx = r.left(); xx <= r.right(); ++xx, ++out) {
+        QRgb s = 0;
+        if (srcImage != nullptr) {
+          const int sx = srcX + (xx - x);
+          if (!srcImage->rect().contains(sx, sy)) continue;
+          s = reinterpret_cast<const QRgb*>(srcImage->constScanLine(sy))[sx];
+        }
+        *out = rop(code, s, *out);
+      }
+    }
+  };
+  if (d.dc->clipIsRect) doRect(d.dc->clipBox);
+  else for (const QRect& c : d.dc->clip) doRect(c);
+  d.dc->drew = true;
+  return TRUE;
+}
+
+void gdi_fill(DeviceContext* dc, QImage& image, const QRect& rect, QRgb color) {
+  if (dc == nullptr || image.isNull()) return;
+  gdi_update_clip(dc, image);
+  Target t;
+  t.dc = dc;
+  t.image = &image;
+  t.bits = image.bits();
+  t.bpl = image.bytesPerLine();
+  fillSpan(t, rect, color);
+}

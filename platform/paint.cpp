@@ -1,0 +1,162 @@
+// Update regions and painting over persistent surfaces.
+//
+// Each window keeps its pixels in a QImage between paints; invalidating
+// grows the window's update region (and those of the children it covers, as
+// on the old system, where a parent's paint drew under its children);
+// BeginPaint takes the region over into a fresh context (so invalidations
+// made while painting are painted next time), EndPaint shows what was drawn.
+#include <QtMath>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/gdi_impl.h"
+#include "platform/messages.h"
+#include "platform/paint.h"
+#include "platform/window_impl.h"
+#include "platform/windows.h"
+
+namespace {
+
+QRect rectOf(const RECT& r) {
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+RECT toRect(const QRect& r) {
+  if (r.isEmpty()) return RECT{0, 0, 0, 0};
+  return RECT{static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
+              static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
+}
+
+// Where a child's client area lies in its parent's client area (device pixels).
+QRect childArea(const PlatformWindow* child) {
+  const qreal dpr = platform_dpr(child);
+  const QRect g = child->client->geometry();
+  return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), child->surface.width(), child->surface.height());
+}
+
+}  // namespace
+
+void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
+  if (w == nullptr) return;
+  const QRegion r = region.intersected(w->surface.rect());
+  if (r.isEmpty()) return;
+  w->update += r;
+  if (erase) w->eraseNeeded = true;
+  for (HWND h : platform_windows()) {
+    PlatformWindow* c = platform_window(h);
+    if (c == nullptr || c->parent != w->hwnd || !c->visible) continue;
+    const QRect area = childArea(c);
+    const QRegion part = r.intersected(area);
+    if (!part.isEmpty()) platform_invalidate(c, part.translated(-area.topLeft()), erase);
+  }
+}
+
+void platform_resize_surface(PlatformWindow* w, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (w->surface.width() == width && w->surface.height() == height && !w->surface.isNull()) return;
+  gdi_end_painter_on(&w->surface);
+  QImage next(width, height, QImage::Format_RGB32);
+  COLORREF bg = RGB(255, 255, 255);
+  if (w->cls != nullptr) platform_brush_color(w->cls->wc.hbrBackground, &bg);
+  next.fill(gdi_rgb(bg));
+  if (!w->surface.isNull() && width > 0 && height > 0) {
+    // The old picture stays at the top left.
+    const int rows = std::min(height, w->surface.height());
+    const int bytes = std::min(width, w->surface.width()) * 4;
+    for (int y = 0; y < rows; ++y) std::memcpy(next.scanLine(y), w->surface.constScanLine(y), static_cast<size_t>(bytes));
+  }
+  w->surface = std::move(next);
+  w->update = w->update.intersected(w->surface.rect());
+}
+
+void platform_release_surface(PlatformWindow* w) {
+  gdi_end_painter_on(&w->surface);
+  platform_dc_window_died(w->hwnd);
+}
+
+void platform_show_surface(PlatformWindow* w, const QRegion& region) {
+  if (w == nullptr || w->client == nullptr) return;
+  const qreal dpr = platform_dpr(w);
+  if (dpr == 1.0) {
+    w->client->update(region);
+  } else {
+    const QRect b = region.boundingRect();
+    w->client->update(QRect(qFloor(b.x() / dpr), qFloor(b.y() / dpr), qCeil(b.width() / dpr) + 1,
+                            qCeil(b.height() / dpr) + 1));
+  }
+}
+
+void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return;
+  platform_invalidate(w, rect ? QRegion(rectOf(*rect)) : QRegion(w->surface.rect()), erase != 0);
+}
+
+void ValidateRect(HWND hWnd, const RECT* rect) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return;
+  if (rect == nullptr) w->update = QRegion();
+  else w->update -= QRegion(rectOf(*rect));
+  if (w->update.isEmpty()) w->eraseNeeded = false;
+}
+
+BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (rect != nullptr) *rect = RECT{0, 0, 0, 0};
+  if (w == nullptr || w->update.isEmpty()) return FALSE;
+  if (rect != nullptr) *rect = toRect(w->update.boundingRect());
+  if (erase && w->eraseNeeded) {
+    HDC hdc = platform_paint_dc(hWnd, w->update);
+    w->eraseNeeded = false;
+    SendMessage(hWnd, WM_ERASEBKGND, hdc, 0);
+    if (PlatformWindow* again = platform_window(hWnd))
+      platform_show_surface(again, again->update);
+    platform_free_dc(hdc);
+  }
+  return TRUE;
+}
+
+void UpdateWindow(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || !IsWindowVisible(hWnd)) return;
+  if (!w->update.isEmpty()) SendMessage(hWnd, WM_PAINT, 0, 0);
+  for (HWND h : platform_windows()) {
+    PlatformWindow* c = platform_window(h);
+    if (c != nullptr && c->parent == hWnd) UpdateWindow(h);
+  }
+}
+
+HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (ps != nullptr) *ps = PAINTSTRUCT{};
+  if (w == nullptr) return 0;
+  platform_sync_client_size(w);
+  w = platform_window(hWnd);
+  if (w == nullptr) return 0;
+  const QRegion region = w->update.intersected(w->surface.rect());
+  const bool erase = w->eraseNeeded;
+  w->update = QRegion();
+  w->eraseNeeded = false;
+  HDC hdc = platform_paint_dc(hWnd, region);
+  if (hdc == 0) return 0;
+  BOOL stillToErase = FALSE;
+  if (erase) stillToErase = SendMessage(hWnd, WM_ERASEBKGND, hdc, 0) == 0 ? TRUE : FALSE;
+  if (ps != nullptr) {
+    ps->hdc = hdc;
+    ps->fErase = stillToErase;
+    ps->rcPaint = toRect(region.boundingRect());
+  }
+  return hdc;
+}
+
+void EndPaint(HWND hWnd, const PAINTSTRUCT* ps) {
+  if (ps == nullptr) return;
+  DeviceContext* dc = gdi_dc(ps->hdc);
+  if (dc == nullptr || dc->kind != DcKind::Paint) return;
+  if (PlatformWindow* w = platform_window(hWnd); w != nullptr && dc->hwnd == hWnd)
+    platform_show_surface(w, dc->base);
+  platform_free_dc(ps->hdc);
+}

@@ -1,0 +1,203 @@
+// The test hooks: a headless Qt application, a fresh start per test, input
+// delivered through the real widgets, timers fired at will, surfaces read
+// back, message boxes answered in advance, live GDI counts and recorded
+// messages. The program never calls these.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/gdi_impl.h"
+#include "platform/messages.h"
+#include "platform/testing.h"
+#include "platform/window_impl.h"
+#include "platform/windows.h"
+
+namespace {
+
+// PumpMessages gives up after this many messages (a window that keeps
+// invalidating itself would otherwise never let a test go on).
+constexpr int kMaxPumped = 100000;
+
+bool g_testing = false;
+std::deque<int> g_answers;
+std::string g_boxTexts;
+bool g_recording = false;
+std::vector<tlrx_test::Delivered> g_recorded;
+std::vector<PlatformResetHook> g_resetHooks;
+
+void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return;
+  const qreal dpr = platform_dpr(w);
+  const QPointF local(x / dpr, y / dpr);
+  const QPointF global = w->client->mapToGlobal(local);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->client, &e);
+}
+
+}  // namespace
+
+bool platform_testing() { return g_testing; }
+
+bool platform_take_message_box_answer(int* result) {
+  if (g_answers.empty()) return false;
+  if (result != nullptr) *result = g_answers.front();
+  g_answers.pop_front();
+  return true;
+}
+
+void platform_record_message_box_text(const std::string& text) {
+  if (!g_boxTexts.empty()) g_boxTexts += '\n';
+  g_boxTexts += text;
+}
+
+void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_recording) g_recorded.push_back({hWnd, msg, wParam, lParam});
+}
+
+void platform_add_reset_hook(PlatformResetHook hook) {
+  if (hook != nullptr && std::find(g_resetHooks.begin(), g_resetHooks.end(), hook) == g_resetHooks.end())
+    g_resetHooks.push_back(hook);
+}
+
+void platform_run_reset_hooks() {
+  for (PlatformResetHook hook : g_resetHooks) hook();
+}
+
+namespace tlrx_test {
+
+void InitPlatform() {
+  g_testing = true;
+  if (QCoreApplication::instance() != nullptr) return;
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "tlrx_test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);   // lives as long as the test program
+}
+
+void ResetPlatform() {
+  platform_run_reset_hooks();
+  platform_reset_windows();
+  platform_reset_queue();
+  platform_reset_gdi();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  platform_reset_queue();
+  g_answers.clear();
+  g_boxTexts.clear();
+  g_recording = false;
+  g_recorded.clear();
+}
+
+int PumpMessages() {
+  int count = 0;
+  MSG msg;
+  while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
+    if (!GetMessage(&msg, 0, 0, 0)) break;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    ++count;
+  }
+  return count;
+}
+
+void MouseDown(HWND hWnd, int x, int y) { sendMouse(hWnd, QEvent::MouseButtonPress, x, y); }
+void MouseUp(HWND hWnd, int x, int y) { sendMouse(hWnd, QEvent::MouseButtonRelease, x, y); }
+
+void Click(HWND hWnd, int x, int y) {
+  MouseDown(hWnd, x, y);
+  MouseUp(hWnd, x, y);
+}
+
+void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift, bool ctrl) {
+  PlatformWindow* w = platform_window(hWnd);
+  const int key = platform_qt_key_of(vk);
+  if (w == nullptr || key == 0) return;
+  Qt::KeyboardModifiers mods = Qt::NoModifier;
+  if (shift) mods |= Qt::ShiftModifier;
+  if (ctrl) mods |= Qt::ControlModifier;
+  QKeyEvent e(QEvent::KeyPress, key, mods, QString::fromLatin1(text.c_str()));
+  QCoreApplication::sendEvent(w->client, &e);
+}
+
+void FocusIn(HWND hWnd) {
+  if (QWidget* widget = platform_widget(hWnd)) {
+    QFocusEvent e(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(widget, &e);
+  }
+}
+
+void FocusOut(HWND hWnd) {
+  if (QWidget* widget = platform_widget(hWnd)) {
+    QFocusEvent e(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(widget, &e);
+  }
+}
+
+void CloseButton(HWND hWnd) {
+  if (QWidget* frame = platform_frame_widget(hWnd)) {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(frame, &e);
+  }
+}
+
+void ResizeClient(HWND hWnd, int width, int height) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return;
+  const qreal dpr = platform_dpr(w);
+  const QSize logical(qRound(std::max(width, 0) / dpr), qRound(std::max(height, 0) / dpr));
+  if (w->parent == 0) {
+    const int menu = w->menuBar ? w->menuBar->geometry().height() : 0;
+    w->frame->resize(logical.width(), logical.height() + menu);
+    platform_layout_frame(w);
+  } else {
+    w->client->resize(logical);
+  }
+  platform_sync_client_size(w);
+}
+
+void FireTimer(HWND hWnd, UINT id) { platform_mark_timer_due(hWnd, id); }
+
+QImage Surface(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  return w ? w->surface.copy() : QImage();
+}
+
+unsigned PixelAt(HWND hWnd, int x, int y) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || !w->surface.rect().contains(x, y)) return 0xFFFFFFFFu;
+  return w->surface.pixel(x, y) & 0x00FFFFFFu;
+}
+
+void AnswerNextMessageBox(int result) { g_answers.push_back(result); }
+
+std::string TakeMessageBoxTexts() {
+  std::string texts;
+  texts.swap(g_boxTexts);
+  return texts;
+}
+
+int LiveGdiObjects() { return platform_live_gdi_objects(); }
+int LiveDCs() { return platform_live_dcs(); }
+
+void StartRecordingMessages() {
+  g_recorded.clear();
+  g_recording = true;
+}
+
+std::vector<Delivered> StopRecordingMessages() {
+  g_recording = false;
+  std::vector<Delivered> out;
+  out.swap(g_recorded);
+  return out;
+}
+
+}  // namespace tlrx_test

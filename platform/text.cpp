@@ -1,0 +1,411 @@
+// Fonts and text: fonts by height, face name and pitch-and-family resolved
+// through fontconfig, text colours and modes, alignment with the current
+// position, extents and metrics, TextOut, ExtTextOut and DrawText.
+//
+// Text is drawn as a monochrome LCD shows it: glyphs without grey edges
+// (QFont::NoAntialias), cells filled with the background colour in opaque
+// mode. Strings are the old system's 8-bit characters (Latin-1).
+#include <QFontInfo>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/gdi_impl.h"
+
+namespace {
+
+// A font of height 0 gets this cell height.
+constexpr int kDefaultCellHeight = 16;
+constexpr int kMaxPixelSize = 2048;
+constexpr int kMaxTextLength = 0x7FFF;
+constexpr BYTE kFamilyMask = 0xF0;
+constexpr BYTE kPitchMask = 0x03;
+constexpr BYTE kTmVariablePitch = 0x01;   // TMPF_FIXED_PITCH: set means variable, as of old
+
+// Generic family and Qt style hint per family bits of lfPitchAndFamily.
+struct FamilyRow {
+  BYTE family;
+  const char* generic;
+  QFont::StyleHint hint;
+};
+constexpr FamilyRow kFamilies[] = {
+    {FF_ROMAN, "serif", QFont::Serif},
+    {FF_SWISS, "sans-serif", QFont::SansSerif},
+    {FF_MODERN, "monospace", QFont::TypeWriter},
+    {FF_SCRIPT, "cursive", QFont::Cursive},
+    {FF_DECORATIVE, "fantasy", QFont::Decorative},
+};
+
+QString textOf(const char* text, int count) {
+  if (text == nullptr || count <= 0) return QString();
+  return QString::fromLatin1(text, std::min(count, kMaxTextLength));
+}
+
+QFont baseFont(const LOGFONT& lf) {
+  const BYTE family = lf.lfPitchAndFamily & kFamilyMask;
+  const bool fixed = (lf.lfPitchAndFamily & kPitchMask) == FIXED_PITCH;
+  const char* generic = fixed ? "monospace" : "sans-serif";
+  QFont::StyleHint hint = fixed ? QFont::TypeWriter : QFont::AnyStyle;
+  for (const FamilyRow& row : kFamilies) {
+    if (row.family == family) {
+      generic = row.generic;
+      hint = row.hint;
+    }
+  }
+  const QString face = QString::fromLatin1(lf.lfFaceName, static_cast<qsizetype>(strnlen(lf.lfFaceName, LF_FACESIZE)));
+  QFont f;
+  // The face first; fontconfig's aliases stand in for faces that are not
+  // installed ("Times New Roman" becomes Liberation Serif), then the family.
+  QStringList families;
+  if (!face.isEmpty()) families << face;
+  families << QString::fromLatin1(generic);
+  f.setFamilies(families);
+  f.setStyleHint(hint, QFont::NoAntialias);
+  f.setStyleStrategy(QFont::NoAntialias);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  f.setFixedPitch(fixed);
+  f.setKerning(false);
+  if (lf.lfWeight > 0) f.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
+  f.setItalic(lf.lfItalic != 0);
+  f.setUnderline(lf.lfUnderline != 0);
+  f.setStrikeOut(lf.lfStrikeOut != 0);
+  return f;
+}
+
+// The largest pixel size whose cell is no taller than `cell`.
+int pixelSizeForCell(QFont f, int cell) {
+  auto cellAt = [&f](int px) {
+    f.setPixelSize(px);
+    return QFontMetrics(f).height();
+  };
+  const int first = std::max(1, cellAt(cell));
+  int px = std::clamp(cell * cell / first, 1, kMaxPixelSize);
+  while (px > 1 && cellAt(px) > cell) --px;
+  while (px < kMaxPixelSize && cellAt(px + 1) <= cell) ++px;
+  return px;
+}
+
+struct TextLayout {
+  int width;
+  int height;
+  int ascent;
+};
+
+TextLayout measure(const GdiObject* font, const QString& s, const int* dx) {
+  const QFontMetrics& fm = *font->metrics;
+  int width = 0;
+  if (dx != nullptr) {
+    for (qsizetype i = 0; i < s.size(); ++i) width += dx[i];
+  } else {
+    width = fm.horizontalAdvance(s);
+  }
+  return {width, fm.height(), fm.ascent()};
+}
+
+// Draws one run with its cells' top-left at (left, top); extra limits the
+// drawing further when not null.
+void drawRun(DeviceContext* dc, const GdiObject* font, const QString& s, int left, int top,
+             const TextLayout& layout, const QRect* extra, const int* dx) {
+  QImage* image = gdi_target(dc);
+  if (image == nullptr || image->isNull() || s.isEmpty()) return;
+  const QRect cells(left, top, layout.width, layout.height);
+  if (dc->bkMode == OPAQUE) {
+    gdi_fill(dc, *image, extra ? cells.intersected(*extra) : cells, gdi_rgb(dc->bkColor));
+  }
+  QPainter* p = gdi_painter(dc);
+  if (p == nullptr) return;
+  if (extra != nullptr) p->setClipRegion(dc->clip.intersected(*extra));
+  p->setFont(font->font);
+  p->setPen(QColor(gdi_rgb(dc->textColor)));
+  const int baseline = top + layout.ascent;
+  if (dx == nullptr) {
+    p->drawText(QPoint(left, baseline), s);
+  } else {
+    int x = left;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      p->drawText(QPoint(x, baseline), QString(s.at(i)));
+      x += dx[i];
+    }
+  }
+  if (extra != nullptr) p->setClipRegion(dc->clip);
+  dc->drew = true;
+}
+
+// Text at a reference point by the context's alignment, moving the current
+// position when the alignment says so.
+BOOL textAt(HDC hdc, int x, int y, const QRect* extra, const QString& s, const int* dx) {
+  DeviceContext* dc = gdi_dc(hdc);
+  GdiObject* font = gdi_dc_font(dc);
+  if (dc == nullptr || font == nullptr) return FALSE;
+  const TextLayout layout = measure(font, s, dx);
+  const bool updateCp = (dc->align & TA_UPDATECP) != 0;
+  if (updateCp) {
+    x = dc->cp.x();
+    y = dc->cp.y();
+  }
+  int left = x;
+  switch (dc->align & TA_CENTER) {
+    case TA_CENTER: left = x - layout.width / 2; break;
+    case TA_RIGHT: left = x - layout.width; break;
+    default: break;
+  }
+  int top = y;
+  switch (dc->align & TA_BASELINE) {
+    case TA_BASELINE: top = y - layout.ascent; break;
+    case TA_BOTTOM: top = y - layout.height; break;
+    default: break;
+  }
+  drawRun(dc, font, s, left, top, layout, extra, dx);
+  if (updateCp) {
+    switch (dc->align & TA_CENTER) {
+      case TA_CENTER: break;
+      case TA_RIGHT: dc->cp.setX(x - layout.width); break;
+      default: dc->cp.setX(x + layout.width); break;
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// ===========================================================================
+// Fonts
+// ===========================================================================
+void gdi_resolve_font(GdiObject* o) {
+  QFont f = baseFont(o->lf);
+  const int h = o->lf.lfHeight;
+  int px = 0;
+  if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
+  else px = pixelSizeForCell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize));
+  f.setPixelSize(std::max(px, 1));
+  o->font = f;
+  o->metrics = std::make_unique<QFontMetrics>(f);
+}
+
+GdiObject* gdi_dc_font(DeviceContext* dc) {
+  if (dc == nullptr) return nullptr;
+  GdiObject* f = gdi_object(dc->font);
+  if (f == nullptr || f->type != GdiType::Font) f = gdi_object(GetStockObject(SYSTEM_FONT));
+  return f;
+}
+
+QFont platform_font(HFONT font) {
+  GdiObject* f = gdi_object(font);
+  if (f == nullptr || f->type != GdiType::Font) f = gdi_object(GetStockObject(SYSTEM_FONT));
+  return f->font;
+}
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+  if (lf == nullptr) return 0;
+  auto o = std::make_unique<GdiObject>();
+  o->type = GdiType::Font;
+  o->lf = *lf;
+  o->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+  gdi_resolve_font(o.get());
+  return platform_add_gdi_object(std::move(o));
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
+                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
+                 BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                 BYTE pitchAndFamily, const char* faceName) {
+  auto to16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -0x7FFF, 0x7FFF)); };
+  LOGFONT lf{};
+  lf.lfHeight = to16(height);
+  lf.lfWidth = to16(width);
+  lf.lfEscapement = to16(escapement);
+  lf.lfOrientation = to16(orientation);
+  lf.lfWeight = to16(weight);
+  lf.lfItalic = italic;
+  lf.lfUnderline = underline;
+  lf.lfStrikeOut = strikeOut;
+  lf.lfCharSet = charSet;
+  lf.lfOutPrecision = outPrecision;
+  lf.lfClipPrecision = clipPrecision;
+  lf.lfQuality = quality;
+  lf.lfPitchAndFamily = pitchAndFamily;
+  if (faceName != nullptr && !IS_INTRESOURCE(faceName))
+    std::strncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
+  return CreateFontIndirect(&lf);
+}
+
+// ===========================================================================
+// Colours, modes, alignment
+// ===========================================================================
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return 0;
+  COLORREF old = dc->textColor;
+  dc->textColor = color & 0x00FFFFFF;
+  return old;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return 0;
+  COLORREF old = dc->bkColor;
+  dc->bkColor = color & 0x00FFFFFF;
+  return old;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+  int old = dc->bkMode;
+  dc->bkMode = mode;
+  return old;
+}
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return 0;
+  UINT old = dc->align;
+  dc->align = align;
+  return old;
+}
+
+// ===========================================================================
+// Measuring
+// ===========================================================================
+DWORD GetTextExtent(HDC hdc, const char* text, int count) {
+  GdiObject* font = gdi_dc_font(gdi_dc(hdc));
+  if (font == nullptr) return 0;
+  const TextLayout layout = measure(font, textOf(text, count), nullptr);
+  return MAKELONG(static_cast<WORD>(std::clamp(layout.width, 0, 0xFFFF)),
+                  static_cast<WORD>(std::clamp(layout.height, 0, 0xFFFF)));
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
+  GdiObject* font = gdi_dc_font(gdi_dc(hdc));
+  if (font == nullptr || tm == nullptr) return FALSE;
+  const QFontMetrics& fm = *font->metrics;
+  const QFontInfo info(font->font);
+  auto s16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -0x7FFF, 0x7FFF)); };
+  *tm = TEXTMETRIC{};
+  tm->tmHeight = s16(fm.height());
+  tm->tmAscent = s16(fm.ascent());
+  tm->tmDescent = s16(fm.descent());
+  tm->tmInternalLeading = s16(std::max(0, fm.height() - font->font.pixelSize()));
+  tm->tmExternalLeading = s16(std::max(0, fm.leading()));
+  tm->tmAveCharWidth = s16(fm.averageCharWidth());
+  tm->tmMaxCharWidth = s16(fm.maxWidth());
+  tm->tmWeight = s16(font->lf.lfWeight > 0 ? font->lf.lfWeight : 400);
+  tm->tmItalic = font->lf.lfItalic;
+  tm->tmUnderlined = font->lf.lfUnderline;
+  tm->tmStruckOut = font->lf.lfStrikeOut;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFF;
+  tm->tmDefaultChar = 0x80;
+  tm->tmBreakChar = 0x20;
+  tm->tmPitchAndFamily = static_cast<BYTE>((font->lf.lfPitchAndFamily & kFamilyMask) |
+                                           (info.fixedPitch() ? 0 : kTmVariablePitch));
+  tm->tmCharSet = font->lf.lfCharSet;
+  tm->tmDigitizedAspectX = 96;
+  tm->tmDigitizedAspectY = 96;
+  return TRUE;
+}
+
+// ===========================================================================
+// Output
+// ===========================================================================
+BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
+  return textAt(hdc, x, y, nullptr, textOf(text, count), nullptr);
+}
+
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text,
+                UINT count, const int* dx) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return FALSE;
+  QRect r;
+  if (rect != nullptr) r = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+  if (rect != nullptr && (options & ETO_OPAQUE) != 0) {
+    if (QImage* image = gdi_target(dc)) gdi_fill(dc, *image, r, gdi_rgb(dc->bkColor));
+  }
+  const bool clipped = rect != nullptr && (options & ETO_CLIPPED) != 0;
+  const int n = static_cast<int>(std::min<UINT>(count, kMaxTextLength));
+  return textAt(hdc, x, y, clipped ? &r : nullptr, textOf(text, n), dx);
+}
+
+namespace {
+
+// The lines DrawText shows: CR, LF or CR LF end a line (not on a single
+// line), and with word break a line is broken between words to fit.
+std::vector<QString> layoutLines(const QString& s, UINT format, int width, const QFontMetrics& fm) {
+  std::vector<QString> paragraphs;
+  if (format & DT_SINGLELINE) {
+    QString one = s;
+    one.remove(QLatin1Char('\r'));
+    one.remove(QLatin1Char('\n'));
+    paragraphs.push_back(one);
+  } else {
+    QString cur;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      const QChar c = s.at(i);
+      if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+        paragraphs.push_back(cur);
+        cur.clear();
+        if (c == QLatin1Char('\r') && i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\n')) ++i;
+      } else {
+        cur += c;
+      }
+    }
+    paragraphs.push_back(cur);
+  }
+  if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) return paragraphs;
+  std::vector<QString> lines;
+  for (const QString& para : paragraphs) {
+    const QStringList words = para.split(QLatin1Char(' '));
+    QString line;
+    for (const QString& word : words) {
+      const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
+  DeviceContext* dc = gdi_dc(hdc);
+  GdiObject* font = gdi_dc_font(dc);
+  if (dc == nullptr || font == nullptr || rect == nullptr || text == nullptr) return 0;
+  if (count < 0) count = static_cast<int>(strnlen(text, kMaxTextLength));
+  const QFontMetrics& fm = *font->metrics;
+  const QRect box(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+  const std::vector<QString> lines = layoutLines(textOf(text, count), format, box.width(), fm);
+  const int lineHeight = fm.height();
+  const int total = lineHeight * static_cast<int>(lines.size());
+
+  if (format & DT_CALCRECT) {
+    int widest = 0;
+    for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
+    rect->right = static_cast<std::int16_t>(std::clamp(rect->left + widest, -0x8000, 0x7FFF));
+    rect->bottom = static_cast<std::int16_t>(std::clamp(rect->top + total, -0x8000, 0x7FFF));
+    return total;
+  }
+  // Vertical placement applies to a single line only, as of old.
+  int top = box.top();
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) top = box.top() + (box.height() - lineHeight) / 2;
+    else if (format & DT_BOTTOM) top = box.top() + box.height() - lineHeight;
+  }
+  const QRect* extra = (format & DT_NOCLIP) ? nullptr : &box;
+  for (const QString& l : lines) {
+    const TextLayout layout = measure(font, l, nullptr);
+    int left = box.left();
+    if (format & DT_CENTER) left = box.left() + (box.width() - layout.width) / 2;
+    else if (format & DT_RIGHT) left = box.left() + box.width() - layout.width;
+    drawRun(dc, font, l, left, top, layout, extra, nullptr);
+    top += lineHeight;
+  }
+  return total;
+}

@@ -1,0 +1,67 @@
+// Private to the window, queue, paint and test files of the platform: how
+// they reach each other's state. Other platform parts use internal.h.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/internal.h"
+
+// The first visible window (in creation order) whose update region is not
+// empty, limited to hWnd when it is not 0; 0 when none.
+HWND platform_window_to_paint(HWND hWnd);
+// The timer that came due first (limited to hWnd's when not 0); its window,
+// or 0 with *timer null when none is due.
+HWND platform_due_timer(HWND hWnd, PlatformTimer** timer);
+// Marks a timer due as its period elapsing would (tests and the QTimer).
+bool platform_mark_timer_due(HWND hWnd, UINT id);
+
+// Empties the queue and forgets the quit request (ResetPlatform).
+void platform_reset_queue();
+std::size_t platform_queue_length();
+// Destroys every window without sending messages, and unregisters the
+// program's classes (ResetPlatform).
+void platform_reset_windows();
+// Drops every device context and non-stock GDI object (ResetPlatform).
+void platform_reset_gdi();
+// Runs the reset hooks registered by other parts.
+void platform_run_reset_hooks();
+
+// Painting helpers shared with the widgets.
+// Adds a region (device pixels) to the window's update region and to the
+// children it covers, as an uncovered or invalidated area would be.
+void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase);
+// The surface follows a new client size, keeping its old pixels at the top
+// left; new pixels take the class background colour.
+void platform_resize_surface(PlatformWindow* w, int width, int height);
+// Ends any drawing in progress on the window's surface (before it is
+// resized or destroyed).
+void platform_release_surface(PlatformWindow* w);
+// Asks Qt to show the surface (device-pixel region).
+void platform_show_surface(PlatformWindow* w, const QRegion& region);
+
+// The predefined "BUTTON" class procedure.
+LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Message recording for tests.
+void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The Qt widgets behind a window (windows_widgets.cpp).
+QWidget* platform_make_frame(PlatformWindow* w);
+QWidget* platform_make_client(PlatformWindow* w, QWidget* parent);
+// Places the menu bar and the client inside a top-level frame.
+void platform_layout_frame(PlatformWindow* w);
+
+// Focus as Qt reports it (the user or the window system moved it).
+void platform_qt_focus_in(HWND hWnd);
+void platform_qt_focus_out(HWND hWnd);
+// True while a Qt event is being delivered to this widget or one inside it
+// (it must then be deleted later, not at once).
+bool platform_widget_in_event(const QWidget* widget);
+// State changes of a top-level frame reported by Qt.
+void platform_window_minimized(PlatformWindow* w, bool minimized);
+void platform_window_activated(PlatformWindow* w, bool active);
+// The Qt key of a virtual key (tests inject keys through the widgets); 0 for none.
+int platform_qt_key_of(WPARAM vk);
+// Turns pending Qt events into messages and says whether one waits (never
+// blocks). The waiting message is put in *msg when not null.
+bool platform_message_waiting(MSG* msg);

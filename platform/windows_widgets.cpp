@@ -1,0 +1,280 @@
+// The Qt widgets behind each window, and how Qt's events become messages:
+// mouse, key and focus events are posted; a client resize sends WM_SIZE;
+// the close button posts WM_CLOSE (Qt's close itself is refused, so only
+// DestroyWindow closes); activation changes and restoring from minimised
+// post WM_NCPAINT. A paint event only copies the window's surface.
+//
+// Sections: key table / event depth / client widget / frame widget.
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/messages.h"
+#include "platform/window_impl.h"
+#include "platform/windows.h"
+
+namespace {
+
+// ===========================================================================
+// Key table: Qt keys that are not letters or digits, and their virtual keys
+// ===========================================================================
+struct KeyRow {
+  int qtKey;
+  WPARAM vk;
+};
+constexpr KeyRow kKeyTable[] = {
+    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},    {Qt::Key_Enter, VK_RETURN},    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},  {Qt::Key_Alt, VK_MENU},        {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},
+};
+
+// The virtual key of a Qt key, 0 for none.
+WPARAM virtualKey(int qtKey) {
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<WPARAM>('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<WPARAM>('0' + (qtKey - Qt::Key_0));
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return static_cast<WPARAM>(VK_F1 + (qtKey - Qt::Key_F1));
+  for (const KeyRow& row : kKeyTable)
+    if (row.qtKey == qtKey) return row.vk;
+  return 0;
+}
+
+// Bits of a key message's lParam.
+constexpr LPARAM kRepeatOne = 1;
+constexpr int kScanShift = 16;
+constexpr LPARAM kPreviousDown = LPARAM{1} << 30;
+constexpr LPARAM kTransition = LPARAM{1} << 31;
+
+// ===========================================================================
+// Event depth: which widgets are in the middle of an event
+// ===========================================================================
+std::vector<const QWidget*> g_inEvent;
+
+struct EventScope {
+  explicit EventScope(const QWidget* w) { g_inEvent.push_back(w); }
+  ~EventScope() { g_inEvent.pop_back(); }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+};
+
+PlatformKeyState keyStateOf(Qt::KeyboardModifiers mods) {
+  PlatformKeyState k;
+  k.shift = (mods & Qt::ShiftModifier) != 0;
+  k.ctrl = (mods & Qt::ControlModifier) != 0;
+  k.alt = (mods & Qt::AltModifier) != 0;
+  return k;
+}
+
+// Key events go to the window with the focus, whichever widget Qt chose.
+void postKey(HWND receiver, QKeyEvent* e, bool down) {
+  WPARAM vk = virtualKey(e->key());
+  if (vk == 0) return;
+  PlatformKeyState keys = keyStateOf(e->modifiers());
+  if (down) {
+    const QString text = e->text();
+    if (text.size() == 1) keys.text = text.at(0).unicode();
+  }
+  HWND target = GetFocus() != 0 ? GetFocus() : receiver;
+  LPARAM lParam = kRepeatOne | (static_cast<LPARAM>(e->nativeScanCode() & 0xFF) << kScanShift);
+  if (down && e->isAutoRepeat()) lParam |= kPreviousDown;
+  if (!down) lParam |= kPreviousDown | kTransition;
+  const bool sys = keys.alt || vk == VK_MENU;
+  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  platform_post_input(target, msg, vk, lParam, keys, POINT{0, 0});
+}
+
+bool handleKeyEvent(HWND hwnd, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::ShortcutOverride: {
+      // Keep every key but Alt combinations (menu mnemonics) from Qt's
+      // shortcut map: accelerators are ours.
+      auto* k = static_cast<QKeyEvent*>(e);
+      if ((k->modifiers() & Qt::AltModifier) == 0) {
+        e->accept();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::KeyPress:
+      postKey(hwnd, static_cast<QKeyEvent*>(e), true);
+      return true;
+    case QEvent::KeyRelease:
+      postKey(hwnd, static_cast<QKeyEvent*>(e), false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ===========================================================================
+// Client widget: the window's client area
+// ===========================================================================
+class ClientWidget final : public QWidget {
+ public:
+  ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Focus moves only by SetFocus and activation, as on the old system,
+    // and Tab or the arrows never move it.
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    EventScope scope(this);
+    PlatformWindow* w = platform_window(hwnd_);
+    if (w == nullptr || w->destroying) return QWidget::event(e);
+    if (handleKeyEvent(hwnd_, e)) return true;
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+        postMouse(static_cast<QMouseEvent*>(e));
+        return true;
+      case QEvent::FocusIn:
+        platform_qt_focus_in(hwnd_);
+        return true;
+      case QEvent::FocusOut:
+        platform_qt_focus_out(hwnd_);
+        return true;
+      case QEvent::Resize:
+        platform_sync_client_size(w);
+        return true;
+      case QEvent::Paint:
+        paintSurface(w, static_cast<QPaintEvent*>(e));
+        return true;
+      default:
+        return QWidget::event(e);
+    }
+  }
+
+ private:
+  void postMouse(QMouseEvent* e) {
+    const bool down = e->type() != QEvent::MouseButtonRelease;
+    UINT msg = 0;
+    if (e->button() == Qt::LeftButton) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    else if (e->button() == Qt::RightButton) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    if (msg == 0) return;
+    PlatformWindow* w = platform_window(hwnd_);
+    const qreal dpr = platform_dpr(w);
+    const QPointF p = e->position() * dpr;
+    const auto x = static_cast<std::int16_t>(std::clamp<qreal>(p.x(), -0x8000, 0x7FFF));
+    const auto y = static_cast<std::int16_t>(std::clamp<qreal>(p.y(), -0x8000, 0x7FFF));
+    WPARAM keys = 0;
+    const Qt::MouseButtons buttons = e->buttons();
+    if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+    const QPointF g = e->globalPosition() * dpr;
+    platform_post_input(hwnd_, msg, keys,
+                        MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
+                        keyStateOf(e->modifiers()),
+                        POINT{static_cast<std::int16_t>(std::clamp<qreal>(g.x(), -0x8000, 0x7FFF)),
+                              static_cast<std::int16_t>(std::clamp<qreal>(g.y(), -0x8000, 0x7FFF))});
+  }
+
+  void paintSurface(PlatformWindow* w, QPaintEvent* e) {
+    QPainter p(this);
+    QImage& s = w->surface;
+    s.setDevicePixelRatio(platform_dpr(w));
+    p.setClipRegion(e->region());
+    p.drawImage(0, 0, s);
+  }
+
+  HWND hwnd_;
+};
+
+// ===========================================================================
+// Frame widget: a top-level window with an optional menu bar above the client
+// ===========================================================================
+class FrameWidget final : public QWidget {
+ public:
+  explicit FrameWidget(HWND hwnd) : QWidget(nullptr), hwnd_(hwnd) {
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    EventScope scope(this);
+    PlatformWindow* w = platform_window(hwnd_);
+    if (w == nullptr || w->destroying) return QWidget::event(e);
+    if (handleKeyEvent(hwnd_, e)) return true;
+    switch (e->type()) {
+      case QEvent::Close:
+        // Only DestroyWindow closes: the close button asks the window.
+        e->ignore();
+        PostMessage(hwnd_, WM_CLOSE, 0, 0);
+        return true;
+      case QEvent::Resize:
+        platform_layout_frame(w);
+        platform_sync_client_size(w);
+        return true;
+      case QEvent::ActivationChange:
+        platform_window_activated(w, isActiveWindow());
+        if (isActiveWindow() && QApplication_focusWidgetIn() == nullptr)
+          w->client->setFocus(Qt::ActiveWindowFocusReason);
+        return QWidget::event(e);
+      case QEvent::WindowStateChange:
+        platform_window_minimized(w, isMinimized());
+        return QWidget::event(e);
+      default:
+        return QWidget::event(e);
+    }
+  }
+
+ private:
+  // The widget inside this frame that has Qt's focus, if any.
+  QWidget* QApplication_focusWidgetIn() const {
+    QWidget* f = focusWidget();
+    return (f != nullptr && f->hasFocus()) ? f : nullptr;
+  }
+
+  HWND hwnd_;
+};
+
+}  // namespace
+
+bool platform_widget_in_event(const QWidget* widget) {
+  for (const QWidget* w : g_inEvent)
+    if (w == widget || widget->isAncestorOf(w)) return true;
+  return false;
+}
+
+QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd); }
+
+QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) {
+  return new ClientWidget(w->hwnd, parent);
+}
+
+void platform_layout_frame(PlatformWindow* w) {
+  if (w == nullptr || w->parent != 0 || w->frame == nullptr) return;
+  const QSize size = w->frame->size();
+  int top = 0;
+  if (w->menuBar != nullptr) {
+    const int h = std::max(0, w->menuBar->heightForWidth(size.width()) > 0
+                                  ? w->menuBar->heightForWidth(size.width())
+                                  : w->menuBar->sizeHint().height());
+    w->menuBar->setGeometry(0, 0, size.width(), h);
+    top = h;
+  }
+  w->client->setGeometry(0, top, size.width(), std::max(0, size.height() - top));
+}
+
+int platform_qt_key_of(WPARAM vk) {
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+  if (vk >= VK_F1 && vk <= VK_F16) return Qt::Key_F1 + (vk - VK_F1);
+  for (const KeyRow& row : kKeyTable)
+    if (row.vk == vk) return row.qtKey;
+  return 0;
+}
