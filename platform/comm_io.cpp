@@ -39,9 +39,13 @@ WORD NoticeFlags(const CommPort& p) {
   return (p.eventMask & EV_RXCHAR) != 0 ? CN_EVENT : 0;
 }
 
+// A window that no longer takes messages ends notification, so waiting
+// data cannot keep the watch firing for nobody.
 void Post(int id, CommPort* p, WORD flags) {
   if (PostMessage(p->notifyWnd, WM_COMMNOTIFY, static_cast<WPARAM>(id), MAKELPARAM(flags, 0))) {
     p->notifyPending = true;
+  } else {
+    p->notifyWnd = 0;
   }
 }
 
