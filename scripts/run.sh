@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
-# Builds Tellurix and runs it. Extra arguments are passed to the program.
+# Builds Tellurix and runs it on the built-in demo host, which plays the host
+# device on a pseudo-terminal. Extra arguments go to the demo host
+# (scripts/run.sh --help lists them).
+#   --real   run the program alone, on the port of your own settings
+#            (~/.config/tellurix, or $TLRX_WINDIR), with a real host device
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
+
+real=0
+args=()
+for a in "$@"; do
+  if [ "$a" = "--real" ]; then real=1; else args+=("$a"); fi
+done
+
 cmake -S . -B build -G Ninja
 cmake --build build -j "$(nproc)"
+
 if [ ! -x build/tty/tellurix ]; then
-  echo "The program is not built yet: only the libraries and tests exist so far." >&2
+  echo "The program is not built yet (build/tty/tellurix is missing): only the" >&2
+  echo "libraries, the tests and the demo host exist so far." >&2
   exit 0
 fi
-exec build/tty/tellurix "$@"
+
+if [ "$real" = 1 ]; then
+  exec build/tty/tellurix
+fi
+exec build/tools/demo-host --program build/tty/tellurix "${args[@]+"${args[@]}"}"

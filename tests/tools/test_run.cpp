@@ -1,0 +1,176 @@
+// Whole runs of demo-host on a real pseudo-terminal: with no program,
+// reading its slave from the test, and with a stand-in program it starts.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+struct HostRun {
+  pid_t pid = -1;
+  int out = -1;             // the host's stdout
+  std::string text;         // what it has printed so far
+};
+
+HostRun start_host(const std::vector<std::string>& args, const char* fake_mode) {
+  HostRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  std::vector<std::string> all = {DEMO_HOST_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "DEMO_FAKE_MODE=", 15) != 0) env_strings.emplace_back(*e);
+  }
+  if (fake_mode != nullptr) env_strings.push_back(std::string("DEMO_FAKE_MODE=") + fake_mode);
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn(&run.pid, DEMO_HOST_PATH, &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  run.out = fds[0];
+  return run;
+}
+
+// Reads the host's stdout until it holds `wanted` or the output ends.
+bool wait_output(HostRun& run, const std::string& wanted) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (run.text.find(wanted) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    pollfd p{run.out, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(run.out, buf, sizeof buf);
+    if (n <= 0) return false;
+    run.text.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string value_after(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at + key.size();
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// The host's exit status; -1 when it does not end in time (it is then killed).
+int finish(HostRun& run) {
+  wait_output(run, "\x01never");   // drain until the host closes its stdout
+  int status = 0;
+  for (int i = 0; i < kWaitMs / 50; ++i) {
+    if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+      close(run.out);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    usleep(50 * 1000);
+  }
+  kill(run.pid, SIGKILL);
+  waitpid(run.pid, &status, 0);
+  close(run.out);
+  return -1;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0;
+}
+
+TEST(DemoHostRun, WithoutTheProgramTheSlaveGetsThePictureFromAClear) {
+  HostRun run = start_host({"--no-launch", "--seconds", "2"}, nullptr);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(wait_output(run, "start the program with"));
+  const std::string slave = value_after(run.text, "serial port: ");
+  const std::string windir = value_after(run.text, "TLRX_WINDIR=");
+  ASSERT_FALSE(slave.empty());
+  ASSERT_FALSE(windir.empty());
+  EXPECT_EQ(read_file(windir + "/WIN.INI"), "[ports]\nCOM2=" + slave + "\n");
+  EXPECT_EQ(read_file(windir + "/TLRX.INI"), "[Brenmark Tellurix]\nPort=2\nShowButtons=1\n");
+
+  const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0) << slave;
+  termios tio{};
+  ASSERT_EQ(tcgetattr(fd, &tio), 0);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);   // raw
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B38400));
+  std::string first;
+  while (first.empty() || first.back() != '\r') {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, kWaitMs), 0) << "no line from the host";
+    char c = 0;
+    ASSERT_EQ(read(fd, &c, 1), 1);
+    first.push_back(c);
+  }
+  EXPECT_EQ(first, "$30 $34 \r");
+  close(fd);   // the host sees the port closed and carries on
+  EXPECT_EQ(finish(run), 0);
+  EXPECT_FALSE(exists(windir)) << windir;
+}
+
+struct ProgramCase {
+  const char* mode;
+  int exit_code;                 // demo-host's, which is the program's
+  std::vector<const char*> printed;
+};
+
+TEST(DemoHostRun, StartsTheProgramAnswersItAndEndsWithIt) {
+  const ProgramCase cases[] = {
+      {"answer", 0, {"switch 61 pressed\n", "switch 61 released\n", "key 65\n"}},
+      {"reopen", 0, {}},
+      {"exit7", 7, {}},
+  };
+  for (const ProgramCase& c : cases) {
+    HostRun run = start_host({"--program", DEMO_FAKE_PROGRAM_PATH, "--fast", "--seconds", "30"}, c.mode);
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(wait_output(run, "TLRX_WINDIR=")) << c.mode;
+    for (const char* p : c.printed) EXPECT_TRUE(wait_output(run, p)) << c.mode << ": " << p;
+    EXPECT_EQ(finish(run), c.exit_code) << c.mode << "\n" << run.text;
+    const std::string windir = value_after(run.text, "TLRX_WINDIR=");
+    EXPECT_FALSE(windir.empty() || exists(windir)) << c.mode;
+  }
+}
+
+TEST(DemoHostRun, AtTheEndItStopsTheProgramItStarted) {
+  HostRun run = start_host({"--program", DEMO_FAKE_PROGRAM_PATH, "--seconds", "1"}, "linger");
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(wait_output(run, "fake windir "));
+  EXPECT_EQ(finish(run), 0);
+  const std::string windir = value_after(run.text, "fake windir ");
+  EXPECT_FALSE(windir.empty() || exists(windir));
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// demo-host: plays the host device for Tellurix on a pseudo-terminal.
+//
+// It gives the program a private Windows directory in which COM2 is the
+// pseudo-terminal's slave, starts the program, and while the program holds
+// the port open sends it the demo picture at the serial line's pace and
+// answers its events. Every event is printed in words on stdout.
+//
+// Sections: options; the link; the main loop; start and shutdown.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/demo_elements.h"
+#include "tools/demo_pty.h"
+#include "tools/demo_scene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+// ==== Options ==============================================================
+
+struct Options {
+  std::string program;   // the program to start
+  bool launch = true;    // false: only offer the port and play the host
+  bool fast = false;     // true: send as fast as the pseudo-terminal takes it
+  long seconds = -1;     // stop after this many seconds; -1: run until told
+};
+
+const char kUsage[] =
+    "Usage: demo-host [--program PATH] [--no-launch] [--fast] [--seconds N]\n"
+    "Plays the host device for Tellurix on a pseudo-terminal: the program's\n"
+    "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
+    "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
+    "\n"
+    "  --program PATH  the program to start (default: tty/tellurix of this build)\n"
+    "  --no-launch     start nothing: print the port and the TLRX_WINDIR to run\n"
+    "                  the program with, and play the host until Ctrl+C\n"
+    "  --fast          do not pace the output at the serial line rate\n"
+    "  --seconds N     stop after N seconds\n"
+    "  --help          this text\n";
+
+// 0: run; 1: stop with exit code 0 after --help; -1: bad arguments.
+int parse_options(int argc, char** argv, Options& opt) {
+  opt.program = demo::default_program();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 1;
+    }
+    if (a == "--no-launch") {
+      opt.launch = false;
+    } else if (a == "--fast") {
+      opt.fast = true;
+    } else if (a == "--program" && i + 1 < argc) {
+      opt.program = argv[++i];
+    } else if (a == "--seconds" && i + 1 < argc) {
+      char* end = nullptr;
+      opt.seconds = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != 0 || opt.seconds < 0) {
+        std::fprintf(stderr, "demo-host: --seconds needs a whole number of seconds\n");
+        return -1;
+      }
+    } else {
+      std::fprintf(stderr, "demo-host: unknown argument %s\n%s", a.c_str(), kUsage);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_signal(int) { g_stop = 1; }
+
+void install_signals() {
+  struct sigaction sa{};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// ==== The link =============================================================
+
+constexpr double kLineRate = 3840.0;   // bytes a second: 38400 baud, 10 bits a byte
+constexpr double kBurstBytes = 64.0;   // most the pacing lets out at once
+constexpr Ms kTick{1000 / demo::kTicksPerSecond};
+constexpr Ms kSettle{300};             // the program sets the port up after opening it
+constexpr Ms kIdlePoll{100};           // how often to look for the slave and the child
+constexpr std::size_t kMaxLine = 2000;  // characters kept of one received line
+constexpr std::size_t kReadChunk = 2000;
+constexpr unsigned char kXon = 0x11;
+constexpr unsigned char kXoff = 0x13;
+
+enum class LinkState { kDown, kSettling, kUp };
+
+struct Link {
+  LinkState state = LinkState::kDown;
+  Clock::time_point since;   // when the slave was seen open
+  std::string out;           // bytes queued for the program
+  std::size_t sent = 0;      // of out
+  double tokens = 0;         // bytes the pacing allows now
+  Clock::time_point refilled;
+  bool xoff = false;         // the program asked us to hold
+  std::string line;          // received line being assembled
+  bool ever_sent = false;    // a picture went out on an earlier connection
+};
+
+void link_down(Link& link, const char* why) {
+  if (link.state == LinkState::kUp) std::fprintf(stderr, "demo-host: %s\n", why);
+  link.state = LinkState::kDown;
+  link.out.clear();
+  link.sent = 0;
+  link.xoff = false;
+  link.line.clear();
+}
+
+void queue(Link& link, const demo::Lines& lines) {
+  if (link.state != LinkState::kUp) return;
+  if (link.sent > 0 && link.sent == link.out.size()) {
+    link.out.clear();
+    link.sent = 0;
+  }
+  for (const std::string& l : lines) link.out += l;
+}
+
+std::size_t backlog(const Link& link) { return link.out.size() - link.sent; }
+
+void refill(Link& link, Clock::time_point now, bool fast) {
+  if (fast) return;
+  const double secs = std::chrono::duration<double>(now - link.refilled).count();
+  link.tokens = std::min(kBurstBytes, link.tokens + secs * kLineRate);
+  link.refilled = now;
+}
+
+bool may_write(const Link& link, bool fast) {
+  return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
+         (fast || link.tokens >= 1.0);
+}
+
+void write_some(Link& link, int fd, bool fast) {
+  std::size_t n = backlog(link);
+  if (!fast) n = std::min(n, static_cast<std::size_t>(link.tokens));
+  const ssize_t w = write(fd, link.out.data() + link.sent, n);
+  if (w > 0) {
+    link.sent += static_cast<std::size_t>(w);
+    if (!fast) link.tokens -= static_cast<double>(w);
+  } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+    link_down(link, "the program closed the port");
+  }
+}
+
+// Takes the program's bytes: flow control, then lines of events.
+void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::size_t n) {
+  demo::Lines answer;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = data[i];
+    if (c == kXoff) {
+      link.xoff = true;
+    } else if (c == kXon) {
+      link.xoff = false;
+    } else if (c == '\r' || c == '\n') {
+      if (link.line.empty()) continue;
+      demo::Event ev{};
+      const std::string words =
+          demo::describe_line(link.line.data(), static_cast<int>(link.line.size()), &ev);
+      std::printf("%s\n", words.c_str());
+      demo::scene_event(scene, ev, answer);
+      link.line.clear();
+    } else if (c != 0 && link.line.size() < kMaxLine) {
+      link.line.push_back(static_cast<char>(c));
+    }
+  }
+  queue(link, answer);
+}
+
+void read_all(Link& link, demo::Scene& scene, int fd) {
+  unsigned char buf[kReadChunk];
+  for (;;) {
+    const ssize_t r = read(fd, buf, sizeof buf);
+    if (r > 0) {
+      receive(link, scene, buf, static_cast<std::size_t>(r));
+      continue;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    link_down(link, "the program closed the port");   // EIO: no one holds the slave
+    return;
+  }
+}
+
+int ms_until(Clock::time_point t, Clock::time_point now) {
+  const auto d = std::chrono::duration_cast<Ms>(t - now).count();
+  return d < 0 ? 0 : static_cast<int>(d) + 1;
+}
+
+// ==== The main loop ========================================================
+
+// Runs until a signal, the deadline or the program's exit. Returns the exit
+// code: the program's own when it ended by itself (child is then -1, the
+// program reaped), else 0.
+int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
+  Link link;
+  demo::Scene scene;
+  demo::scene_init(scene);
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + std::chrono::seconds(opt.seconds);
+  Clock::time_point next_tick = start;
+
+  while (g_stop == 0) {
+    Clock::time_point now = Clock::now();
+    if (opt.seconds >= 0 && now >= deadline) break;
+    if (child > 0) {
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        child = -1;
+        if (WIFEXITED(status)) {
+          std::fprintf(stderr, "demo-host: the program exited with status %d\n",
+                       WEXITSTATUS(status));
+          return WEXITSTATUS(status);
+        }
+        std::fprintf(stderr, "demo-host: the program ended on signal %d\n", WTERMSIG(status));
+        return 128 + WTERMSIG(status);
+      }
+    }
+
+    if (link.state == LinkState::kDown && demo::pty_slave_open(pty)) {
+      link.state = LinkState::kSettling;
+      link.since = now;
+    }
+    if (link.state == LinkState::kSettling && now - link.since >= kSettle) {
+      if (!demo::pty_slave_open(pty)) {
+        link.state = LinkState::kDown;
+      } else {
+        std::fprintf(stderr, "demo-host: the program opened the port; sending the picture\n");
+        link.state = LinkState::kUp;
+        link.tokens = 0;
+        link.refilled = now;
+        demo::Lines picture;
+        // What an earlier connection left unread may end in half a line;
+        // a line end of its own closes it off before the clear.
+        if (link.ever_sent) picture.push_back("\r");
+        link.ever_sent = true;
+        demo::scene_picture(scene, picture, true);
+        queue(link, picture);
+        next_tick = now + kTick;
+      }
+    }
+
+    refill(link, now, opt.fast);
+    int timeout = static_cast<int>(kIdlePoll.count());
+    if (link.state == LinkState::kUp) timeout = std::min(timeout, ms_until(next_tick, now));
+    if (link.state == LinkState::kSettling) timeout = std::min(timeout, ms_until(link.since + kSettle, now));
+    const bool want_write = may_write(link, opt.fast);
+    if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff && !opt.fast) {
+      timeout = std::min(timeout, static_cast<int>(1000.0 / kLineRate) + 1);
+    }
+    if (opt.seconds >= 0) timeout = std::min(timeout, ms_until(deadline, now));
+
+    // While no one holds the slave the master reports a hang-up at once, so
+    // it is left out of the poll then and looked at again after a pause.
+    pollfd p{pty.master, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0};
+    const bool watch = link.state != LinkState::kDown;
+    const int rc = poll(watch ? &p : nullptr, watch ? 1 : 0, timeout);
+    if (rc < 0 && errno != EINTR) {
+      std::perror("demo-host: poll");
+      return 1;
+    }
+    if (rc > 0 && watch) {
+      if ((p.revents & POLLIN) != 0) read_all(link, scene, pty.master);
+      if ((p.revents & (POLLHUP | POLLERR)) != 0 && (p.revents & POLLIN) == 0) {
+        link_down(link, "the program closed the port");
+      }
+      now = Clock::now();
+      refill(link, now, opt.fast);
+      if ((p.revents & POLLOUT) != 0 && may_write(link, opt.fast)) {
+        write_some(link, pty.master, opt.fast);
+      }
+    }
+
+    now = Clock::now();
+    if (link.state == LinkState::kUp && now >= next_tick) {
+      // While the program holds the line, the picture waits rather than the
+      // queue growing without end.
+      if (backlog(link) < static_cast<std::size_t>(kLineRate)) {
+        demo::Lines update;
+        demo::scene_tick(scene, update);
+        queue(link, update);
+      }
+      next_tick += kTick;
+      if (next_tick < now) next_tick = now + kTick;
+    }
+  }
+  return 0;
+}
+
+// ==== Start and shutdown ===================================================
+
+// Asks the program to end, then makes it; always reaps it.
+void stop_program(pid_t child) {
+  constexpr int kGraceSteps = 60;   // 3 seconds in 50 ms steps
+  if (child <= 0) return;
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == child) return;
+  kill(child, SIGTERM);
+  for (int i = 0; i < kGraceSteps; ++i) {
+    if (waitpid(child, &status, WNOHANG) == child) return;
+    usleep(50 * 1000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  Options opt;
+  const int parsed = parse_options(argc, argv, opt);
+  if (parsed != 0) return parsed > 0 ? 0 : 2;
+  install_signals();
+
+  if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "demo-host: no program at %s (use --program PATH or --no-launch)\n",
+                 opt.program.c_str());
+    return 1;
+  }
+  demo::Pty pty{-1, std::string()};
+  std::string err;
+  if (!demo::pty_open(pty, err)) {
+    std::fprintf(stderr, "demo-host: %s\n", err.c_str());
+    return 1;
+  }
+  const std::string windir = demo::windir_create(pty.slave, err);
+  if (windir.empty()) {
+    std::fprintf(stderr, "demo-host: %s\n", err.c_str());
+    demo::pty_close(pty);
+    return 1;
+  }
+  std::printf("serial port: %s (COM%d)\n", pty.slave.c_str(), demo::kDemoPort);
+  std::printf("TLRX_WINDIR=%s\n", windir.c_str());
+
+  pid_t child = -1;
+  if (opt.launch) {
+    child = demo::program_start(opt.program, windir, err);
+    if (child < 0) {
+      std::fprintf(stderr, "demo-host: %s\n", err.c_str());
+      demo::windir_remove(windir);
+      demo::pty_close(pty);
+      return 1;
+    }
+  } else {
+    std::printf("start the program with: TLRX_WINDIR=%s %s\n", windir.c_str(),
+                opt.program.c_str());
+    std::fprintf(stderr, "demo-host: waiting for the program to open the port (Ctrl+C ends)\n");
+  }
+
+  const int code = play_host(opt, pty, child);
+  stop_program(child);
+  demo::windir_remove(windir);
+  demo::pty_close(pty);
+  return code;
+}
