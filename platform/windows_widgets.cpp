@@ -261,9 +261,9 @@ void platform_layout_frame(PlatformWindow* w) {
   const QSize size = w->frame->size();
   int top = 0;
   if (w->menuBar != nullptr) {
-    const int h = std::max(0, w->menuBar->heightForWidth(size.width()) > 0
-                                  ? w->menuBar->heightForWidth(size.width())
-                                  : w->menuBar->sizeHint().height());
+    const int forWidth = w->menuBar->heightForWidth(size.width());
+    const int h = forWidth > 0 ? forWidth
+                               : std::max({0, w->menuBar->sizeHint().height(), w->menuBar->minimumHeight()});
     w->menuBar->setGeometry(0, 0, size.width(), h);
     top = h;
   }
