@@ -232,6 +232,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.saved = saved;
   p.haveSaved = true;
   p.dcb = DcbFromTermios(id, t);
+  p.haveCounts = ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
   MakeWatches(id, &p);
   return id;
 }

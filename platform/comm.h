@@ -73,6 +73,10 @@ int ReadComm(int id, void* buf, int max);
 int WriteComm(int id, const void* buf, int count);
 // Pending error word, cleared by the call, as a signed 16-bit value (so a
 // word with bit 0x8000 is negative, as it prints on the original system).
+// On a real UART the driver's counts of overruns (CE_OVERRUN), receive
+// buffer overflows (CE_RXOVER), framing (CE_FRAME) and parity errors
+// (CE_RXPARITY) and breaks (CE_BREAK) since the last look add their bits;
+// a pseudo-terminal has none of these.
 // stat (may be null): cbInQue = bytes waiting to be read, cbOutQue = bytes
 // not yet sent (our queue and the device's). 0 for a port that is not open.
 int GetCommError(int id, COMSTAT* stat);

@@ -3,6 +3,7 @@
 // include it to see whether a port's descriptor is being watched.
 #pragma once
 
+#include <linux/serial.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -29,6 +30,8 @@ struct CommPort {
   std::size_t txLen = 0;          // bytes queued, 0..kCommTxQueueBytes
 
   UINT errorWord = 0;             // CE_... bits until GetCommError takes them
+  bool haveCounts = false;        // the driver counts line errors (a real UART; not a pty)
+  serial_icounter_struct counts{};   // the driver's error counts when last looked at
   UINT eventMask = 0;             // enabled EV_... events
   UINT eventWord = 0;             // EV_... events that occurred
   HWND notifyWnd = 0;             // 0: no notifications
@@ -56,6 +59,9 @@ void comm_flush(int id);
 // The highest port number mapped in [ports] or with a default device node
 // (0 when none): GETMAXCOM is this minus one.
 int comm_highest_port();
+// Line errors the driver counted since the last look become error-word
+// bits (CE_OVERRUN, CE_RXOVER, CE_FRAME, CE_RXPARITY, CE_BREAK).
+void comm_take_line_errors(CommPort* p);
 // Closes every open port (ResetPlatform between tests).
 void comm_close_all();
 

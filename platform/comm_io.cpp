@@ -1,8 +1,8 @@
 // Serial ports at work: reading, the transmit queue, the error word and
 // events, notifications to the window, a vanished device, modem lines.
 //
-// Sections: watching the descriptor / a vanished device / reading /
-// writing / errors and events / notifications / escape functions.
+// Sections: watching the descriptor / a vanished device / line errors /
+// reading / writing / errors and events / notifications / escape functions.
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -109,6 +109,29 @@ void comm_vanish(int id) {
 }
 
 // ===========================================================================
+// Line errors
+// ===========================================================================
+void comm_take_line_errors(CommPort* p) {
+  if (!p->haveCounts || p->vanished) return;
+  serial_icounter_struct now{};
+  if (ioctl(p->fd, TIOCGICOUNT, &now) != 0) return;
+  const struct {
+    int serial_icounter_struct::*count;
+    UINT bit;
+  } kErrorCounts[] = {
+      {&serial_icounter_struct::overrun, CE_OVERRUN},
+      {&serial_icounter_struct::buf_overrun, CE_RXOVER},
+      {&serial_icounter_struct::frame, CE_FRAME},
+      {&serial_icounter_struct::parity, CE_RXPARITY},
+      {&serial_icounter_struct::brk, CE_BREAK},
+  };
+  for (const auto& e : kErrorCounts) {
+    if (now.*e.count != p->counts.*e.count) p->errorWord |= e.bit;
+  }
+  p->counts = now;
+}
+
+// ===========================================================================
 // Reading
 // ===========================================================================
 int ReadComm(int id, void* buf, int max) {
@@ -124,6 +147,7 @@ int ReadComm(int id, void* buf, int max) {
       comm_vanish(id);   // end of file on a raw descriptor with VMIN 1: hung up
     }
   }
+  comm_take_line_errors(p);
   comm_update_watch(id);
   return p->errorWord != 0 ? -n : n;
 }
@@ -176,6 +200,7 @@ int GetCommError(int id, COMSTAT* stat) {
   if (stat != nullptr) *stat = COMSTAT{};
   if (p == nullptr) return 0;
   if (!p->vanished && HungUp(*p)) comm_vanish(id);
+  comm_take_line_errors(p);
   if (stat != nullptr && !p->vanished) {
     int waiting = 0;
     if (ioctl(p->fd, FIONREAD, &waiting) == 0 && waiting > 0) {
