@@ -27,6 +27,9 @@ constexpr FontRow kDefaultTextFont = {0, "Times New Roman", FF_ROMAN | DEFAULT_P
 
 }  // namespace
 
+const FontRow bigButtonsFontRow = {0, "Times New Roman", FF_ROMAN | DEFAULT_PITCH, 12};
+const FontRow smallButtonsFontRow = {0, "Courier New", FF_MODERN | DEFAULT_PITCH, 8};
+
 const FontRow& text_font_row(std::int16_t font_font) {
   for (const FontRow& row : kTextFonts) {
     if (row.font_font == font_font) return row;

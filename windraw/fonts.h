@@ -24,6 +24,11 @@ struct FontRow {
 // text at any scale stays cheap to measure and draw.
 inline constexpr int kMaxFontHeight = 1024;
 
+// The panel legends: the larger in a serif face, the smaller in a
+// typewriter face, both sized by the smaller scale factor.
+extern const FontRow bigButtonsFontRow;
+extern const FontRow smallButtonsFontRow;
+
 // The row of the text font table for font_font (the default row for any
 // value not in the table).
 const FontRow& text_font_row(std::int16_t font_font);

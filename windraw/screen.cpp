@@ -20,6 +20,7 @@ std::int16_t buttonsAreaWidth = 0;
 std::int16_t buttonsAreaDepth = 0;
 HFONT myBigButtonsHfont = 0;
 HFONT mySmallButtonsHfont = 0;
+long double FontScaleing = 0.0L;
 
 namespace {
 
@@ -28,10 +29,6 @@ constexpr int kLcdHeight = 240;     // LCD units, bottom to top
 constexpr int kLcdMargin = 5;       // pixels between lcdBoarderRect and lcdRect
 constexpr int kPanelWidthPart = 6;  // the panel strip on the right: a sixth of the width
 constexpr int kPanelDepthPart = 4;  // the strip at the bottom: a quarter of the height
-
-// The legends: the larger in a serif face, the smaller in a typewriter face.
-constexpr FontRow kBigButtonsFont = {0, "Times New Roman", FF_ROMAN | DEFAULT_PITCH, 12};
-constexpr FontRow kSmallButtonsFont = {0, "Courier New", FF_MODERN | DEFAULT_PITCH, 8};
 
 HFONT remake_font(HFONT old, const FontRow& row, long double scale, HDC hdc) {
   if (old != 0) DeleteObject(old);
@@ -70,11 +67,11 @@ int setScaleing() {
   const std::int16_t lcd_height = static_cast<std::int16_t>(lcdRect.bottom - lcdRect.top);
   HScaleing = static_cast<long double>(lcd_width) / kLcdWidth;
   VScaleing = static_cast<long double>(lcd_height) / kLcdHeight;
-  const long double font_scaleing = VScaleing < HScaleing ? VScaleing : HScaleing;
+  FontScaleing = VScaleing < HScaleing ? VScaleing : HScaleing;
 
   HDC hdc = GetDC(myWindow);
-  myBigButtonsHfont = remake_font(myBigButtonsHfont, kBigButtonsFont, font_scaleing, hdc);
-  mySmallButtonsHfont = remake_font(mySmallButtonsHfont, kSmallButtonsFont, font_scaleing, hdc);
+  myBigButtonsHfont = remake_font(myBigButtonsHfont, bigButtonsFontRow, FontScaleing, hdc);
+  mySmallButtonsHfont = remake_font(mySmallButtonsHfont, smallButtonsFontRow, FontScaleing, hdc);
   if (hdc != 0) ReleaseDC(myWindow, hdc);
   return 0;
 }

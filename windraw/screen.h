@@ -20,3 +20,7 @@ extern HFONT mySmallButtonsHfont;   // "Courier New" panel legends, 0 when none
 int initWinTextLinesSound();
 int setScaleing();
 int translatePoint(const CGI_Point* lcd_point, POINT* winPoint);
+
+// ---------------------------------------------------------------------------
+// Private to the renderer, visible for tests.
+extern long double FontScaleing;   // the smaller factor, which sizes the panel fonts
