@@ -109,9 +109,9 @@ struct BlocksCase {
 using namespace std::string_literals;
 
 const BlocksCase kBlockCases[] = {
-    {"line split over two blocks", {"$3", "4\r"}, {"04"}},
-    {"NUL inside an escape", {"$3\0"s "4\r"}, {"04"}},
-    {"NULs inside an escape across blocks", {"$\0"s, "\0"s "3\0"s, "\0\0"s "4\0\r"s}, {"04"}},
+    {"line split over two blocks", {"$30$3", "4\r"}, {"04"}},
+    {"NUL inside an escape", {"$30$3\0"s "4\r"}, {"04"}},
+    {"NULs inside escapes across blocks", {"$\0"s, "\0"s "3\0"s "0$"s, "\0\0"s "3\0"s "4\0\r"s}, {"04"}},
     {"CR LF is one line end", {"$41\r\n$42\r\n"}, {"A", "B"}},
     {"LF alone ends a line", {"$41\n$42\n"}, {"A", "B"}},
     {"empty lines carry nothing", {"\r\n\r\r\n\n", "\n\r"}, {}},
@@ -190,12 +190,12 @@ TEST_F(LineCollector, LineOfAMegabyteOfEscapesIsDropped) {
 
 TEST_F(LineCollector, BlockFullOfNulsCarriesNothing) {
   const std::string nuls(TTY_BLOCK_SIZE, '\0');
-  Feed("$3");
+  Feed("$30$3");
   for (int i = 0; i < 10; ++i) Feed(nuls);
   Feed("4\r");
   Feed(nuls);
   EXPECT_EQ(AllReplayed(), (Records{"04"}));
-  EXPECT_EQ(paints.size(), 12u);
+  EXPECT_EQ(paints.size(), 13u);   // one paint per block
   EXPECT_EQ(fposwrite, 3u);
 }
 
