@@ -59,10 +59,10 @@ inline constexpr UINT TTY_TIMER_ID = 1;          // the lamp-flash timer
 inline constexpr UINT TTY_TIMER_MS = 500;        // its period
 inline constexpr int TTY_CLASS_EXTRA = 2;        // window bytes: word 0, the TTYINFO pointer
 
-// The program: registers the class (first instance), creates the window and
-// runs the message loop with the accelerators. The WM_QUIT code, or 0 when
-// start-up fails.
-int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* lpszCmdLine, int nCmdShow);
+// WinMain (declared in platform/entry.h, called by the platform's main):
+// registers the class (first instance), creates the window and runs the
+// message loop with the accelerators. The WM_QUIT code, or 0 when start-up
+// fails.
 BOOL InitApplication(HINSTANCE hInstance);              // RegisterClass's result
 HWND InitInstance(HINSTANCE hInstance, int nCmdShow);   // the main window, or 0
 LRESULT TTYWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

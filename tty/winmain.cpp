@@ -1,5 +1,6 @@
 // The program's entry: the window class, the main window and the message
 // loop with the accelerators applied to every message.
+#include "platform/entry.h"
 #include "platform/platform.h"
 #include "platform/resource_types.h"
 #include "resources/resource_ids.h"
@@ -9,7 +10,7 @@ char gszTTYClass[12] = "TTYWndClass";
 char gszAppName[18] = "Brenmark Tellurix";
 HACCEL ghAccel = 0;
 
-int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* lpszCmdLine, int nCmdShow) {
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpszCmdLine, int nCmdShow) {
   (void)lpszCmdLine;   // the command line is not used
   if (!hPrevInstance && !InitApplication(hInstance)) {
     return 0;

@@ -27,6 +27,9 @@ extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* lp
   return __real__Z13WriteTTYBlocktPKhi(hWnd, lpBlock, nLength);
 }
 
+// The line collector's partial line, emptied between tests.
+extern unsigned char buildBuf[TTY_LINE_SIZE + 1];
+
 namespace tty_test {
 
 std::vector<std::string>& CollectedBlocks() {
@@ -49,6 +52,7 @@ void AppTest::SetUp() {
   ASSERT_TRUE(host_.Open());
   MapPort(2, host_.SlavePath());
   resetInputFile();
+  buildBuf[0] = 0;
   showButtons = 0;
   myWindow = 0;
   CollectedBlocks().clear();
@@ -66,9 +70,17 @@ void AppTest::TearDown() {
 }
 
 void AppTest::MapPort(int port, const std::string& device) {
+  if (device.empty()) {
+    MapPorts({});
+  } else {
+    MapPorts({{port, device}});
+  }
+}
+
+void AppTest::MapPorts(const std::vector<std::pair<int, std::string>>& ports) {
   std::ofstream ini(windir_ + "/WIN.INI", std::ios::trunc);
   ini << "[windows]\r\nload=\r\n[ports]\r\n";
-  if (!device.empty()) ini << "COM" << port << "=" << device << "\r\n";
+  for (const auto& [port, device] : ports) ini << "COM" << port << "=" << device << "\r\n";
 }
 
 void AppTest::WriteTlrxIni(const std::string& contents) {

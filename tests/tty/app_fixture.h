@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,6 +31,8 @@ class AppTest : public ::testing::Test {
 
   // WIN.INI [ports] line for `port` (replaces the file); "" maps nothing.
   void MapPort(int port, const std::string& device);
+  // WIN.INI with these [ports] lines (replaces the file).
+  void MapPorts(const std::vector<std::pair<int, std::string>>& ports);
   void WriteTlrxIni(const std::string& contents);
   // Start-up as WinMain does it, without the loop.
   HWND Start();

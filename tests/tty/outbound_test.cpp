@@ -51,7 +51,7 @@ TEST_P(Outbound, EventReachesTheHostAsOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, Outbound, ::testing::ValuesIn(kEvents),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(AppTest, PressAndReleaseArriveInOrder) {
   Start();

@@ -58,7 +58,8 @@ TEST_F(AppTest, MissingDeviceFailsToConnectAndLeavesConnectEnabled) {
 struct PortCase {
   const char* name;
   const char* tlrxIni;   // TLRX.INI contents ("" for no file)
-  int mappedPort;        // the port WIN.INI maps to the pseudo-terminal
+  int mappedPort;        // the port WIN.INI maps to the pseudo-terminal; the
+                         // other of COM1 and COM2 is mapped to no device
   bool connects;
 };
 
@@ -75,14 +76,15 @@ class PortSetting : public AppTest, public ::testing::WithParamInterface<PortCas
 TEST_P(PortSetting, OpensThePortTheSettingsName) {
   const PortCase& c = GetParam();
   if (*c.tlrxIni) WriteTlrxIni(c.tlrxIni);
-  MapPort(c.mappedPort, host_.SlavePath());
+  const std::string missing = windir_ + "/no-such-device";
+  MapPorts({{c.mappedPort, host_.SlavePath()}, {3 - c.mappedPort, missing}});
   Start();
   EXPECT_EQ(Connected(), c.connects);
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), c.connects ? "" : "Connection failed.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PortSetting, ::testing::ValuesIn(kPortCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // Disconnect and Connect swap the two menu items, by command and by key.
 struct ConnectionStep {
@@ -205,7 +207,7 @@ TEST_P(CloseQuestion, AsksAndObeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Close, CloseQuestion, ::testing::ValuesIn(kCloseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(AppTest, ResizeReplaysThePictureAtTheNewScale) {
   Start();
