@@ -28,6 +28,8 @@ constexpr Pt kCounterAt{102, 166};
 constexpr Box kCounterArea{12, 163, 192, 191};
 constexpr Pt kStatusAt{306, 168};
 constexpr Box kStatusArea{206, 163, 308, 191};
+constexpr Pt kIconCentre{234, 177};   // the transport symbol left of the state
+constexpr int kIconSize = 9;          // half its height
 
 // Meter bars: the inside of each outline; a level is a length from kBarH0.
 constexpr int kBarH0 = 28;
@@ -53,9 +55,10 @@ constexpr Box kWaveFrame{8, 36, 312, 104};
 constexpr Box kWaveClip{10, 38, 310, 102};
 constexpr int kWaveCentreV = 70;
 constexpr int kWaveH0 = 10;
-constexpr int kWaveStep = 3;
-constexpr int kWavePoints = 101;   // h 10..310
-constexpr int kPlayheadSpan = kWaveClip.h1 - kWaveClip.h0 - 1;
+constexpr int kWaveStep = 2;
+constexpr int kWavePoints = 151;   // h 10..310
+constexpr int kPlayheadWidth = 2;
+constexpr int kPlayheadSpan = kWaveClip.h1 - kWaveClip.h0 - kPlayheadWidth;
 
 constexpr Pt kTcAt{12, 20};
 constexpr Box kTcArea{6, 18, 148, 32};
@@ -92,6 +95,8 @@ constexpr int kLampRew = 60, kLampFf = 61, kLampPlay = 62, kLampStop = 63, kLamp
 constexpr int kLampRecEnable = 65;
 constexpr int kLampAutoPlay = 69;
 constexpr int kLampIndicator = 83;
+constexpr int kLampPreview = 66;   // flashes for a while, then rests
+constexpr int kPreviewPeriod = 10;  // seconds between its changes
 // Round the right-hand strip: up column 8, then down column 9.
 constexpr int kChaser[] = {78, 77, 76, 79, 80, 81, 82};
 constexpr int kChaserLength = sizeof kChaser / sizeof kChaser[0];
@@ -261,9 +266,66 @@ std::string transport_state(const Scene& sc) {
   return "STOP";
 }
 
+// A solid shape as vertical strokes, one a unit, joined alternately at the
+// bottom and the top: columns[i] spans lo[i]..hi[i] at h0 + i.
+void solid(Scene& sc, Lines& out, int h0, const int* lo, const int* hi, int n) {
+  constexpr int kMaxColumns = 24;
+  Pt pts[2 * kMaxColumns];
+  int p = 0;
+  // Strokes a unit apart would leave hairline gaps where the scale rounds
+  // down; the wider pen closes them.
+  select_line(sc, out, kLineFrame);
+  for (int i = 0; i < n && i < kMaxColumns; ++i) {
+    const bool up = i % 2 == 0;
+    pts[p++] = Pt{h0 + i, up ? lo[i] : hi[i]};
+    pts[p++] = Pt{h0 + i, up ? hi[i] : lo[i]};
+  }
+  trace(sc, out, pts, p);
+  select_line(sc, out, kLineThin);
+}
+
+// A triangle pointing right (or left) with its flat side at h0.
+void triangle(Scene& sc, Lines& out, int h0, int width, bool right) {
+  int lo[kIconSize * 2 + 1], hi[kIconSize * 2 + 1];
+  for (int i = 0; i < width; ++i) {
+    const int k = right ? i : width - 1 - i;
+    const int half = kIconSize - kIconSize * k / width;
+    lo[i] = kIconCentre.v - half;
+    hi[i] = kIconCentre.v + half;
+  }
+  solid(sc, out, right ? h0 : h0 - width + 1, lo, hi, width);
+}
+
+void draw_icon(Scene& sc, Lines& out, const std::string& state) {
+  const int c = kIconCentre.h;
+  if (state == "PLAY") {
+    triangle(sc, out, c - kIconSize, 2 * kIconSize, true);
+  } else if (state == "FAST FWD") {
+    triangle(sc, out, c - kIconSize, kIconSize, true);
+    triangle(sc, out, c, kIconSize, true);
+  } else if (state == "REWIND") {
+    triangle(sc, out, c, kIconSize, false);
+    triangle(sc, out, c + kIconSize, kIconSize, false);
+  } else if (state == "RECORD") {
+    int lo[2 * kIconSize + 1], hi[2 * kIconSize + 1];
+    for (int i = 0; i <= 2 * kIconSize; ++i) {
+      const int d = i - kIconSize;
+      const int half = static_cast<int>(std::sqrt(static_cast<double>(kIconSize * kIconSize - d * d)));
+      lo[i] = kIconCentre.v - half;
+      hi[i] = kIconCentre.v + half;
+    }
+    solid(sc, out, c - kIconSize, lo, hi, 2 * kIconSize + 1);
+  } else {   // STOP: a square
+    select_fill(sc, out, kFillInk);
+    const int half = kIconSize - 1;
+    emit(sc, out, line_fill(Box{c - half, kIconCentre.v - half, c + half, kIconCentre.v + half}));
+  }
+}
+
 void draw_status(Scene& sc, Lines& out) {
   sc.status = transport_state(sc);
   paper(sc, out, kStatusArea);
+  draw_icon(sc, out, sc.status);
   text(sc, out, kTextStatus, kStatusAt, sc.status.c_str());
   reinvert(sc, out, kStatusArea);
 }
@@ -328,11 +390,13 @@ int meter_level(Scene& sc, int m) {
   return 0;
 }
 
+Box playhead_box(int h) { return Box{h, kWaveClip.v0, h + kPlayheadWidth, kWaveClip.v1}; }
+
 void draw_playhead(Scene& sc, Lines& out) {
   const int h = kWaveClip.h0 + sc.position % kPlayheadSpan;
   if (h == sc.playhead) return;
-  if (sc.playhead >= 0) emit(sc, out, line_invert(Box{sc.playhead, kWaveClip.v0, sc.playhead + 1, kWaveClip.v1}));
-  emit(sc, out, line_invert(Box{h, kWaveClip.v0, h + 1, kWaveClip.v1}));
+  if (sc.playhead >= 0) emit(sc, out, line_invert(playhead_box(sc.playhead)));
+  emit(sc, out, line_invert(playhead_box(h)));
   sc.playhead = h;
 }
 
@@ -371,6 +435,10 @@ void second_step(Scene& sc, Lines& out) {
     draw_playhead(sc, out);
   }
   chase_step(sc, out);
+  const int second = sc.tick / kTicksPerSecond;
+  if (second % kPreviewPeriod == 0 && !sc.operator_lamp[kLampPreview - kFirstLamp]) {
+    set_lamp(sc, out, kLampPreview, second / kPreviewPeriod % 2 == 1 ? 2 : 0);
+  }
 }
 
 }  // namespace
@@ -430,7 +498,7 @@ void scene_picture(Scene& sc, Lines& out, bool with_lamps) {
     if (peak_shown(sc.peak[m])) emit(sc, out, line_invert(peak_box(m, sc.peak[m])));
   }
   if (sc.playhead >= 0) {
-    emit(sc, out, line_invert(Box{sc.playhead, kWaveClip.v0, sc.playhead + 1, kWaveClip.v1}));
+    emit(sc, out, line_invert(playhead_box(sc.playhead)));
   } else {
     draw_playhead(sc, out);
   }

@@ -104,11 +104,11 @@ TEST(DemoScene, LampsCycleOnOffAndFlashing) {
   for (int t = 0; t < 30 * kTicksPerSecond; ++t) scene_tick(sc, lines);
   std::set<int> subs;
   std::set<int> lamps_switched_on_later;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = picture; i < lines.size(); ++i) {
     const CheckedElement e = check_line(lines[i]);
     if (!is_lamp(e)) continue;
     subs.insert(e.ints[0]);
-    if (i >= picture && e.ints[0] == kLampSubOn) lamps_switched_on_later.insert(e.ints[1]);
+    if (e.ints[0] == kLampSubOn) lamps_switched_on_later.insert(e.ints[1]);
   }
   EXPECT_EQ(subs, (std::set<int>{kLampSubOn, kLampSubOff, kLampSubFlash}));
   EXPECT_GE(lamps_switched_on_later.size(), 3u);   // the lit lamp moves on
