@@ -65,7 +65,7 @@ struct ListArgs {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;   // '-'
   bool zero = false;   // '0'
   int width = 0;
@@ -89,31 +89,31 @@ int Digits(unsigned long long v, unsigned base, bool upper, char* buf) {
   return n;
 }
 
-void PutNumber(Sink& sink, const Spec& spec, bool negative, unsigned long long magnitude,
+void PutNumber(Sink& sink, const Conversion& conv, bool negative, unsigned long long magnitude,
                unsigned base, bool upper) {
   char digits[24];
   int n = Digits(magnitude, base, upper, digits);
-  if (spec.precision == 0 && magnitude == 0) n = 0;   // as C: "%.0d" of 0 prints nothing
-  const int zeros = spec.precision > n ? spec.precision - n : 0;
+  if (conv.precision == 0 && magnitude == 0) n = 0;   // as C: "%.0d" of 0 prints nothing
+  const int zeros = conv.precision > n ? conv.precision - n : 0;
   const int body = (negative ? 1 : 0) + zeros + n;
-  const int fill = spec.width > body ? spec.width - body : 0;
-  const bool zeroFill = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !zeroFill) Pad(sink, ' ', fill);
+  const int fill = conv.width > body ? conv.width - body : 0;
+  const bool zeroFill = conv.zero && !conv.left && conv.precision < 0;
+  if (!conv.left && !zeroFill) Pad(sink, ' ', fill);
   if (negative) sink.Put('-');
   if (zeroFill) Pad(sink, '0', fill);
   Pad(sink, '0', zeros);
   for (int i = 0; i < n; ++i) sink.Put(digits[i]);
-  if (spec.left) Pad(sink, ' ', fill);
+  if (conv.left) Pad(sink, ' ', fill);
 }
 
-void PutText(Sink& sink, const Spec& spec, const char* s) {
+void PutText(Sink& sink, const Conversion& conv, const char* s) {
   if (s == nullptr) s = kNullText;
   int n = 0;
-  while (s[n] != '\0' && (spec.precision < 0 || n < spec.precision)) ++n;
-  const int fill = spec.width > n ? spec.width - n : 0;
-  if (!spec.left) Pad(sink, spec.zero ? '0' : ' ', fill);
+  while (s[n] != '\0' && (conv.precision < 0 || n < conv.precision)) ++n;
+  const int fill = conv.width > n ? conv.width - n : 0;
+  if (!conv.left) Pad(sink, conv.zero ? '0' : ' ', fill);
   for (int i = 0; i < n; ++i) sink.Put(s[i]);
-  if (spec.left) Pad(sink, ' ', fill);
+  if (conv.left) Pad(sink, ' ', fill);
 }
 
 // Reads a decimal field (width or precision), held to kMaxFieldWidth.
@@ -137,20 +137,20 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
       if (*p == '-') {
-        spec.left = true;
+        conv.left = true;
       } else if (*p == '0') {
-        spec.zero = true;
+        conv.zero = true;
       } else {
         break;
       }
     }
-    spec.width = ReadField(p);
+    conv.width = ReadField(p);
     if (*p == '.') {
       ++p;
-      spec.precision = ReadField(p);
+      conv.precision = ReadField(p);
     }
     bool isLong = false;
     if (*p == 'l') {
@@ -164,21 +164,21 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
         // The magnitude of LLONG_MIN does not fit a long long: negate as unsigned.
         const unsigned long long mag =
             v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-        PutNumber(sink, spec, v < 0, mag, 10, false);
+        PutNumber(sink, conv, v < 0, mag, 10, false);
         break;
       }
       case 'u':
-        PutNumber(sink, spec, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 10,
+        PutNumber(sink, conv, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 10,
                   false);
         break;
       case 'x':
       case 'X':
-        PutNumber(sink, spec, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 16,
+        PutNumber(sink, conv, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 16,
                   *p == 'X');
         break;
       case 'c': {
         const char c[2] = {static_cast<char>(args.Signed(ArgKind::Int)), '\0'};
-        Spec one = spec;
+        Conversion one = conv;
         one.precision = 1;
         if (c[0] == '\0') {
           sink.Put('\0');   // as C: the character is written even when it is NUL
@@ -188,7 +188,7 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
         break;
       }
       case 's':
-        PutText(sink, spec, args.String());
+        PutText(sink, conv, args.String());
         break;
       case '\0':
         sink.Put('%');   // a '%' that ends the format prints as it stands
