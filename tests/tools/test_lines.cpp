@@ -93,7 +93,7 @@ TEST(DemoLines, IntegerReaderTakesWhatTheProgramTakes) {
   };
   for (const ReadCase& c : cases) {
     unsigned char rec[8] = {};
-    std::memcpy(rec, c.bytes.data(), c.bytes.size());
+    if (!c.bytes.empty()) std::memcpy(rec, c.bytes.data(), c.bytes.size());
     Reader rd{rec, 0};
     std::uint16_t got = 0;
     EXPECT_EQ(read_int(rd, got), c.ok);
