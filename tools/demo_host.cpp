@@ -97,6 +97,7 @@ void install_signals() {
 
 constexpr double kLineRate = 3840.0;   // bytes a second: 38400 baud, 10 bits a byte
 constexpr double kBurstBytes = 64.0;   // most the pacing lets out at once
+constexpr double kChunkBytes = 32.0;   // least it writes at once: a write every 8 ms
 constexpr Ms kTick{1000 / demo::kTicksPerSecond};
 constexpr Ms kSettle{300};             // the program sets the port up after opening it
 constexpr Ms kIdlePoll{100};           // how often to look for the slave and the child
@@ -146,9 +147,12 @@ void refill(Link& link, Clock::time_point now, bool fast) {
   link.refilled = now;
 }
 
+// Bytes the pacing waits for before the next write.
+double chunk(const Link& link) { return std::min(kChunkBytes, static_cast<double>(backlog(link))); }
+
 bool may_write(const Link& link, bool fast) {
   return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
-         (fast || link.tokens >= 1.0);
+         (fast || link.tokens >= chunk(link));
 }
 
 void write_some(Link& link, int fd, bool fast) {
@@ -265,7 +269,8 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
     if (link.state == LinkState::kSettling) timeout = std::min(timeout, ms_until(link.since + kSettle, now));
     const bool want_write = may_write(link, opt.fast);
     if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff && !opt.fast) {
-      timeout = std::min(timeout, static_cast<int>(1000.0 / kLineRate) + 1);
+      const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / kLineRate;
+      timeout = std::min(timeout, static_cast<int>(wait_ms) + 1);
     }
     if (opt.seconds >= 0) timeout = std::min(timeout, ms_until(deadline, now));
 
