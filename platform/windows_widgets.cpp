@@ -185,10 +185,11 @@ class ClientWidget final : public QWidget {
 
   void paintSurface(PlatformWindow* w, QPaintEvent* e) {
     QPainter p(this);
-    QImage& s = w->surface;
-    s.setDevicePixelRatio(platform_dpr(w));
+    const QImage& s = w->surface;
+    const qreal dpr = platform_dpr(w);
     p.setClipRegion(e->region());
-    p.drawImage(0, 0, s);
+    // One surface pixel per device pixel: sharp on dense screens.
+    p.drawImage(QRectF(0, 0, s.width() / dpr, s.height() / dpr), s, QRectF(s.rect()));
   }
 
   HWND hwnd_;

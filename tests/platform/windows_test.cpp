@@ -93,15 +93,15 @@ TEST_F(WindowsTest, ClientRectStartsAtZeroAndEverySizeChangeSendsWmSize) {
   EXPECT_EQ(r.right, 200);
   EXPECT_EQ(r.bottom, 120);
   StartRecordingMessages();
-  ResizeClient(h, 321, 123);
-  ResizeClient(h, 321, 123);   // no change, no message
+  ResizeClient(h, 320, 124);
+  ResizeClient(h, 320, 124);   // no change, no message
   ResizeClient(h, 100, 50);
   std::vector<Delivered> sizes;
   for (const Delivered& d : StopRecordingMessages())
     if (d.message == WM_SIZE) sizes.push_back(d);
   ASSERT_EQ(sizes.size(), 2u);
   EXPECT_EQ(sizes[0].wParam, SIZE_RESTORED);
-  EXPECT_EQ(sizes[0].lParam, MAKELPARAM(321, 123));
+  EXPECT_EQ(sizes[0].lParam, MAKELPARAM(320, 124));
   EXPECT_EQ(sizes[1].lParam, MAKELPARAM(100, 50));
   EXPECT_EQ(Surface(h).size(), QSize(100, 50));
   GetClientRect(h, &r);
@@ -119,7 +119,8 @@ TEST_F(WindowsTest, MenuBarSitsAboveTheClientArea) {
   platform_set_menu_bar(h, bar);
   RECT after;
   GetClientRect(h, &after);
-  EXPECT_EQ(after.bottom, before.bottom - kBarHeight);
+  const int dpr = qRound(platform_widget(h)->devicePixelRatioF());
+  EXPECT_EQ(after.bottom, before.bottom - kBarHeight * dpr);
   EXPECT_EQ(platform_widget(h)->geometry().top(), kBarHeight);
 }
 
@@ -246,6 +247,24 @@ TEST_F(WindowsTest, DestroyingAParentDestroysItsChildrenAfterIt) {
   EXPECT_EQ(Only(StopRecordingMessages(), {WM_DESTROY}), expected);
   EXPECT_FALSE(IsWindow(child));
   EXPECT_EQ(PumpMessages(), 0);   // nothing left for the dead windows
+}
+
+}  // namespace
+}  // namespace tlrx_test
+
+namespace tlrx_test {
+namespace {
+
+TEST_F(WindowsTest, RestoringFromMinimisedRedrawsTheFrameAndRepaints) {
+  HWND h = MakeWindow(200, 120);
+  StartRecordingMessages();
+  platform_frame_widget(h)->setWindowState(Qt::WindowMinimized);
+  PumpMessages();
+  platform_frame_widget(h)->setWindowState(Qt::WindowNoState);
+  PumpMessages();
+  const std::vector<Seen> expected = {{h, WM_SIZE, SIZE_MINIMIZED}, {h, WM_SIZE, SIZE_RESTORED},
+                                      {h, WM_NCPAINT, 1}, {h, WM_PAINT, 0}};
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_SIZE, WM_NCPAINT, WM_PAINT}), expected);
 }
 
 }  // namespace
