@@ -101,6 +101,7 @@ constexpr double kChunkBytes = 32.0;   // least it writes at once: a write every
 constexpr Ms kTick{1000 / demo::kTicksPerSecond};
 constexpr Ms kSettle{300};             // the program sets the port up after opening it
 constexpr Ms kIdlePoll{100};           // how often to look for the slave and the child
+constexpr Ms kOpenHint{8000};          // when to say the port is still waiting
 constexpr std::size_t kMaxLine = 2000;  // characters kept of one received line
 constexpr std::size_t kReadChunk = 2000;
 constexpr unsigned char kXon = 0x11;
@@ -222,6 +223,7 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + std::chrono::seconds(opt.seconds);
   Clock::time_point next_tick = start;
+  bool hinted = false;
 
   while (g_stop == 0) {
     Clock::time_point now = Clock::now();
@@ -240,6 +242,10 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
       }
     }
 
+    if (!hinted && !link.ever_sent && now - start >= kOpenHint) {
+      std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
+      hinted = true;
+    }
     if (link.state == LinkState::kDown && demo::pty_slave_open(pty)) {
       link.state = LinkState::kSettling;
       link.since = now;

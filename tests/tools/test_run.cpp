@@ -164,6 +164,28 @@ TEST(DemoHostRun, StartsTheProgramAnswersItAndEndsWithIt) {
   }
 }
 
+struct ArgsCase {
+  std::vector<std::string> args;
+  int exit_code;
+  const char* printed;
+};
+
+TEST(DemoHostRun, HelpAndBadArguments) {
+  const ArgsCase cases[] = {
+      {{"--help"}, 0, "--no-launch"},
+      {{"--seconds", "soon"}, 2, ""},
+      {{"--frobnicate"}, 2, ""},
+      {{"--program", "/nonexistent/tellurix"}, 1, ""},
+  };
+  for (const ArgsCase& c : cases) {
+    HostRun run = start_host(c.args, nullptr);
+    ASSERT_GT(run.pid, 0);
+    EXPECT_EQ(finish(run), c.exit_code) << c.args[0];
+    EXPECT_NE(run.text.find(c.printed), std::string::npos) << c.args[0];
+    EXPECT_EQ(run.text.find("TLRX_WINDIR="), std::string::npos) << c.args[0];
+  }
+}
+
 TEST(DemoHostRun, AtTheEndItStopsTheProgramItStarted) {
   HostRun run = start_host({"--program", DEMO_FAKE_PROGRAM_PATH, "--seconds", "1"}, "linger");
   ASSERT_GT(run.pid, 0);
