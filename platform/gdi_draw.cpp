@@ -84,8 +84,15 @@ void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
   const int sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   const QRect& box = t.dc->clipBox;
+  const int left = box.left();
+  const int top = box.top();
+  const auto width = static_cast<unsigned>(box.width());
+  const auto height = static_cast<unsigned>(box.height());
+  const bool rectClip = t.dc->clipIsRect;
   while (x0 != x1 || y0 != y1) {
-    if (box.contains(x0, y0) && clipContains(t.dc, x0, y0)) *t.pixel(x0, y0) = color;
+    if (static_cast<unsigned>(x0 - left) < width && static_cast<unsigned>(y0 - top) < height &&
+        (rectClip || clipContains(t.dc, x0, y0)))
+      *t.pixel(x0, y0) = color;
     const int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
