@@ -248,6 +248,24 @@ TEST_F(RenderTest, ReverseVideoLeavesTextAlone) {
   EXPECT_NE(CountOf(normal, kWhite), 0);   // the cells in the window colour
 }
 
+TEST_F(RenderTest, OtherMappingModeGetsTheMessageInstead) {
+  const char message[] = "Mapping mode must be MM_TEXT";
+  pen_point = CGI_Point{160, 120};
+  const int live = tlrx_test::LiveGdiObjects();
+  DWORD extent = 0;
+  Paint([&] {
+    init_window();
+    extent = GetTextExtent(myDC, message, 28);   // in the context's own font
+    SetMapMode(myDC, MM_TEXT + 1);
+    draw_string(kText, 0);
+  });
+  const RECT drawn = BoundsOf(Shot(), kGrey, false);
+  EXPECT_EQ(drawn, (RECT{100, 100, static_cast<std::int16_t>(100 + LOWORD(extent)),
+                         static_cast<std::int16_t>(100 + HIWORD(extent))}))
+      << Str(drawn);
+  EXPECT_EQ(tlrx_test::LiveGdiObjects(), live);
+}
+
 TEST_F(RenderTest, TextReleasesItsFont) {
   const int live = tlrx_test::LiveGdiObjects();
   Paint([] {
