@@ -6,7 +6,8 @@
 //   BM_Burst1MB      1 MB of element lines written unpaced: every record
 //                    appended and replayed, time against the 38400-baud line
 //   BM_LineRateCpu   main-thread processor time while the host sends at the
-//                    line rate (3840 B/s), as a share of one core
+//                    line rate (3840 B/s), as a share of one core, by client
+//                    width (4:3)
 //   BM_IdleCpu       the same with the line idle, and after the device vanished
 //
 // Link wrappers (-Wl,--wrap) time the line collector's return (its paint is
@@ -97,7 +98,7 @@ struct Program {
   std::string windir;
   HWND hWnd = 0;
 
-  bool Start() {
+  bool Start(int width = 1280, int height = 960) {
     tlrx_test::ResetPlatform();
     char dir[] = "/tmp/tlrx-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr) return false;
@@ -109,7 +110,7 @@ struct Program {
     showButtons = 0;
     InitApplication(kInstance);
     hWnd = InitInstance(kInstance, SW_SHOWNORMAL);
-    tlrx_test::ResizeClient(hWnd, 1280, 960);
+    tlrx_test::ResizeClient(hWnd, width, height);
     tlrx_test::PumpMessages();
     const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
     return hWnd != 0 && np != nullptr && np->fConnected;
@@ -262,9 +263,10 @@ double CpuShare(Program& prog, double rate, double seconds, long* linesOut) {
 }
 
 void BM_LineRateCpu(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Program prog;
-    if (!prog.Start()) {
+    if (!prog.Start(width, width * 3 / 4)) {
       state.SkipWithError("no program");
       return;
     }
@@ -276,7 +278,7 @@ void BM_LineRateCpu(benchmark::State& state) {
     state.counters["replayed"] = static_cast<double>(g_replayed.load());
   }
 }
-BENCHMARK(BM_LineRateCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineRateCpu)->Arg(640)->Arg(1280)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IdleCpu(benchmark::State& state) {
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "cgiout/events.h"
@@ -36,6 +37,8 @@ const EventCase kEvents[] = {
     {"DialMinus7", [] { return cgi_dial_motion(-7); }, "$37 $20 $43 $57 $42 \r"},
     {"Idle", [] { return cgi_send_idle(); }, "$37 $20 $44 $42 \r"},
 };
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
 class Outbound : public AppTest, public ::testing::WithParamInterface<EventCase> {};
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ const PortCase kPortCases[] = {
     {"OtherSectionIsIgnored", "[Other]\r\nPort=1\r\n", 2, true},
 };
 
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
 class PortSetting : public AppTest, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(PortSetting, OpensThePortTheSettingsName) {
@@ -94,6 +97,8 @@ struct ConnectionStep {
   bool shift;
   bool connectedAfter;
 };
+
+void PrintTo(const ConnectionStep& s, std::ostream* os) { *os << s.how; }
 
 class ConnectionSteps : public AppTest,
                         public ::testing::WithParamInterface<std::vector<ConnectionStep>> {};
@@ -181,6 +186,8 @@ const CloseCase kCloseCases[] = {
     {"ExitCancel", true, IDCANCEL, false},
     {"ExitOk", true, IDOK, true},
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class CloseQuestion : public AppTest, public ::testing::WithParamInterface<CloseCase> {};
 
