@@ -35,6 +35,15 @@ TEST_F(AppTest, StartsWithTitleAndConnectsToTheMappedPort) {
   EXPECT_EQ(MenuState(kConnect) & kGrayed, kGrayed);
   EXPECT_EQ(MenuState(kDisconnect) & kGrayed, 0u);
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), "");
+
+  // Timer 1 runs for the lamps.
+  tlrx_test::StartRecordingMessages();
+  tlrx_test::FireTimer(hWnd_, TTY_TIMER_ID);
+  tlrx_test::PumpMessages();
+  int timerMessages = 0;
+  for (const auto& d : tlrx_test::StopRecordingMessages())
+    timerMessages += d.hwnd == hWnd_ && d.message == WM_TIMER && d.wParam == TTY_TIMER_ID;
+  EXPECT_EQ(timerMessages, 1);
 }
 
 TEST_F(AppTest, MissingDeviceFailsToConnectAndLeavesConnectEnabled) {
