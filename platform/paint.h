@@ -2,8 +2,9 @@
 //
 // Each window keeps its pixels between paints: what a paint does not draw
 // over stays on screen. InvalidateRect grows the update region; BeginPaint
-// hands out a fresh device context clipped to it (erased first with the
-// class brush when asked); EndPaint validates the region and shows the surface.
+// takes the region over into a fresh device context clipped to it (erased
+// first with the class brush when asked), so what is invalidated while a
+// paint runs is painted next time; EndPaint shows what was drawn.
 #pragma once
 
 #include "platform/types.h"
