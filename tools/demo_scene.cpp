@@ -126,8 +126,14 @@ void select_line(Scene& sc, Lines& out, int index) {
   emit(sc, out, line_line_index(index));
 }
 
+void select_text(Scene& sc, Lines& out, int index) {
+  if (sc.text_index == index) return;
+  sc.text_index = index;
+  emit(sc, out, line_text_index(index));
+}
+
 void text(Scene& sc, Lines& out, int bundle, Pt at, const char* s) {
-  emit(sc, out, line_text_index(bundle));
+  select_text(sc, out, bundle);
   emit(sc, out, line_text(at, s));
 }
 
@@ -154,6 +160,7 @@ bool intersect(Box a, Box b, Box& r) {
 // After an area has been drawn afresh, the inverted touch cells over it
 // are inverted again, so the picture stays as the operator left it.
 void reinvert(Scene& sc, Lines& out, Box area) {
+  if (sc.whole_picture) return;   // the picture inverts the cells last
   for (int s = 1; s <= kGridCells; ++s) {
     Box r;
     if (sc.inverted[s - 1] && intersect(area, touch_cell(s), r)) emit(sc, out, line_invert(r));
@@ -208,7 +215,7 @@ void draw_meter_frames(Scene& sc, Lines& out) {
     path[p++] = Pt{h, kRulerBaseV};
   }
   trace(sc, out, path, p);
-  emit(sc, out, line_text_index(kTextScale));
+  select_text(sc, out, kTextScale);
   for (const ScaleMark& mark : kScale) {
     emit(sc, out, line_text(Pt{db_to_h(mark.db), kRulerLabelV}, mark.text));
   }
@@ -344,8 +351,10 @@ Box peak_box(int m, int peak) {
 
 bool peak_shown(int peak) { return peak >= kPeakWidth; }
 
-// Moves bar m from its drawn length to level, filling or blanking only the
-// difference, with a peak marker (an inverted strip) that holds and falls.
+// Moves bar m from its drawn length to level, with a peak marker (an
+// inverted strip) that holds and falls. Bar, marker and touch cells are all
+// inversions of one another, so inverting just the difference keeps them
+// right whatever overlaps.
 void move_meter(Scene& sc, Lines& out, int m, int level) {
   constexpr int kHoldTicks = 6;
   constexpr int kFallPerStep = 10;
@@ -360,18 +369,14 @@ void move_meter(Scene& sc, Lines& out, int m, int level) {
   } else {
     peak = std::max(level, peak - kFallPerStep);
   }
-  const Box delta{bar.h0 + std::min(old, level), bar.v0, bar.h0 + std::max(old, level), bar.v1};
-  Box overlap;
-  const bool touches_peak = level != old && peak_shown(sc.peak[m]) &&
-                            intersect(delta, peak_box(m, sc.peak[m]), overlap);
-  const bool redraw_peak = peak != sc.peak[m] || touches_peak;
-  if (redraw_peak && peak_shown(sc.peak[m])) emit(sc, out, line_invert(peak_box(m, sc.peak[m])));
   if (level != old) {
-    select_fill(sc, out, level > old ? kFillInk : kFillPaper);
-    emit(sc, out, line_fill(delta));
-    reinvert(sc, out, delta);
+    emit(sc, out, line_invert(Box{bar.h0 + std::min(old, level), bar.v0,
+                                  bar.h0 + std::max(old, level), bar.v1}));
   }
-  if (redraw_peak && peak_shown(peak)) emit(sc, out, line_invert(peak_box(m, peak)));
+  if (peak != sc.peak[m]) {
+    if (peak_shown(sc.peak[m])) emit(sc, out, line_invert(peak_box(m, sc.peak[m])));
+    if (peak_shown(peak)) emit(sc, out, line_invert(peak_box(m, peak)));
+  }
   sc.meter[m] = level;
   sc.peak[m] = peak;
 }
@@ -465,7 +470,9 @@ void scene_init(Scene& sc) {
 
 void scene_picture(Scene& sc, Lines& out, bool with_lamps) {
   sc.ring_bytes = 0;
+  sc.whole_picture = true;
   emit(sc, out, line_clear());
+  sc.text_index = 0;   // the clear selects text bundle 0
   emit(sc, out, line_line_rep(kLineFrame, 0, 2, 1));
   emit(sc, out, line_fill_rep(kFillPaper, 1, 1, 0));
   for (const TextBundle& t : kTextBundles) {
@@ -502,6 +509,7 @@ void scene_picture(Scene& sc, Lines& out, bool with_lamps) {
   } else {
     draw_playhead(sc, out);
   }
+  sc.whole_picture = false;
   for (int s = 1; s <= kGridCells; ++s) {
     if (sc.inverted[s - 1]) emit(sc, out, line_invert(touch_cell(s)));
   }

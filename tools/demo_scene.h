@@ -48,6 +48,8 @@ struct Scene {
   std::string last_event;              // last operator event shown
   int fill_index;                      // fill bundle selected in the program
   int line_index;                      // line bundle selected in the program
+  int text_index;                      // text bundle selected in the program
+  bool whole_picture;                  // the whole picture is being sent
   int ring_bytes;                      // record bytes sent since the last clear
   std::uint32_t noise;                 // pseudo-random state for the meters
 };

@@ -3,6 +3,8 @@
 // and the host answers the operator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -93,6 +95,73 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
     lines.clear();
   }
   EXPECT_GT(clears, 1);   // the picture was sent again along the way
+}
+
+// The solid areas of the LCD, one LCD unit a cell: what clears, fills and
+// inverts leave (lines and text are not modelled).
+struct AreaModel {
+  bool ink[kLcdHeight + 1][kLcdWidth + 1] = {};   // [row above v][column right of h]
+  int fill_index = 0;
+  int fill_colr[20];
+
+  AreaModel() {
+    for (int& c : fill_colr) c = 1;
+  }
+
+  void area(const CheckedElement& e, bool invert) {
+    int h0 = 65535, v0 = 65535, h1 = 0, v1 = 0;
+    for (const CheckedPoint& p : e.points) {
+      h0 = std::min(h0, p.h), v0 = std::min(v0, p.v);
+      h1 = std::max(h1, p.h), v1 = std::max(v1, p.v);
+    }
+    // The program widens the box one unit to the right and one unit down.
+    for (int v = v0 - 1; v < v1; ++v) {
+      for (int h = h0; h <= h1; ++h) {
+        ASSERT_TRUE(v >= 0 && h < kLcdWidth) << "area off the LCD";
+        ink[v][h] = invert ? !ink[v][h] : fill_colr[fill_index] == 1;
+      }
+    }
+  }
+
+  void apply(const std::string& line) {
+    const CheckedElement e = check_line(line);
+    const auto& b = e.bytes;
+    if (b[0] == 0x30 && b[1] == 0x34) *this = AreaModel();
+    if (b[0] == 0x32 && b[1] == 0x2D && e.ints[0] < 20) fill_colr[e.ints[0]] = e.ints[3];
+    if (b[0] == 0x36 && b[1] == 0x20 && e.ints[0] >= 0 && e.ints[0] < 20) fill_index = e.ints[0];
+    if (b[0] == 0x26) area(e, false);
+    if (b[0] == 0x3A && b[1] == 0x37) area(e, true);
+  }
+
+  bool operator==(const AreaModel& o) const { return std::memcmp(ink, o.ink, sizeof ink) == 0; }
+};
+
+// Whatever the operator and the updates did, the picture on the LCD is the
+// one the host would send afresh from the same state.
+TEST(DemoScene, UpdatesLeaveTheLcdAsAFreshPictureWouldDrawIt) {
+  Scene sc;
+  scene_init(sc);
+  Lines lines;
+  scene_picture(sc, lines, true);
+  AreaModel shown;
+  std::mt19937 rng(11);
+  for (int t = 1; t <= 3000; ++t) {
+    if (rng() % 3 == 0) {
+      const int sw = 1 + static_cast<int>(rng() % 84);
+      scene_event(sc, Event{EventKind::kSwitchPressed, sw}, lines);
+    }
+    scene_tick(sc, lines);
+    for (const std::string& l : lines) shown.apply(l);
+    lines.clear();
+    if (t % 97 == 0) {
+      Scene copy = sc;
+      Lines fresh;
+      scene_picture(copy, fresh, false);
+      AreaModel redrawn;
+      for (const std::string& l : fresh) redrawn.apply(l);
+      ASSERT_TRUE(shown == redrawn) << "after " << t << " ticks";
+    }
+  }
 }
 
 TEST(DemoScene, LampsCycleOnOffAndFlashing) {
