@@ -2,10 +2,11 @@
 // rectangles, ellipses and BitBlt, with the old pixel rules and never any
 // antialiasing.
 //
-// One-pixel lines, fills, inversions and one-pixel rectangle outlines are
-// written straight into the surface's scanlines (exact, and fast enough to
-// replay thousands of elements per frame); wider pens and curved shapes go
-// through the shared QPainter with antialiasing off.
+// Lines of any width, fills, inversions and one-pixel rectangle outlines
+// are written straight into the surface's scanlines (exact, and fast enough
+// to replay thousands of elements per frame); wide rectangle outlines and
+// curved shapes go through the shared QPainter with antialiasing off.
+// Every primitive records the box it drew in, so the paint shows only that.
 #include <QPainter>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_impl.h"
+#include "platform/pixels.h"
+#include "platform/raster_line.h"
 
 namespace {
 
@@ -52,16 +55,47 @@ void forClippedRect(const Target& t, const QRect& rect, Op op) {
   } else {
     for (const QRect& c : t.dc->clip) doRect(c);
   }
-  t.dc->drew = true;
+  gdi_mark_drawn(t.dc, rect);
 }
 
 void fillSpan(const Target& t, const QRect& rect, QRgb color) {
-  forClippedRect(t, rect, [color](QRgb* p, int n) { std::fill_n(p, n, color); });
+  forClippedRect(t, rect, [color](QRgb* p, int n) { platform_pixels::fill(p, n, color); });
 }
 
 bool clipContains(const DeviceContext* dc, int x, int y) {
   if (dc->clipIsRect) return dc->clipBox.contains(x, y);
   return dc->clip.contains(QPoint(x, y));
+}
+
+// Columns [left, right) of row y, clipped.
+void fillRow(const Target& t, int y, int left, int right, QRgb color) {
+  auto doRect = [&](const QRect& c) {
+    if (y < c.top() || y > c.bottom()) return;
+    const int l = std::max(left, c.left());
+    const int r = std::min(right, c.right() + 1);
+    if (l < r) platform_pixels::fill(t.pixel(l, y), r - l, color);
+  };
+  if (t.dc->clipIsRect) {
+    doRect(t.dc->clipBox);
+  } else {
+    for (const QRect& c : t.dc->clip) doRect(c);
+  }
+}
+
+// A line of a pen wider than one pixel, with round ends. A segment of no
+// length draws nothing, as with the painter before.
+void wideLine(const Target& t, QPoint from, QPoint to, int width, QRgb color) {
+  t.dc->drew = true;
+  if (from == to) return;
+  const platform_raster::WideLine line(from.x(), from.y(), to.x(), to.y(), width);
+  const QRect& box = t.dc->clipBox;
+  const int top = std::max(line.top(), box.top());
+  const int bottom = std::min(line.bottom(), box.bottom());
+  for (int y = top; y <= bottom; ++y) {
+    int left = 0, right = 0;
+    if (line.span(y, &left, &right)) fillRow(t, y, left, right, color);
+  }
+  gdi_mark_drawn(t.dc, QRect(QPoint(line.left(), line.top()), QPoint(line.right(), line.bottom())));
 }
 
 // Bresenham from (x0, y0) towards (x1, y1); the end pixel is left out.
@@ -78,6 +112,7 @@ void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
     fillSpan(t, QRect(x0, top, 1, bottom - top), color);
     return;
   }
+  const QRect reach(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
   const int dx = std::abs(x1 - x0);
   const int sx = x0 < x1 ? 1 : -1;
   const int dy = -std::abs(y1 - y0);
@@ -103,7 +138,7 @@ void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
       y0 += sy;
     }
   }
-  t.dc->drew = true;
+  gdi_mark_drawn(t.dc, reach);
 }
 
 GdiObject* penOf(const DeviceContext* dc) { return gdi_object(dc->pen); }
@@ -121,6 +156,13 @@ QPen qtPen(const GdiObject* pen) {
 QBrush qtBrush(const GdiObject* brush) {
   if (!brushFills(brush)) return QBrush(Qt::NoBrush);
   return QBrush(QColor(gdi_rgb(brush->color)));
+}
+
+// Where a shape stroked along the rectangle's edges can put ink: half the
+// pen out, and a pixel for the painter's rounding.
+QRect reach(const QRect& r, const GdiObject* pen) {
+  const int out = penDraws(pen) ? pen->penWidth / 2 + 1 : 0;
+  return r.adjusted(-out, -out, out, out);
 }
 
 QRect normalised(int left, int top, int right, int bottom) {
@@ -159,10 +201,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!penDraws(pen)) return TRUE;
   if (pen->penWidth <= 1) {
     line1(t, from.x(), from.y(), x, y, gdi_rgb(pen->color));
-  } else if (QPainter* p = gdi_painter(dc)) {
-    p->setPen(qtPen(pen));
-    p->drawLine(from, QPoint(x, y));
-    dc->drew = true;
+  } else {
+    wideLine(t, from, QPoint(x, y), pen->penWidth, gdi_rgb(pen->color));
   }
   return TRUE;
 }
@@ -186,11 +226,8 @@ int InvertRect(HDC hdc, const RECT* rect) {
   Target t = target(hdc);
   if (!t || rect == nullptr) return 0;
   if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
-  constexpr QRgb kColourBits = 0x00FFFFFF;
   forClippedRect(t, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
-                 [](QRgb* p, int n) {
-                   for (int i = 0; i < n; ++i) p[i] ^= kColourBits;
-                 });
+                 [](QRgb* p, int n) { platform_pixels::invert(p, n); });
   return 1;
 }
 
@@ -225,7 +262,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     p->setPen(qp);
     p->setBrush(qtBrush(brush));
     p->drawRect(r.adjusted(0, 0, -1, -1));
-    t.dc->drew = true;
+    gdi_mark_drawn(t.dc, reach(r, pen));
   }
   return TRUE;
 }
@@ -245,7 +282,7 @@ BOOL drawShape(HDC hdc, int left, int top, int right, int bottom, Draw draw) {
   p->setPen(qtPen(penOf(t.dc)));
   p->setBrush(qtBrush(brushOf(t.dc)));
   draw(p, QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
-  t.dc->drew = true;
+  gdi_mark_drawn(t.dc, reach(r, penOf(t.dc)));
   return TRUE;
 }
 
@@ -333,7 +370,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   };
   if (d.dc->clipIsRect) doRect(d.dc->clipBox);
   else for (const QRect& c : d.dc->clip) doRect(c);
-  d.dc->drew = true;
+  gdi_mark_drawn(d.dc, destRect);
   return TRUE;
 }
 

@@ -30,6 +30,7 @@ struct GdiObject {
   LOGFONT lf{};
   QFont font;
   std::unique_ptr<QFontMetrics> metrics;
+  QString runKey;                // its text runs in the text cache
 
   // Regions (device pixels)
   QRegion region;
@@ -64,6 +65,7 @@ struct DeviceContext {
   UINT align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
   int mapMode = MM_TEXT;
   bool drew = false;             // something was drawn (the widget must show it)
+  QRect dirty;                   // bounding box of the pixels drawn, within the clip
 };
 
 DeviceContext* gdi_dc(HDC hdc);
@@ -86,6 +88,12 @@ inline QRgb gdi_rgb(COLORREF c) {
 }
 // Fills a rectangle (right/bottom excluded) clipped to the context's clip.
 void gdi_fill(DeviceContext* dc, QImage& target, const QRect& rect, QRgb color);
+// Records that the pixels of `area` (or some of them) may have changed, so
+// the end of the paint shows that part only. The clip must be up to date.
+inline void gdi_mark_drawn(DeviceContext* dc, const QRect& area) {
+  dc->drew = true;
+  dc->dirty |= area.intersected(dc->clipBox);
+}
 
 // Font helpers (text.cpp)
 void gdi_resolve_font(GdiObject* font);

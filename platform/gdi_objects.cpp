@@ -295,10 +295,7 @@ int ReleaseDC(HWND hWnd, HDC hdc) {
   (void)hWnd;
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr || dc->kind == DcKind::Paint || dc->kind == DcKind::Memory) return 0;
-  if (dc->kind == DcKind::Window && dc->drew) {
-    if (PlatformWindow* w = platform_window(dc->hwnd))
-      platform_show_surface(w, QRegion(w->surface.rect()));
-  }
+  if (dc->kind == DcKind::Window) platform_show_drawn(hdc);
   return platform_free_dc(hdc);
 }
 

@@ -4,7 +4,9 @@
 // grows the window's update region (and those of the children it covers, as
 // on the old system, where a parent's paint drew under its children);
 // BeginPaint takes the region over into a fresh context (so invalidations
-// made while painting are painted next time), EndPaint shows what was drawn.
+// made while painting are painted next time), EndPaint shows what was drawn:
+// only the box the context drew in, not the whole region, since the host's
+// lines invalidate the whole LCD and usually change a few pixels of it.
 #include <QtMath>
 
 #include <algorithm>
@@ -78,7 +80,8 @@ void platform_release_surface(PlatformWindow* w) {
 }
 
 void platform_show_surface(PlatformWindow* w, const QRegion& region) {
-  if (w == nullptr || w->client == nullptr) return;
+  if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
+  w->shownForTests |= region.boundingRect();
   const qreal dpr = platform_dpr(w);
   if (dpr == 1.0) {
     w->client->update(region);
@@ -87,6 +90,12 @@ void platform_show_surface(PlatformWindow* w, const QRegion& region) {
     w->client->update(QRect(qFloor(b.x() / dpr), qFloor(b.y() / dpr), qCeil(b.width() / dpr) + 1,
                             qCeil(b.height() / dpr) + 1));
   }
+}
+
+void platform_show_drawn(HDC hdc) {
+  DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr || dc->dirty.isEmpty()) return;
+  platform_show_surface(platform_window(dc->hwnd), QRegion(dc->dirty));
 }
 
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
@@ -112,8 +121,7 @@ BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase) {
     HDC hdc = platform_paint_dc(hWnd, w->update);
     w->eraseNeeded = false;
     SendMessage(hWnd, WM_ERASEBKGND, hdc, 0);
-    if (PlatformWindow* again = platform_window(hWnd))
-      platform_show_surface(again, again->update);
+    platform_show_drawn(hdc);
     platform_free_dc(hdc);
   }
   return TRUE;
@@ -156,7 +164,6 @@ void EndPaint(HWND hWnd, const PAINTSTRUCT* ps) {
   if (ps == nullptr) return;
   DeviceContext* dc = gdi_dc(ps->hdc);
   if (dc == nullptr || dc->kind != DcKind::Paint) return;
-  if (PlatformWindow* w = platform_window(hWnd); w != nullptr && dc->hwnd == hWnd)
-    platform_show_surface(w, dc->base);
+  if (dc->hwnd == hWnd) platform_show_drawn(ps->hdc);
   platform_free_dc(ps->hdc);
 }

@@ -15,6 +15,7 @@
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
+#include "platform/text_cache.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -95,6 +96,7 @@ void ResetPlatform() {
   g_boxTexts.clear();
   g_recording = false;
   g_recorded.clear();
+  UseTextRunCache(true);
 }
 
 int PumpMessages() {
@@ -187,6 +189,23 @@ std::string TakeMessageBoxTexts() {
 
 int LiveGdiObjects() { return platform_live_gdi_objects(); }
 int LiveDCs() { return platform_live_dcs(); }
+
+RECT TakeShownArea(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || w->shownForTests.isEmpty()) return RECT{0, 0, 0, 0};
+  const QRect r = w->shownForTests;
+  w->shownForTests = QRect();
+  return RECT{static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
+              static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
+}
+
+int CachedTextRuns() { return platform_text::size(); }
+int TextRunCapacity() { return platform_text::capacity(); }
+
+void UseTextRunCache(bool on) {
+  platform_text::clear();
+  platform_text::setEnabled(on);
+}
 
 void StartRecordingMessages() {
   g_recorded.clear();

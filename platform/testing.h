@@ -56,6 +56,16 @@ std::string TakeMessageBoxTexts();
 int LiveGdiObjects();
 int LiveDCs();
 
+// The bounding box (device pixels) of what the platform asked Qt to show of
+// the window's surface since the last call; {0, 0, 0, 0} when nothing.
+RECT TakeShownArea(HWND hWnd);
+
+// The text run cache: runs held, the most it holds, and switching it off
+// (everything then measured and drawn by Qt; on again, it starts empty).
+int CachedTextRuns();
+int TextRunCapacity();
+void UseTextRunCache(bool on);
+
 // Every message delivered to a window procedure, in order, while recording.
 struct Delivered {
   HWND hwnd;

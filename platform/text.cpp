@@ -4,7 +4,9 @@
 //
 // Text is drawn as a monochrome LCD shows it: glyphs without grey edges
 // (QFont::NoAntialias), cells filled with the background colour in opaque
-// mode. Strings are the old system's 8-bit characters (Latin-1).
+// mode. Strings are the old system's 8-bit characters (Latin-1). Widths and
+// glyph pixels of strings come from the text run cache where it can hold
+// them (text_cache.h), and from Qt otherwise.
 #include <QFontInfo>
 #include <QPainter>
 
@@ -13,6 +15,8 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_impl.h"
+#include "platform/pixels.h"
+#include "platform/text_cache.h"
 
 namespace {
 
@@ -93,26 +97,73 @@ struct TextLayout {
   int ascent;
 };
 
-TextLayout measure(const GdiObject* font, const QString& s, const int* dx) {
+using platform_text::TextRun;
+
+// The cached run of a string in a font (its width measured), or null when
+// the cache is off.
+TextRun* runOf(const GdiObject* font, const QString& s) {
+  return platform_text::find(font->runKey, s, *font->metrics);
+}
+
+// `run`, when not null, is the string's cached run.
+TextLayout measure(const GdiObject* font, const QString& s, const int* dx, const TextRun* run) {
   const QFontMetrics& fm = *font->metrics;
   int width = 0;
   if (dx != nullptr) {
     for (qsizetype i = 0; i < s.size(); ++i) width += dx[i];
   } else {
-    width = fm.horizontalAdvance(s);
+    width = run != nullptr ? run->width : fm.horizontalAdvance(s);
   }
   return {width, fm.height(), fm.ascent()};
 }
 
+// Sets the run's ink pixels, with the cells' top-left at `origin`, to the
+// colour within the clip (and `extra` when not null).
+void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin, const QRect* extra,
+             QRgb color) {
+  const QRect inkBox = run.inkBox.translated(origin);
+  uchar* bits = image.bits();
+  const qsizetype bpl = image.bytesPerLine();
+  auto drawIn = [&](const QRect& clip) {
+    const QRect area = inkBox.intersected(clip);
+    if (area.isEmpty()) return;
+    for (const platform_text::InkRun& r : run.ink) {
+      const int y = origin.y() + r.y;
+      if (y < area.top() || y > area.bottom()) continue;
+      const int left = std::max(origin.x() + r.x, area.left());
+      const int right = std::min(origin.x() + r.x + r.length, area.right() + 1);
+      if (left < right) platform_pixels::fill(reinterpret_cast<QRgb*>(bits + y * bpl) + left, right - left, color);
+    }
+  };
+  if (dc->clipIsRect) {
+    drawIn(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+  } else {
+    for (const QRect& c : extra != nullptr ? dc->clip.intersected(*extra) : dc->clip) drawIn(c);
+  }
+  gdi_mark_drawn(dc, extra != nullptr ? inkBox.intersected(*extra) : inkBox);
+}
+
+// Where the painter may put ink for cells: glyphs can reach out of their
+// cells (italics, accents), so a generous margin.
+QRect inkReach(const QFontMetrics& fm, const QRect& cells) {
+  return cells.adjusted(-fm.maxWidth(), -fm.height(), fm.maxWidth(), fm.height());
+}
+
 // Draws one run with its cells' top-left at (left, top); extra limits the
-// drawing further when not null.
+// drawing further when not null. `run`, when not null, is the string's
+// cached run (without per-character advances only).
 void drawRun(DeviceContext* dc, const GdiObject* font, const QString& s, int left, int top,
-             const TextLayout& layout, const QRect* extra, const int* dx) {
+             const TextLayout& layout, const QRect* extra, const int* dx, TextRun* run) {
   QImage* image = gdi_target(dc);
   if (image == nullptr || image->isNull() || s.isEmpty()) return;
+  gdi_update_clip(dc, *image);
   const QRect cells(left, top, layout.width, layout.height);
   if (dc->bkMode == OPAQUE) {
     gdi_fill(dc, *image, extra ? cells.intersected(*extra) : cells, gdi_rgb(dc->bkColor));
+  }
+  if (dx == nullptr && run != nullptr && platform_text::render(run, s, font->font, *font->metrics)) {
+    drawInk(dc, *image, *run, cells.topLeft(), extra, gdi_rgb(dc->textColor));
+    return;
   }
   QPainter* p = gdi_painter(dc);
   if (p == nullptr) return;
@@ -130,7 +181,8 @@ void drawRun(DeviceContext* dc, const GdiObject* font, const QString& s, int lef
     }
   }
   if (extra != nullptr) p->setClipRegion(dc->clip);
-  dc->drew = true;
+  const QRect reach = inkReach(*font->metrics, cells);
+  gdi_mark_drawn(dc, extra != nullptr ? reach.intersected(*extra) : reach);
 }
 
 // Text at a reference point by the context's alignment, moving the current
@@ -139,7 +191,8 @@ BOOL textAt(HDC hdc, int x, int y, const QRect* extra, const QString& s, const i
   DeviceContext* dc = gdi_dc(hdc);
   GdiObject* font = gdi_dc_font(dc);
   if (dc == nullptr || font == nullptr) return FALSE;
-  const TextLayout layout = measure(font, s, dx);
+  TextRun* run = dx == nullptr ? runOf(font, s) : nullptr;
+  const TextLayout layout = measure(font, s, dx, run);
   const bool updateCp = (dc->align & TA_UPDATECP) != 0;
   if (updateCp) {
     x = dc->cp.x();
@@ -157,7 +210,7 @@ BOOL textAt(HDC hdc, int x, int y, const QRect* extra, const QString& s, const i
     case TA_BOTTOM: top = y - layout.height; break;
     default: break;
   }
-  drawRun(dc, font, s, left, top, layout, extra, dx);
+  drawRun(dc, font, s, left, top, layout, extra, dx, run);
   if (updateCp) {
     switch (dc->align & TA_CENTER) {
       case TA_CENTER: break;
@@ -182,6 +235,7 @@ void gdi_resolve_font(GdiObject* o) {
   f.setPixelSize(std::max(px, 1));
   o->font = f;
   o->metrics = std::make_unique<QFontMetrics>(f);
+  o->runKey = platform_text::keyOf(f);
 }
 
 GdiObject* gdi_dc_font(DeviceContext* dc) {
@@ -272,7 +326,8 @@ UINT SetTextAlign(HDC hdc, UINT align) {
 DWORD GetTextExtent(HDC hdc, const char* text, int count) {
   GdiObject* font = gdi_dc_font(gdi_dc(hdc));
   if (font == nullptr) return 0;
-  const TextLayout layout = measure(font, textOf(text, count), nullptr);
+  const QString s = textOf(text, count);
+  const TextLayout layout = measure(font, s, nullptr, runOf(font, s));
   return MAKELONG(static_cast<WORD>(std::clamp(layout.width, 0, 0xFFFF)),
                   static_cast<WORD>(std::clamp(layout.height, 0, 0xFFFF)));
 }
@@ -400,11 +455,12 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
   }
   const QRect* extra = (format & DT_NOCLIP) ? nullptr : &box;
   for (const QString& l : lines) {
-    const TextLayout layout = measure(font, l, nullptr);
+    TextRun* run = runOf(font, l);
+    const TextLayout layout = measure(font, l, nullptr, run);
     int left = box.left();
     if (format & DT_CENTER) left = box.left() + (box.width() - layout.width) / 2;
     else if (format & DT_RIGHT) left = box.left() + box.width() - layout.width;
-    drawRun(dc, font, l, left, top, layout, extra, nullptr);
+    drawRun(dc, font, l, left, top, layout, extra, nullptr, run);
     top += lineHeight;
   }
   return total;

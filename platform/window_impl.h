@@ -38,6 +38,9 @@ void platform_resize_surface(PlatformWindow* w, int width, int height);
 void platform_release_surface(PlatformWindow* w);
 // Asks Qt to show the surface (device-pixel region).
 void platform_show_surface(PlatformWindow* w, const QRegion& region);
+// Shows what a window's context drew since it was made (nothing when it
+// drew nothing).
+void platform_show_drawn(HDC hdc);
 
 // The predefined "BUTTON" class procedure.
 LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);

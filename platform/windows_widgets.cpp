@@ -183,13 +183,19 @@ class ClientWidget final : public QWidget {
                               static_cast<std::int16_t>(std::clamp<qreal>(g.y(), -0x8000, 0x7FFF))});
   }
 
+  // Copies only the parts the event asks for: a paint usually changes a few
+  // pixels of a large surface.
   void paintSurface(PlatformWindow* w, QPaintEvent* e) {
     QPainter p(this);
     const QImage& s = w->surface;
     const qreal dpr = platform_dpr(w);
-    p.setClipRegion(e->region());
-    // One surface pixel per device pixel: sharp on dense screens.
-    p.drawImage(QRectF(0, 0, s.width() / dpr, s.height() / dpr), s, QRectF(s.rect()));
+    for (const QRect& r : e->region()) {
+      // One surface pixel per device pixel: sharp on dense screens.
+      const QRectF source = QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr)
+                                .intersected(QRectF(s.rect()));
+      if (source.isEmpty()) continue;
+      p.drawImage(QRectF(source.topLeft() / dpr, source.size() / dpr), s, source);
+    }
   }
 
   HWND hwnd_;
