@@ -200,6 +200,7 @@ RECT TakeShownArea(HWND hWnd) {
 }
 
 int CachedTextRuns() { return platform_text::size(); }
+int CachedTextRunsWithInk() { return platform_text::sizeWithInk(); }
 int TextRunCapacity() { return platform_text::capacity(); }
 
 void UseTextRunCache(bool on) {

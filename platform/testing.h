@@ -60,9 +60,11 @@ int LiveDCs();
 // the window's surface since the last call; {0, 0, 0, 0} when nothing.
 RECT TakeShownArea(HWND hWnd);
 
-// The text run cache: runs held, the most it holds, and switching it off
-// (everything then measured and drawn by Qt; on again, it starts empty).
+// The text run cache: runs held (and of them, those whose pixels it keeps),
+// the most it holds, and switching it off (everything then measured and
+// drawn by Qt; on again, it starts empty).
 int CachedTextRuns();
+int CachedTextRunsWithInk();
 int TextRunCapacity();
 void UseTextRunCache(bool on);
 

@@ -130,6 +130,12 @@ bool render(TextRun* run, const QString& text, const QFont& font, const QFontMet
 }
 
 int size() { return static_cast<int>(g_entries.size()); }
+
+int sizeWithInk() {
+  int n = 0;
+  for (const Entry& e : g_entries) n += e.run.hasInk ? 1 : 0;
+  return n;
+}
 int capacity() { return kCapacity; }
 
 void setEnabled(bool enabled) {

@@ -51,9 +51,10 @@ bool render(TextRun* run, const QString& text, const QFont& font, const QFontMet
 // choose and render the font.
 QString keyOf(const QFont& font);
 
-// For tests: cached runs, the limit on them, switching the cache off (every
+// For tests: cached runs (all, and those with ink), the limit on them, switching the cache off (every
 // call then measures and draws through Qt) and emptying it.
 int size();
+int sizeWithInk();
 int capacity();
 void setEnabled(bool enabled);
 bool enabled();
