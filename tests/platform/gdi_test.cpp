@@ -150,6 +150,30 @@ TEST_F(GdiTest, InvertRectComplementsEachPixel) {
   EXPECT_EQ(PixelAt(h, 15, 5), kWhite);
 }
 
+TEST_F(GdiTest, ACopyOfTheSurfaceTakenWhilePaintingStaysAsItWas) {
+  // Shapes go through the shared painter, fills straight into the pixels
+  // while it is still active: a copy taken between them must keep neither,
+  // and the surface must get both (Qt copies an image being painted on
+  // rather than share it).
+  HWND h = MakeWindow(100, 60);
+  QImage copy;
+  Paint(h, [&](HDC hdc) {
+    Ellipse(hdc, 10, 10, 30, 30);
+    copy = Surface(h);
+    RECT r{40, 10, 50, 20};
+    FillRect(hdc, &r, GetStockObject(BLACK_BRUSH));
+    Ellipse(hdc, 60, 10, 80, 30);
+  });
+  auto blackIn = [](const QImage& img, int left, int right) {
+    return CountPixels(img.copy(left, 0, right - left, img.height()), kBlack);
+  };
+  const QImage now = Surface(h);
+  EXPECT_GT(blackIn(copy, 0, 35), 0);
+  EXPECT_EQ(blackIn(copy, 35, 100), 0);
+  EXPECT_EQ(blackIn(now, 40, 50), 100);
+  EXPECT_GT(blackIn(now, 55, 100), 0);
+}
+
 TEST_F(GdiTest, ClipRegionIsCopiedAndMeetsTheUpdateRegion) {
   HWND h = MakeWindow(100, 60);
   Handlers().paint = [](HDC hdc, const PAINTSTRUCT&) {
