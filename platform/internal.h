@@ -136,10 +136,11 @@ void platform_wake();
 void platform_drop_messages(HWND hWnd);
 // Runs our own message loop (GetMessage, TranslateMessage, DispatchMessage)
 // with the owner disabled until *done becomes true or WM_QUIT arrives (which
-// is posted again for the outer loop). Returns false when WM_QUIT ended it.
+// is posted again for the outer loop); with untilIdle also as soon as nothing
+// waits (the test hooks answer a box then). Returns false when WM_QUIT ended it.
 // Qt's exec() is never used: it would starve our queue, and the system
 // expects serial data to be read and painted while a box is up.
-bool platform_run_modal(HWND owner, const bool* done);
+bool platform_run_modal(HWND owner, const bool* done, bool untilIdle = false);
 // Milliseconds since the platform started (MSG::time).
 DWORD platform_time();
 

@@ -305,12 +305,13 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // ===========================================================================
 // The modal loop
 // ===========================================================================
-bool platform_run_modal(HWND owner, const bool* done) {
+bool platform_run_modal(HWND owner, const bool* done, bool untilIdle) {
   const bool ownerWasEnabled = owner != 0 && IsWindow(owner) && platform_window(owner)->enabled;
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   bool quit = false;
   MSG msg{};
   while (done == nullptr || !*done) {
+    if (untilIdle && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) break;
     if (!GetMessage(&msg, 0, 0, 0)) {
       quit = true;
       break;

@@ -35,21 +35,7 @@ int resultOf(QMessageBox::StandardButton button, UINT type) {
 // Under the test hooks: the queue runs until it has nothing more to do,
 // then the box takes the answer the test gave (IDOK without one).
 int answerForTest(HWND owner, UINT type) {
-  const PlatformWindow* w = owner != 0 ? platform_window(owner) : nullptr;
-  const bool ownerWasEnabled = w != nullptr && w->enabled;
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  MSG msg{};
-  bool quit = false;
-  while (PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      quit = true;
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
-  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  platform_run_modal(owner, nullptr, true);
   int result = IDOK;
   if (!platform_take_message_box_answer(&result)) result = IDOK;
   if (result != IDOK && !hasCancel(type)) result = IDOK;
