@@ -28,18 +28,25 @@ constexpr BYTE kFamilyMask = 0xF0;
 constexpr BYTE kPitchMask = 0x03;
 constexpr BYTE kTmVariablePitch = 0x01;   // TMPF_FIXED_PITCH: set means variable, as of old
 
-// Generic family and Qt style hint per family bits of lfPitchAndFamily.
+// Face, generic family and Qt style hint per family bits of lfPitchAndFamily.
+// The faces are the Liberation fonts the program installs, named before the
+// generic family so that a font without a face of its own (the system font,
+// the paint font) looks the same whatever else the machine has installed.
 struct FamilyRow {
   BYTE family;
+  const char* face;      // "" when no installed face stands for the family
   const char* generic;
   QFont::StyleHint hint;
 };
+constexpr FamilyRow kSansRow = {FF_SWISS, "Liberation Sans", "sans-serif", QFont::SansSerif};
+constexpr FamilyRow kMonoRow = {FF_MODERN, "Liberation Mono", "monospace", QFont::TypeWriter};
 constexpr FamilyRow kFamilies[] = {
-    {FF_ROMAN, "serif", QFont::Serif},
-    {FF_SWISS, "sans-serif", QFont::SansSerif},
-    {FF_MODERN, "monospace", QFont::TypeWriter},
-    {FF_SCRIPT, "cursive", QFont::Cursive},
-    {FF_DECORATIVE, "fantasy", QFont::Decorative},
+    //  family         face                generic        hint
+    {FF_ROMAN, "Liberation Serif", "serif", QFont::Serif},
+    kSansRow,
+    kMonoRow,
+    {FF_SCRIPT, "", "cursive", QFont::Cursive},
+    {FF_DECORATIVE, "", "fantasy", QFont::Decorative},
 };
 
 QString textOf(const char* text, int count) {
@@ -50,11 +57,11 @@ QString textOf(const char* text, int count) {
 QFont baseFont(const LOGFONT& lf) {
   const BYTE family = lf.lfPitchAndFamily & kFamilyMask;
   const bool fixed = (lf.lfPitchAndFamily & kPitchMask) == FIXED_PITCH;
-  const char* generic = fixed ? "monospace" : "sans-serif";
+  FamilyRow chosen = fixed ? kMonoRow : kSansRow;
   QFont::StyleHint hint = fixed ? QFont::TypeWriter : QFont::AnyStyle;
   for (const FamilyRow& row : kFamilies) {
     if (row.family == family) {
-      generic = row.generic;
+      chosen = row;
       hint = row.hint;
     }
   }
@@ -64,7 +71,8 @@ QFont baseFont(const LOGFONT& lf) {
   // installed ("Times New Roman" becomes Liberation Serif), then the family.
   QStringList families;
   if (!face.isEmpty()) families << face;
-  families << QString::fromLatin1(generic);
+  if (chosen.face[0] != 0) families << QString::fromLatin1(chosen.face);
+  families << QString::fromLatin1(chosen.generic);
   f.setFamilies(families);
   f.setStyleHint(hint, QFont::NoAntialias);
   f.setStyleStrategy(QFont::NoAntialias);

@@ -44,6 +44,11 @@ TEST_F(TextTest, FacesResolveThroughFontconfig) {
   struct Row { const char* face; BYTE family; const char* resolved; } rows[] = {
       {"Times New Roman", FF_ROMAN, "Liberation Serif"},
       {"Courier New", FF_MODERN, "Liberation Mono"},
+      // No face of its own: the installed face of the family, never whatever
+      // else the machine happens to have.
+      {"", FF_SWISS, "Liberation Sans"},
+      {"", FF_ROMAN, "Liberation Serif"},
+      {"", FF_MODERN, "Liberation Mono"},
   };
   for (const Row& r : rows) {
     HFONT f = MakeFont(-16, r.family, r.face);
