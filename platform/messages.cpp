@@ -60,8 +60,11 @@ bool filterTakes(UINT msg, UINT first, UINT last) {
 void pollQt(bool force) {
   if (!g_lastQtPoll.isValid()) g_lastQtPoll.start();
   if (force || g_lastQtPoll.elapsed() >= kQtPollIntervalMs) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Deletions after the pass: sent while other events still wait (a
+    // paint's screen update, once a line), they would wake Qt's loop for
+    // nothing.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_lastQtPoll.restart();
   }
 }
