@@ -3,8 +3,6 @@
 // compare with a 16.7 ms frame at 60 frames per second).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "platform/platform.h"
 #include "platform/testing.h"
 
@@ -103,13 +101,3 @@ void BM_PaintFullHd(benchmark::State& state) {
 BENCHMARK(BM_PaintFullHd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  tlrx_test::InitPlatform();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tlrx_test::ResetPlatform();
-  return 0;
-}

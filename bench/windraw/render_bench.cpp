@@ -280,11 +280,3 @@ void BM_TextSteps(benchmark::State& state) {
 BENCHMARK(BM_TextSteps)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  tlrx_test::InitPlatform();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
