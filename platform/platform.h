@@ -10,7 +10,8 @@
 //   paint.h     update regions, BeginPaint/EndPaint
 //   gdi.h       device contexts, pens, brushes, fonts, regions, drawing, text
 //   kernel.h    local heap, profile files, version and memory, wsprintf
-//   menus.h     menus, accelerators, message boxes, string table, cursors
+//   menus.h     menus, accelerators, message boxes, string table, icons, bitmaps
+//   dialogs.h   modal dialogs from templates and their controls
 //   comm.h      the serial port
 //   testing.h   hooks for tests only (never called by the program)
 #pragma once
@@ -22,4 +23,5 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/menus.h"
+#include "platform/dialogs.h"
 #include "platform/comm.h"

@@ -1,5 +1,6 @@
-// Resource records: menus, accelerator tables and string tables as plain
-// data, the way a program's resource script describes them.
+// Resource records: menus, accelerator tables, string tables, dialog
+// templates, bitmaps and icons as plain data, the way a program's resource
+// script describes them.
 //
 // The program defines its tables (resources/) and hands them to the platform
 // once with RegisterResources before it creates its windows; LoadString,
@@ -7,6 +8,8 @@
 // resources up by their integer id there. The platform knows nothing of what
 // the items mean: it shows texts, matches keys and sends command numbers.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/types.h"
 
@@ -64,6 +67,60 @@ struct STRINGROW {
 };
 
 // ---------------------------------------------------------------------------
+// Dialog templates: a caption, a font, a frame in dialog units, and one row
+// per control. Dialog units are converted to pixels with the dialog font's
+// average character size (x: a quarter of its width, y: an eighth of its
+// height), as the old desktop did.
+// ---------------------------------------------------------------------------
+enum DialogItemKind : BYTE {
+  DLGITEM_GROUPBOX = 0,        // a framed group with its title; no input
+  DLGITEM_TEXT = 1,            // a label; SS_LEFT / SS_RIGHT / SS_CENTER in style
+  DLGITEM_FRAME = 2,           // a thin horizontal or vertical line (SS_BLACKRECT)
+  DLGITEM_ICON = 3,            // an icon picture; text unused
+  DLGITEM_COMBOBOX = 4,        // a drop-down list of strings (CBS_DROPDOWNLIST)
+  DLGITEM_PUSHBUTTON = 5,      // a push button
+  DLGITEM_DEFPUSHBUTTON = 6,   // the default push button (Enter presses it)
+};
+
+struct DLGITEMROW {
+  DialogItemKind kind;
+  int id;                      // control id; -1 for controls nobody asks for
+  const char* text;            // "&" marks the mnemonic; null for none
+  std::int16_t x, y, cx, cy;   // dialog units, relative to the client area
+  LONG style;                  // extra style bits of the kind (SS_RIGHT, WS_TABSTOP, ...)
+};
+
+struct DIALOGRESOURCE {
+  UINT id;                     // resource id (MAKEINTRESOURCE)
+  LONG style;                  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME ...
+  std::int16_t x, y, cx, cy;   // dialog units; x, y from the owner's client origin
+  const char* caption;
+  const char* faceName;        // the dialog font ("Helv")
+  std::int16_t pointSize;      // its size in points
+  const DLGITEMROW* items;
+  int count;
+};
+
+// ---------------------------------------------------------------------------
+// Pictures: a bitmap is a pixel map in text, one string per row from the
+// top, one character per pixel naming a palette entry ('0'..'9', 'A'..'F').
+// An icon is a bitmap shown at a smaller size: every pixel of the icon is
+// the pixel at the same relative place in the bitmap's rows.
+// ---------------------------------------------------------------------------
+struct BITMAPRESOURCE {
+  UINT id;
+  int width, height;           // pixels; every row string is exactly width long
+  const char* const* rows;     // height rows
+  const COLORREF* palette;     // 16 entries
+};
+
+struct ICONRESOURCE {
+  UINT id;
+  UINT bitmapId;               // the bitmap it is drawn from
+  int size;                    // pixels, square; a whole divisor of the bitmap's sides
+};
+
+// ---------------------------------------------------------------------------
 // The whole set of a program
 // ---------------------------------------------------------------------------
 struct RESOURCETABLES {
@@ -73,6 +130,12 @@ struct RESOURCETABLES {
   int acceleratorCount;
   const STRINGROW* strings;
   int stringCount;
+  const DIALOGRESOURCE* dialogs;
+  int dialogCount;
+  const BITMAPRESOURCE* bitmaps;
+  int bitmapCount;
+  const ICONRESOURCE* icons;
+  int iconCount;
 };
 
 // Makes the tables the ones every resource lookup uses from now on. The

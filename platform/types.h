@@ -356,6 +356,24 @@ inline constexpr UINT ODS_SELECTED = 0x0001;
 inline constexpr UINT ODS_DISABLED = 0x0004;
 inline constexpr UINT ODS_FOCUS = 0x0010;
 
+// Dialogs and their controls
+inline constexpr LONG WS_GROUP = 0x00020000;
+inline constexpr LONG WS_TABSTOP = 0x00010000;
+inline constexpr LONG WS_VSCROLL = 0x00200000;
+inline constexpr LONG DS_MODALFRAME = 0x80;
+inline constexpr LONG SS_LEFT = 0x00;
+inline constexpr LONG SS_CENTER = 0x01;
+inline constexpr LONG SS_RIGHT = 0x02;
+inline constexpr LONG SS_ICON = 0x03;
+inline constexpr LONG SS_BLACKRECT = 0x04;
+inline constexpr LONG CBS_DROPDOWNLIST = 0x0003;
+inline constexpr LONG CBS_HASSTRINGS = 0x0200;
+inline constexpr UINT CB_ADDSTRING = 0x0143;   // lParam: the string; result: its index
+inline constexpr UINT CB_GETCURSEL = 0x0147;   // result: the selection, or CB_ERR
+inline constexpr UINT CB_SETCURSEL = 0x014E;   // wParam: the index; CB_ERR when out of range
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr LRESULT CB_ERR = -1;
+
 // ---------------------------------------------------------------------------
 // GDI
 // ---------------------------------------------------------------------------

@@ -50,6 +50,9 @@ constexpr RESOURCETABLES kTables = {
     kMenus,         static_cast<int>(sizeof kMenus / sizeof kMenus[0]),
     kAccelerators,  static_cast<int>(sizeof kAccelerators / sizeof kAccelerators[0]),
     kStrings,       static_cast<int>(sizeof kStrings / sizeof kStrings[0]),
+    nullptr,        0,   // dialogs
+    nullptr,        0,   // bitmaps
+    nullptr,        0,   // icons
 };
 
 }  // namespace
