@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 secs=${1:-60}
 
-cmake -S . -B build-fuzz -G Ninja -DTLRX_FUZZ=ON \
+cmake -S . -B build-fuzz -G Ninja -DTLRX_FUZZ=ON -DTLRX_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$(nproc)"
 
