@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   socat
+  desktop-file-utils appstream groff-base file
 )
 
 missing=()
