@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   socat
-  desktop-file-utils appstream groff-base file
+  desktop-file-utils appstream groff-base dpkg-dev file
 )
 
 missing=()
