@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-dev
   socat
   desktop-file-utils appstream groff-base dpkg-dev file
+  weston qt6-wayland
 )
 
 missing=()
