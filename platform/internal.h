@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resource_types.h"
 #include "platform/types.h"
 
 class QTimer;
@@ -85,6 +86,10 @@ struct PlatformWindow {
   // Predefined button class state.
   bool buttonPressed = false;    // left button went down on it and is held
   bool buttonSpaceDown = false;  // the space bar went down on it
+
+  // Accessibility and dialog controls.
+  std::string accessibleName;    // set by SetAccessibleName; "" follows the text
+  int controlKind = -1;          // DialogItemKind of a dialog control; -1 for other windows
 };
 
 // The record of a live window, or null.
@@ -170,6 +175,10 @@ HBITMAP platform_create_bitmap(const QImage& image);
 const QImage* platform_bitmap_image(HBITMAP bitmap);
 // The Qt font of a font object (or the system font for 0 / a stock font).
 QFont platform_font(HFONT font);
+// The picture of an icon from LoadIcon (its size square), or null.
+QImage platform_icon_image(HICON icon);
+// The registered resource tables, or null.
+const RESOURCETABLES* platform_resources();
 
 // ===========================================================================
 // 5. Test storage (message boxes, test mode)

@@ -1,4 +1,4 @@
-// Resources, menus and accelerators on Qt.
+// Resources, menus and accelerators on Qt (pictures are in pictures.cpp).
 //
 // The program registers its resource tables once (RegisterResources); a
 // top-level window whose class names an integer menu gets a real QMenuBar
@@ -8,7 +8,7 @@
 // registered for them, so no key reaches Qt's shortcut map first.
 //
 // Sections:
-//   1. The registered tables and LoadString / LoadIcon / LoadBitmap
+//   1. The registered tables and LoadString
 //   2. Menu records and the menu bar built for a window
 //   3. GetMenu, EnableMenuItem, CheckMenuItem, GetMenuState
 //   4. Accelerators
@@ -28,7 +28,7 @@
 #include "platform/windows.h"
 
 // ===========================================================================
-// 1. The registered tables and LoadString / LoadIcon / LoadBitmap
+// 1. The registered tables and LoadString
 // ===========================================================================
 namespace {
 
@@ -54,6 +54,8 @@ void resetMenus();
 
 }  // namespace
 
+const RESOURCETABLES* platform_resources() { return g_tables; }
+
 void RegisterResources(const RESOURCETABLES* tables) {
   g_tables = tables;
   platform_set_menu_hook(menuHook);
@@ -73,20 +75,6 @@ int LoadString(HINSTANCE instance, UINT id, char* buf, int max) {
     buf[len] = '\0';
     return static_cast<int>(len);
   }
-  return 0;
-}
-
-// The program's tables hold no icons: a window class gets none.
-HICON LoadIcon(HINSTANCE instance, const char* name) {
-  (void)instance;
-  (void)name;
-  return 0;
-}
-
-// The program's tables hold no bitmaps yet: 0, as for a missing resource.
-HBITMAP LoadBitmap(HINSTANCE instance, const char* name) {
-  (void)instance;
-  (void)name;
   return 0;
 }
 

@@ -240,10 +240,11 @@ class FrameWidget final : public QWidget {
   }
 
  private:
-  // The widget inside this frame that has Qt's focus, if any.
+  // The widget inside this frame that has or is about to get Qt's focus
+  // (Qt hands it the focus just after the activation), if any.
   QWidget* QApplication_focusWidgetIn() const {
     QWidget* f = focusWidget();
-    return (f != nullptr && f->hasFocus()) ? f : nullptr;
+    return (f != nullptr && f->isVisible()) ? f : nullptr;
   }
 
   HWND hwnd_;
