@@ -160,6 +160,12 @@ using PlatformMenuHook = HMENU (*)(HWND hWnd, const char* classMenu, HMENU given
 void platform_set_menu_hook(PlatformMenuHook hook);
 HMENU platform_window_menu(HWND hWnd);
 
+// Hands the keyboard back from the menu bar of top-level window hWnd, when
+// the bar holds it, to the window that had the focus before (hWnd when that
+// one is gone): a menu closed, by Escape or by a click elsewhere, leaves
+// the keys to the window, never to the bar.
+void platform_keys_back_from_menu_bar(HWND hWnd);
+
 // Called by ResetPlatform (tests) so each part can drop its state (ports,
 // menus, profile caches). Registering the same function twice adds it once.
 using PlatformResetHook = void (*)();

@@ -13,10 +13,12 @@
 //   3. GetMenu, EnableMenuItem, CheckMenuItem, GetMenuState
 //   4. Accelerators
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstring>
 #include <vector>
@@ -161,6 +163,13 @@ HMENU buildMenuBar(HWND hWnd, const MENURESOURCE& res) {
       case MENU_POPUP: {
         const QString title = QString::fromLatin1(row.text ? row.text : "");
         QMenu* popup = current ? current->addMenu(title) : bar->addMenu(title);
+        // Qt leaves the keyboard with the bar after Escape; the keys belong
+        // to the window once no menu is open (checked after Qt is done).
+        QObject::connect(popup, &QMenu::aboutToHide, bar, [bar, hWnd]() {
+          QTimer::singleShot(0, bar, [hWnd]() {
+            if (QApplication::activePopupWidget() == nullptr) platform_keys_back_from_menu_bar(hWnd);
+          });
+        });
         if (depth < kMaxPopupDepth) stack[depth++] = popup;
         break;
       }

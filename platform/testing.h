@@ -24,7 +24,8 @@ void ResetPlatform();
 // (no posted message, paint or due timer). Returns the count dispatched.
 int PumpMessages();
 
-// Input, as the user would give it (delivered through the Qt widget).
+// Input, as the user would give it (delivered through the Qt widget; a
+// click while a menu is open goes to the menu, which closes).
 void MouseDown(HWND hWnd, int x, int y);
 void MouseUp(HWND hWnd, int x, int y);
 void Click(HWND hWnd, int x, int y);

@@ -111,6 +111,7 @@ std::array<std::unique_ptr<PlatformWindow>, kHandleSpace> g_windows;
 std::vector<HWND> g_order;    // creation order
 HWND g_nextHandle = 1;
 HWND g_focus = 0;
+HWND g_focusLost = 0;         // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
 PlatformMenuHook g_menuHook = nullptr;
 
@@ -349,6 +350,7 @@ void platform_reset_windows() {
     if (g_windows[h]->parent == 0) tops.push_back(h);
   for (HWND h : tops) destroyTree(h, false);
   g_focus = 0;
+  g_focusLost = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
   g_nextHandle = 1;
 }
@@ -439,6 +441,15 @@ HWND SetFocus(HWND hWnd) {
 
 HWND GetFocus() { return IsWindow(g_focus) ? g_focus : 0; }
 
+void platform_keys_back_from_menu_bar(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || w->parent != 0 || w->menuBar == nullptr || !w->menuBar->hasFocus()) return;
+  const HWND back = (g_focusLost != 0 && isDescendant(g_focusLost, hWnd) && IsWindowVisible(g_focusLost))
+                        ? g_focusLost
+                        : hWnd;
+  platform_window(back)->client->setFocus(Qt::OtherFocusReason);
+}
+
 void platform_qt_focus_in(HWND hWnd) {
   if (hWnd == 0 || g_focus == hWnd || !IsWindow(hWnd)) return;
   HWND old = g_focus;
@@ -450,6 +461,7 @@ void platform_qt_focus_in(HWND hWnd) {
 void platform_qt_focus_out(HWND hWnd) {
   if (hWnd == 0 || g_focus != hWnd) return;
   g_focus = 0;
+  g_focusLost = hWnd;
   PostMessage(hWnd, WM_KILLFOCUS, 0, 0);
 }
 
