@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 

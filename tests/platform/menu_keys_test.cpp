@@ -1,5 +1,7 @@
 // Keys after a menu of the menu bar was opened and closed: they reach the
 // window with the focus again, through the real Qt menu bar and popups.
+#include <iterator>
+
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
