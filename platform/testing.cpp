@@ -39,8 +39,12 @@ void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
   const QPointF local(x / dpr, y / dpr);
   const QPointF global = w->client->mapToGlobal(local);
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(w->client, &e);
+  // An open menu takes every click, as its grab does on a desktop.
+  QWidget* popup = QApplication::activePopupWidget();
+  QWidget* target = popup != nullptr ? popup : w->client;
+  const QPointF at = popup != nullptr ? QPointF(popup->mapFromGlobal(global)) : local;
+  QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &e);
 }
 
 }  // namespace
