@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/resource_types.h"
 #include "resources/resource_ids.h"
+#include "tty/dialogs.h"
 #include "tty/tty.h"
 
 char gszTTYClass[12] = "TTYWndClass";
@@ -37,7 +38,7 @@ BOOL InitApplication(HINSTANCE hInstance) {
   wc.cbClsExtra = 0;
   wc.cbWndExtra = TTY_CLASS_EXTRA;
   wc.hInstance = hInstance;
-  wc.hIcon = LoadIcon(hInstance, MAKEINTRESOURCE(IDI_TTYICON));   // none: no icon
+  wc.hIcon = LoadIcon(hInstance, MAKEINTRESOURCE(IDI_TTYICON));
   wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszMenuName = MAKEINTRESOURCE(IDM_MAINMENU);
@@ -46,6 +47,7 @@ BOOL InitApplication(HINSTANCE hInstance) {
 }
 
 HWND InitInstance(HINSTANCE hInstance, int nCmdShow) {
+  ghInst = hInstance;
   // The resource tables must be in place before the accelerators are
   // loaded and before the window takes its class menu.
   RegisterTellurixResources();
