@@ -32,6 +32,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpszCmdLin
 }
 
 BOOL InitApplication(HINSTANCE hInstance) {
+  RegisterTellurixResources();   // the class icon and menu come from the tables
   WNDCLASS wc{};
   wc.style = 0;
   wc.lpfnWndProc = TTYWndProc;
