@@ -203,6 +203,15 @@ RECT TakeShownArea(HWND hWnd) {
               static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
 }
 
+RECT ChildRect(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || w->parent == 0) return RECT{0, 0, 0, 0};
+  const qreal dpr = platform_dpr(w);
+  const QRect g = w->client->geometry();
+  auto dev = [dpr](int v) { return static_cast<std::int16_t>(qRound(v * dpr)); };
+  return RECT{dev(g.left()), dev(g.top()), dev(g.left() + g.width()), dev(g.top() + g.height())};
+}
+
 int CachedTextRuns() { return platform_text::size(); }
 int CachedTextRunsWithInk() { return platform_text::sizeWithInk(); }
 int TextRunCapacity() { return platform_text::capacity(); }

@@ -69,6 +69,10 @@ int CachedTextRunsWithInk();
 int TextRunCapacity();
 void UseTextRunCache(bool on);
 
+// A child window's rectangle in its parent's client coordinates (device
+// pixels), as the last MoveWindow placed it; all zero for no child window.
+RECT ChildRect(HWND hWnd);
+
 // Every message delivered to a window procedure, in order, while recording.
 struct Delivered {
   HWND hwnd;
