@@ -224,9 +224,12 @@ class FrameWidget final : public QWidget {
     if (handleKeyEvent(hwnd_, e)) return true;
     switch (e->type()) {
       case QEvent::Close:
-        // Only DestroyWindow closes: the close button asks the window.
+        // Only DestroyWindow closes: the close button asks the window. A
+        // disabled window (the owner of a dialog or box that is up) is not
+        // asked, as its close button did nothing on the old desktop: the
+        // dialog must not outlive the window it works on.
         e->ignore();
-        PostMessage(hwnd_, WM_CLOSE, 0, 0);
+        if (w->enabled) PostMessage(hwnd_, WM_CLOSE, 0, 0);
         return true;
       case QEvent::Resize:
         platform_layout_frame(w);
