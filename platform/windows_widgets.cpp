@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/dialog_impl.h"
 #include "platform/messages.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
@@ -237,8 +238,15 @@ class FrameWidget final : public QWidget {
         return true;
       case QEvent::ActivationChange:
         platform_window_activated(w, isActiveWindow());
-        if (isActiveWindow() && QApplication_focusWidgetIn() == nullptr)
-          w->client->setFocus(Qt::ActiveWindowFocusReason);
+        if (isActiveWindow()) {
+          if (!platform_is_dialog(hwnd_)) {
+            // As on the old desktop, an activated window takes the focus
+            // itself, whichever of its children had it before.
+            SetFocus(hwnd_);
+          } else if (QApplication_focusWidgetIn() == nullptr) {
+            w->client->setFocus(Qt::ActiveWindowFocusReason);
+          }
+        }
         return QWidget::event(e);
       case QEvent::WindowStateChange:
         platform_window_minimized(w, isMinimized());
