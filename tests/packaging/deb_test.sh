@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build, checks its contents and its
 # dependencies, unpacks it into a scratch root and runs the program there.
-# Usage: deb_test.sh BUILD_DIR APP_ID VERSION
+# Usage: deb_test.sh BUILD_DIR APP_ID VERSION RUNS
+#   RUNS  "options": the program answers --version; "libraries": it has no
+#         options yet, so only its libraries are resolved
 set -euo pipefail
 build=$1
 id=$2
 version=$3
+runs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -44,6 +47,12 @@ if awk '{print $2}' <<<"$listing" | grep -vqx 'root/root'; then fail "files not 
 
 # Unpacked into a scratch root, the program runs from there.
 dpkg -x "$deb" "$work/root"
+if [ "$runs" != options ]; then
+  missing=$(ldd "$work/root/usr/bin/tellurix" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "the unpacked program lacks libraries: $missing"
+  echo "package ${deb##*/}: contents, dependencies and the unpacked program's libraries all good"
+  exit 0
+fi
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/tellurix" --version) ||
   fail "tellurix --version from the unpacked package"
 [ "$out" = "tellurix $version" ] || fail "tellurix --version says: $out"

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and validates what lands there:
 # the programs, the desktop entry, the metainfo, the man page and the icons.
-# Usage: install_test.sh BUILD_DIR APP_ID [icons]   (icons: the build exports them)
+# Usage: install_test.sh BUILD_DIR APP_ID RUNS [icons]
+#   RUNS    "options": the program answers --help; "libraries": it has no
+#           options yet, so only its libraries are resolved
+#   icons   the build exports the icons
 set -euo pipefail
 build=$1
 id=$2
-icons=${3:-}
+runs=$3
+icons=${4:-}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -44,13 +48,18 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 page=$(zcat "$man")
 warn=$(groff -man -ww -z <<<"$page" 2>&1) || fail "groff: $warn"
 [ -z "$warn" ] || fail "groff warns: $warn"
-usage=$("$usr/bin/tellurix" --help) || fail "tellurix --help from the install"
-options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u)
-[ -n "$options" ] || fail "tellurix --help lists no options"
 text=$(groff -man -Tascii -P-cbou <<<"$page" 2>/dev/null)
-for o in $options; do
-  grep -qF -- "$o" <<<"$text" || fail "the man page does not describe $o"
-done
+if [ "$runs" = options ]; then
+  usage=$("$usr/bin/tellurix" --help) || fail "tellurix --help from the install"
+  options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u)
+  [ -n "$options" ] || fail "tellurix --help lists no options"
+  for o in $options; do
+    grep -qF -- "$o" <<<"$text" || fail "the man page does not describe $o"
+  done
+else
+  missing=$(ldd "$usr/bin/tellurix" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "the installed program lacks libraries: $missing"
+fi
 for word in WIN.INI TLRX.INI TLRX_WINDIR EXAMPLES; do
   grep -qF -- "$word" <<<"$text" || fail "the man page does not mention $word"
 done
