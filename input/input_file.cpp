@@ -8,6 +8,7 @@ std::uint32_t fposread = 0;
 std::uint32_t fposrewind = 0;
 std::uint32_t inputPendingBytes = 0;
 std::uint32_t inputMarkBytes = 0;
+std::uint32_t inputAppendedRecords = 0;
 
 namespace {
 
@@ -42,6 +43,7 @@ int inputFileAppend(const unsigned char* inputStr) {
   }
   inputPendingBytes = addSaturating(inputPendingBytes, length + 1);
   inputMarkBytes = addSaturating(inputMarkBytes, length + 1);
+  ++inputAppendedRecords;
   return 0;
 }
 

@@ -65,3 +65,9 @@ int inputFileUpToDate();
 inline constexpr std::uint32_t INPUT_LAPPED = INPUT_RING_SIZE + 1;
 extern std::uint32_t inputPendingBytes;   // 0..10001: appended from fposread on, unreplayed
 extern std::uint32_t inputMarkBytes;      // 0..10001: appended from fposrewind on
+
+// Records stored by inputFileAppend and records handed to cgi_decode by
+// readInputFile, since the program started. They wrap after 2^32 records;
+// the benchmarks read them, set them to 0 first, and nothing else does.
+extern std::uint32_t inputAppendedRecords;
+extern std::uint32_t inputReplayedRecords;

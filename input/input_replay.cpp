@@ -4,6 +4,8 @@
 #include "cgiin/cgi_decode.h"
 #include "input/input_file.h"
 
+std::uint32_t inputReplayedRecords = 0;
+
 namespace {
 
 unsigned char replayBuf[INPUT_REPLAY_SIZE];   // one record while it is collected
@@ -49,6 +51,7 @@ int readInputFile() {
     if (byte == 0) {
       if (!overlong) {
         replayBuf[length] = 0;
+        ++inputReplayedRecords;
         cgi_decode(replayBuf, nameBuf);
       }
       length = 0;

@@ -116,3 +116,14 @@ BOOL WriteCommByte(HWND hWnd, BYTE bByte);
 // Writes the NUL-terminated line to the main window's port when it is open;
 // otherwise drops it. FALSE when myWindow has no TTYINFO record.
 BOOL sendModem(const unsigned char* lpszLine);
+
+// ---------------------------------------------------------------------------
+// Private: visible for tests and benchmarks only.
+//
+// The receive path's observer. When set, WriteTTYBlock calls it with every
+// block it is handed, exactly as handed (lpBlock may be null), first before
+// collecting it (fPainted FALSE) and again once it has returned from the
+// paint (fPainted TRUE). The program never sets it; the observer must not
+// call back into the receive path.
+using TTYBLOCKOBSERVER = void (*)(const unsigned char* lpBlock, int nLength, BOOL fPainted);
+extern TTYBLOCKOBSERVER lpfnTTYBlockObserver;

@@ -13,6 +13,7 @@
 // The line being collected; kept from block to block, since the host's
 // lines arrive spread over reads. At most TTY_LINE_SIZE characters and a NUL.
 unsigned char buildBuf[TTY_LINE_SIZE + 1];
+TTYBLOCKOBSERVER lpfnTTYBlockObserver = nullptr;
 
 namespace {
 
@@ -26,9 +27,7 @@ int lineLength() {
   return j;
 }
 
-}  // namespace
-
-BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
+BOOL CollectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   if (GetWindowWord(hWnd, GWW_NPTTYINFO) == 0) return FALSE;
   if (lpBlock == nullptr) nLength = 0;
 
@@ -50,4 +49,14 @@ BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   InvalidateRect(hWnd, &lcdBoarderRect, FALSE);
   UpdateWindow(hWnd);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
+  const TTYBLOCKOBSERVER observer = lpfnTTYBlockObserver;
+  if (observer != nullptr) observer(lpBlock, nLength, FALSE);
+  const BOOL fDone = CollectBlock(hWnd, lpBlock, nLength);
+  if (observer != nullptr) observer(lpBlock, nLength, TRUE);
+  return fDone;
 }

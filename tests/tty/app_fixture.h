@@ -19,8 +19,8 @@ namespace tty_test {
 inline constexpr HINSTANCE kInstance = 1;
 inline constexpr int kWaitMs = 5000;   // the longest any test waits for the program
 
-// Every block handed to the line collector, in order (recorded by a link
-// wrapper around WriteTTYBlock, see CMakeLists.txt).
+// Every block handed to the line collector, in order (recorded by the
+// receive path's observer, which SetUp installs).
 std::vector<std::string>& CollectedBlocks();
 std::string CollectedText();
 
