@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/gdi.h"
+#include "platform/handle_table.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window_impl.h"
@@ -92,22 +93,11 @@ void ensurePredefinedClasses() {
 // ===========================================================================
 // Window table
 // ===========================================================================
-constexpr size_t kHandleSpace = 0x10000;
-std::array<std::unique_ptr<PlatformWindow>, kHandleSpace> g_windows;
+HandleTable<PlatformWindow> g_windows{1};
 std::vector<HWND> g_order;    // creation order
-HWND g_nextHandle = 1;
 HWND g_focus = 0;
 std::uint64_t g_dueCounter = 0;
 PlatformMenuHook g_menuHook = nullptr;
-
-HWND allocateHandle() {
-  for (size_t tries = 0; tries < kHandleSpace; ++tries) {
-    HWND h = g_nextHandle;
-    g_nextHandle = static_cast<HWND>(g_nextHandle == 0xFFFF ? 1 : g_nextHandle + 1);
-    if (h != 0 && !g_windows[h]) return h;
-  }
-  return 0;
-}
 
 bool isDescendant(HWND child, HWND ancestor) {
   for (PlatformWindow* w = platform_window(child); w != nullptr; w = platform_window(w->parent))
@@ -130,9 +120,7 @@ QRect deviceToLogical(const PlatformWindow* w, int x, int y, int width, int heig
 }  // namespace
 
 PlatformWindow* platform_window(HWND hWnd) {
-  if (hWnd == 0) return nullptr;
-  PlatformWindow* w = g_windows[hWnd].get();
-  return w;
+  return g_windows.Find(hWnd);
 }
 
 std::vector<HWND> platform_windows() { return g_order; }
@@ -209,7 +197,7 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
   const bool child = (style & WS_CHILD) != 0;
   PlatformWindow* parentWindow = platform_window(parent);
   if (child && parentWindow == nullptr) return 0;
-  HWND h = allocateHandle();
+  HWND h = g_windows.NextFree();
   if (h == 0) return 0;
 
   auto record = std::make_unique<PlatformWindow>();
@@ -330,7 +318,7 @@ void platform_reset_windows() {
   for (HWND h : tops) destroyTree(h, false);
   g_focus = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
-  g_nextHandle = 1;
+  g_windows.Rewind();
 }
 
 BOOL IsWindow(HWND hWnd) { return platform_window(hWnd) != nullptr ? TRUE : FALSE; }

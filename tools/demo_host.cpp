@@ -19,7 +19,8 @@
 #include <string>
 
 #include "tools/demo_elements.h"
-#include "tools/demo_pty.h"
+#include "tools/demo_launch.h"
+#include "tools/pty_pair.h"
 #include "tools/demo_scene.h"
 
 namespace {
@@ -216,7 +217,7 @@ int ms_until(Clock::time_point t, Clock::time_point now) {
 // Runs until a signal, the deadline or the program's exit. Returns the exit
 // code: the program's own when it ended by itself (child is then -1, the
 // program reaped), else 0.
-int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
+int play_host(const Options& opt, tools::PtyPair& pty, pid_t& child) {
   Link link;
   demo::Scene scene;
   demo::scene_init(scene);
@@ -246,12 +247,12 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
       std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
       hinted = true;
     }
-    if (link.state == LinkState::kDown && demo::pty_slave_open(pty)) {
+    if (link.state == LinkState::kDown && pty.SlaveOpen()) {
       link.state = LinkState::kSettling;
       link.since = now;
     }
     if (link.state == LinkState::kSettling && now - link.since >= kSettle) {
-      if (!demo::pty_slave_open(pty)) {
+      if (!pty.SlaveOpen()) {
         link.state = LinkState::kDown;
       } else {
         std::fprintf(stderr, "demo-host: the program opened the port; sending the picture\n");
@@ -348,16 +349,16 @@ int main(int argc, char** argv) {
                  opt.program.c_str());
     return 1;
   }
-  demo::Pty pty{-1, std::string()};
+  tools::PtyPair pty;
   std::string err;
-  if (!demo::pty_open(pty, err)) {
+  if (!pty.Open(tools::PtySlave::kRaw, &err)) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
     return 1;
   }
   const std::string windir = demo::windir_create(pty.slave, err);
   if (windir.empty()) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
-    demo::pty_close(pty);
+    pty.Close();
     return 1;
   }
   std::printf("serial port: %s (COM%d)\n", pty.slave.c_str(), demo::kDemoPort);
@@ -369,7 +370,7 @@ int main(int argc, char** argv) {
     if (child < 0) {
       std::fprintf(stderr, "demo-host: %s\n", err.c_str());
       demo::windir_remove(windir);
-      demo::pty_close(pty);
+      pty.Close();
       return 1;
     }
   } else {
@@ -381,6 +382,6 @@ int main(int argc, char** argv) {
   const int code = play_host(opt, pty, child);
   stop_program(child);
   demo::windir_remove(windir);
-  demo::pty_close(pty);
+  pty.Close();
   return code;
 }

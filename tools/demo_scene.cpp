@@ -15,7 +15,7 @@ namespace demo {
 
 namespace {
 
-constexpr Box kWholeLcd{0, 0, kLcdWidth, kLcdHeight};
+constexpr Box kWholeLcd{0, 0, CGI_LCD_WIDTH, CGI_LCD_HEIGHT};
 
 constexpr Pt kTitleAt{160, 216};
 constexpr int kDividerV = 210;
@@ -236,7 +236,7 @@ void draw_waveform(Scene& sc, Lines& out) {
   for (int k = 0; k < kWavePoints; ++k) {
     const int a = envelope(k);
     pts[k] = Pt{kWaveH0 + k * kWaveStep, kWaveCentreV + (k % 2 == 0 ? a : -a)};
-    pts[k].v = std::clamp(pts[k].v, 0, kLcdHeight);
+    pts[k].v = std::clamp(pts[k].v, 0, CGI_LCD_HEIGHT);
   }
   trace(sc, out, pts, kWavePoints);
   // Back to the whole LCD for everything after the trace.
@@ -451,12 +451,12 @@ void second_step(Scene& sc, Lines& out) {
 // ==== Entry points =========================================================
 
 Box touch_cell(int switch_num) {
-  const int cell_w = kLcdWidth / kGridCols;
-  const int cell_h = kLcdHeight / kGridRows;
+  const int cell_w = CGI_LCD_WIDTH / kGridCols;
+  const int cell_h = CGI_LCD_HEIGHT / kGridRows;
   const int row = (switch_num - 1) / kGridCols;
   const int col = (switch_num - 1) % kGridCols;
-  return Box{col * cell_w, kLcdHeight - (row + 1) * cell_h, (col + 1) * cell_w,
-             kLcdHeight - row * cell_h};
+  return Box{col * cell_w, CGI_LCD_HEIGHT - (row + 1) * cell_h, (col + 1) * cell_w,
+             CGI_LCD_HEIGHT - row * cell_h};
 }
 
 void scene_init(Scene& sc) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/windows.h"
 
 inline constexpr int TTY_SCREEN_SIZE = 2000;   // character screen buffer, unused
 inline constexpr int TTY_BLOCK_SIZE = 2000;    // most bytes read from the port at once
@@ -40,6 +41,12 @@ struct tagTTYINFO {
 };
 using TTYINFO = tagTTYINFO;
 using NPTTYINFO = TTYINFO*;
+
+// The record of window hWnd (from window word 0), or null when it has none:
+// before WM_CREATE made it, after it was freed, or for any other window.
+inline NPTTYINFO GetTTYInfo(HWND hWnd) {
+  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+}
 
 extern HWND myWindow;   // the main window
 extern HDC myDC;        // the paint in progress; valid only inside PaintTTY
@@ -120,6 +127,11 @@ BOOL sendModem(const unsigned char* lpszLine);
 // ---------------------------------------------------------------------------
 // Private: visible for tests and benchmarks only.
 //
+// The line collector's partial line (write_tty_block.cpp): at most
+// TTY_LINE_SIZE characters and a NUL, kept from block to block. Tests empty
+// it between cases; nothing else outside the collector touches it.
+extern unsigned char buildBuf[TTY_LINE_SIZE + 1];
+
 // The receive path's observer. When set, WriteTTYBlock calls it with every
 // block it is handed, exactly as handed (lpBlock may be null), first before
 // collecting it (fPainted FALSE) and again once it has returned from the

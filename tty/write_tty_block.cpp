@@ -28,7 +28,7 @@ int lineLength() {
 }
 
 BOOL CollectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
-  if (GetWindowWord(hWnd, GWW_NPTTYINFO) == 0) return FALSE;
+  if (!GetTTYInfo(hWnd)) return FALSE;
   if (lpBlock == nullptr) nLength = 0;
 
   int j = lineLength();

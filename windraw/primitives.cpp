@@ -18,8 +18,8 @@ RECT oldLcdClipRect = {0, 0, 0, 0};
 namespace {
 
 constexpr std::int16_t kInkColour = 1;   // colour index of ink; all others are background
-constexpr std::uint16_t kClipMaxH = 320;   // the clip window's right edge at most...
-constexpr std::uint16_t kClipMaxV = 239;   // ...and its top edge at most the top LCD row
+constexpr std::uint16_t kClipMaxH = CGI_LCD_WIDTH;        // the clip window's right edge at most...
+constexpr std::uint16_t kClipMaxV = CGI_LCD_HEIGHT - 1;   // ...and its top edge at most the top LCD row
 // Widest pen made, in pixels: wider than any screen, so a pen that covers
 // the window still does, while the platform never strokes an absurd shape.
 constexpr int kMaxPenWidth = 4096;

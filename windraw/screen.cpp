@@ -24,8 +24,6 @@ long double FontScaleing = 0.0L;
 
 namespace {
 
-constexpr int kLcdWidth = 320;      // LCD units, left to right
-constexpr int kLcdHeight = 240;     // LCD units, bottom to top
 constexpr int kLcdMargin = 5;       // pixels between lcdBoarderRect and lcdRect
 constexpr int kPanelWidthPart = 6;  // the panel strip on the right: a sixth of the width
 constexpr int kPanelDepthPart = 4;  // the strip at the bottom: a quarter of the height
@@ -65,8 +63,8 @@ int setScaleing() {
   // copes with that, so it is kept as it is.
   const std::int16_t lcd_width = static_cast<std::int16_t>(lcdRect.right - lcdRect.left);
   const std::int16_t lcd_height = static_cast<std::int16_t>(lcdRect.bottom - lcdRect.top);
-  HScaleing = static_cast<long double>(lcd_width) / kLcdWidth;
-  VScaleing = static_cast<long double>(lcd_height) / kLcdHeight;
+  HScaleing = static_cast<long double>(lcd_width) / CGI_LCD_WIDTH;
+  VScaleing = static_cast<long double>(lcd_height) / CGI_LCD_HEIGHT;
   FontScaleing = VScaleing < HScaleing ? VScaleing : HScaleing;
 
   HDC hdc = GetDC(myWindow);
@@ -84,7 +82,7 @@ int setScaleing() {
 int translatePoint(const CGI_Point* lcd_point, POINT* winPoint) {
   if (lcd_point == nullptr || winPoint == nullptr) return 0;
   const long h = static_cast<std::int16_t>(lcd_point->h);
-  const long rows_down = kLcdHeight - static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
+  const long rows_down = CGI_LCD_HEIGHT - static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
   winPoint->x = to_coord(h * HScaleing + kLcdMargin);
   winPoint->y = to_coord(rows_down * VScaleing + kLcdMargin);
   return 0;

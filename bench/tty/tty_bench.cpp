@@ -33,7 +33,7 @@
 #include "input/input_file.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
-#include "tests/tty/pty_host.h"
+#include "tools/pty_pair.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
@@ -81,7 +81,7 @@ double CpuSeconds(int who) {
 
 // The program started headless on a fresh pseudo-terminal.
 struct Program {
-  tty_test::PtyHost host;
+  tools::PtyPair host;
   std::string windir;
   HWND hWnd = 0;
 
@@ -91,8 +91,8 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open()) return false;
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.SlavePath() << "\r\n";
+    if (!host.Open(tools::PtySlave::kRawHeld)) return false;
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
     resetInputFile();
     showButtons = 0;
     lpfnTTYBlockObserver = BlockPainted;
@@ -100,7 +100,7 @@ struct Program {
     hWnd = InitInstance(kInstance, SW_SHOWNORMAL);
     tlrx_test::ResizeClient(hWnd, width, height);
     tlrx_test::PumpMessages();
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(hWnd);
     return hWnd != 0 && np != nullptr && np->fConnected;
   }
   // Runs the program's queue until done() holds.

@@ -34,8 +34,8 @@ void expect_well_formed(const Lines& lines) {
     const CheckedElement e = check_line(l);
     ASSERT_EQ(e.problem, "") << l;
     for (const CheckedPoint& p : e.points) {
-      ASSERT_LE(p.h, kLcdWidth) << l;
-      ASSERT_LE(p.v, kLcdHeight) << l;
+      ASSERT_LE(p.h, CGI_LCD_WIDTH) << l;
+      ASSERT_LE(p.v, CGI_LCD_HEIGHT) << l;
     }
     if (is_lamp(e)) {
       ASSERT_GE(e.ints[1], kFirstLamp) << l;
@@ -100,7 +100,7 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
 // The solid areas of the LCD, one LCD unit a cell: what clears, fills and
 // inverts leave (lines and text are not modelled).
 struct AreaModel {
-  bool ink[kLcdHeight + 1][kLcdWidth + 1] = {};   // [row above v][column right of h]
+  bool ink[CGI_LCD_HEIGHT + 1][CGI_LCD_WIDTH + 1] = {};   // [row above v][column right of h]
   int fill_index = 0;
   int fill_colr[20];
 
@@ -117,7 +117,7 @@ struct AreaModel {
     // The program widens the box one unit to the right and one unit down.
     for (int v = v0 - 1; v < v1; ++v) {
       for (int h = h0; h <= h1; ++h) {
-        ASSERT_TRUE(v >= 0 && h < kLcdWidth) << "area off the LCD";
+        ASSERT_TRUE(v >= 0 && h < CGI_LCD_WIDTH) << "area off the LCD";
         ink[v][h] = invert ? !ink[v][h] : fill_colr[fill_index] == 1;
       }
     }
@@ -192,7 +192,7 @@ TEST(DemoScene, TouchCellsLieUnderTheProgramsTouchGrid) {
     ASSERT_EQ(b.h1 - b.h0, 32);
     ASSERT_EQ(b.v1 - b.v0, 40);
     const double hc = (b.h0 + b.h1) / 2.0, vc = (b.v0 + b.v1) / 2.0;
-    const double x = hc * 2 + 5, y = (kLcdHeight - vc) * 2 + 5;
+    const double x = hc * 2 + 5, y = (CGI_LCD_HEIGHT - vc) * 2 + 5;
     const int row = static_cast<int>(y / 480 * 6), col = static_cast<int>(x / 640 * 10);
     EXPECT_EQ(row * 10 + col + 1, s);
   }

@@ -15,9 +15,6 @@
 #include "windraw/panel_state.h"
 #include "windraw/screen.h"
 
-// The line collector's partial line, emptied between tests.
-extern unsigned char buildBuf[TTY_LINE_SIZE + 1];
-
 namespace tty_test {
 
 namespace {
@@ -49,8 +46,8 @@ void AppTest::SetUp() {
   ASSERT_NE(mkdtemp(dir), nullptr);
   windir_ = dir;
   setenv("TLRX_WINDIR", windir_.c_str(), 1);
-  ASSERT_TRUE(host_.Open());
-  MapPort(2, host_.SlavePath());
+  ASSERT_TRUE(host_.Open(tools::PtySlave::kRawHeld));
+  MapPort(2, host_.slave);
   resetInputFile();
   buildBuf[0] = 0;
   showButtons = 0;
@@ -139,7 +136,7 @@ bool AppTest::BlackNear(POINT p, int radius) const {
 }
 
 bool AppTest::Connected() const {
-  const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd_, GWW_NPTTYINFO));
+  const NPTTYINFO np = GetTTYInfo(hWnd_);
   return np != nullptr && np->fConnected != 0;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/tty/pty_host.h"
+#include "tools/pty_pair.h"
 
 namespace tty_test {
 
@@ -53,7 +53,7 @@ class AppTest : public ::testing::Test {
   UINT MenuState(UINT id) const;
 
   std::string windir_;
-  PtyHost host_;
+  tools::PtyPair host_;   // the host; its slave is held raw (kRawHeld)
   HWND hWnd_ = 0;
 };
 

@@ -89,7 +89,7 @@ TEST_P(PortSetting, OpensThePortTheSettingsName) {
   const PortCase& c = GetParam();
   if (*c.tlrxIni) WriteTlrxIni(c.tlrxIni);
   const std::string missing = windir_ + "/no-such-device";
-  MapPorts({{c.mappedPort, host_.SlavePath()}, {3 - c.mappedPort, missing}});
+  MapPorts({{c.mappedPort, host_.slave}, {3 - c.mappedPort, missing}});
   Start();
   EXPECT_EQ(Connected(), c.connects);
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), c.connects ? "" : "Connection failed.");

@@ -1,12 +1,9 @@
-// Pseudo-terminal, Windows directory and program start for the demo host.
-#include "tools/demo_pty.h"
+// The Windows directory and the program start of the demo host.
+#include "tools/demo_launch.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,58 +34,6 @@ std::string parent_dir(const std::string& path) {
 }
 
 }  // namespace
-
-bool pty_open(Pty& pty, std::string& err) {
-  pty.master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (pty.master < 0) {
-    err = errno_text("posix_openpt");
-    return false;
-  }
-  const char* name = nullptr;
-  if (grantpt(pty.master) != 0 || unlockpt(pty.master) != 0 ||
-      (name = ptsname(pty.master)) == nullptr) {
-    err = errno_text("grantpt/unlockpt/ptsname");
-    pty_close(pty);
-    return false;
-  }
-  pty.slave = name;
-  fcntl(pty.master, F_SETFD, FD_CLOEXEC);
-  fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
-
-  // The line settings live with the pair, so they stay while the slave is
-  // closed; opening and closing it once puts the master into its hang-up
-  // state until the program opens the port.
-  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) {
-    err = errno_text("open slave");
-    pty_close(pty);
-    return false;
-  }
-  termios tio{};
-  bool ok = tcgetattr(slave, &tio) == 0;
-  if (ok) {
-    cfmakeraw(&tio);
-    cfsetispeed(&tio, B38400);
-    cfsetospeed(&tio, B38400);
-    tio.c_cflag |= CLOCAL | CREAD;
-    ok = tcsetattr(slave, TCSANOW, &tio) == 0;
-  }
-  if (!ok) err = errno_text("raw mode on the slave");
-  close(slave);
-  if (!ok) pty_close(pty);
-  return ok;
-}
-
-void pty_close(Pty& pty) {
-  if (pty.master >= 0) close(pty.master);
-  pty.master = -1;
-}
-
-bool pty_slave_open(const Pty& pty) {
-  pollfd p{pty.master, POLLIN, 0};
-  if (poll(&p, 1, 0) < 0) return false;
-  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
-}
 
 std::string windir_create(const std::string& slave, std::string& err) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
