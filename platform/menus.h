@@ -1,8 +1,10 @@
-// Menus, accelerators, message boxes, dialogs and the string table.
+// Menus, accelerators, message boxes, the string table, and the look-up of
+// icons and bitmaps by name. (Dialogs are in dialogs.h.)
 //
-// The resources themselves (menu 300, accelerators 200, strings, dialog
-// templates) are data of resources/, handed to the platform through the
-// resource tables declared in platform/resource_types.h.
+// The resources themselves (menu 300, accelerators 200, the strings) are
+// data of resources/, handed to the platform through the resource tables
+// declared in platform/resource_types.h. Those tables have room for dialog
+// templates, bitmaps and icons; the program's hold none yet.
 #pragma once
 
 #include "platform/resource_types.h"
