@@ -79,3 +79,24 @@ void StartRecordingMessages();
 std::vector<Delivered> StopRecordingMessages();
 
 }  // namespace tlrx_test
+
+// ---------------------------------------------------------------------------
+// Menus, as the user sees them on a window's menu bar.
+namespace tlrx_test {
+
+struct MenuEntry {
+  std::string text;    // as shown, with its "&" and any tab and key hint; "-" for a separator
+  int depth;           // 0: on the bar; 1: in the popup of the last depth-0 entry
+  bool enabled;
+  bool checked;
+  bool qtShortcut;     // Qt has a shortcut for it (the program's keys go through accelerators)
+};
+// The bar's entries, each popup's items after its title, in order; empty
+// when the window has no menu bar.
+std::vector<MenuEntry> MenuBarEntries(HWND hWnd);
+// Chooses the first item whose text starts with `prefix`, as a click on it
+// would (disabled items too: the platform decides what that does). False
+// when there is no such item.
+bool ChooseMenuItem(HWND hWnd, const std::string& prefix);
+
+}  // namespace tlrx_test
