@@ -92,6 +92,16 @@ BOOL ExitCommand(HWND hWnd);         // 258: posts WM_CLOSE, which asks first
 inline constexpr char TTY_CONNECTION_FAILED[] = "Connection failed.";
 
 // ---------------------------------------------------------------------------
+// Keys (tty_keys.cpp)
+// ---------------------------------------------------------------------------
+// WM_KEYDOWN: a key of the key-down table sends its key code, whether or not
+// the port is open; other keys send nothing. Always 0.
+int processKeyDown(HWND hWnd, WPARAM wVirtKey);
+// WM_CHAR: sends the character's key code; FALSE, with nothing sent, when
+// the window has no record or the port is closed.
+BOOL ProcessTTYCharacter(HWND hWnd, BYTE bOut);
+
+// ---------------------------------------------------------------------------
 // Settings file (tty_settings.cpp)
 // ---------------------------------------------------------------------------
 extern const char gszIniFileName[];   // "TLRX.INI", in the platform's Windows directory
