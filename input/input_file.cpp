@@ -12,9 +12,9 @@ std::uint32_t inputAppendedRecords = 0;
 
 namespace {
 
-constexpr unsigned char CLEAR_OPCODE_0 = 0x30;   // "04": the clear element
-constexpr unsigned char CLEAR_OPCODE_1 = 0x34;
-const unsigned char CLEAR_RECORD[] = {CLEAR_OPCODE_0, CLEAR_OPCODE_1, 0};
+constexpr unsigned char kClearOpcode0 = 0x30;   // "04": the clear element
+constexpr unsigned char kClearOpcode1 = 0x34;
+const unsigned char kClearRecord[] = {kClearOpcode0, kClearOpcode1, 0};
 
 // Adds n bytes to a count that saturates at INPUT_LAPPED, so it can never
 // wrap back into a small, wrong answer.
@@ -33,7 +33,7 @@ int inputFileAppend(const unsigned char* inputStr) {
 
   // The positions are public; keep a stray value from indexing outside the ring.
   fposwrite %= INPUT_RING_SIZE;
-  if (length >= 2 && inputStr[0] == CLEAR_OPCODE_0 && inputStr[1] == CLEAR_OPCODE_1) {
+  if (length >= 2 && inputStr[0] == kClearOpcode0 && inputStr[1] == kClearOpcode1) {
     fposrewind = fposwrite;
     inputMarkBytes = 0;
   }
@@ -59,7 +59,7 @@ int resetInputFile() {
   fposrewind = 0;
   inputPendingBytes = 0;
   inputMarkBytes = 0;
-  inputFileAppend(CLEAR_RECORD);
+  inputFileAppend(kClearRecord);
   return 0;
 }
 
