@@ -28,7 +28,7 @@ constexpr int kLcdMargin = 5;       // pixels between lcdBoarderRect and lcdRect
 constexpr int kPanelWidthPart = 6;  // the panel strip on the right: a sixth of the width
 constexpr int kPanelDepthPart = 4;  // the strip at the bottom: a quarter of the height
 
-HFONT remake_font(HFONT old, const FontRow& row, long double scale, HDC hdc) {
+HFONT remakeFont(HFONT old, const FontRow& row, long double scale, HDC hdc) {
   if (old != 0) DeleteObject(old);
   LOGFONT lf;
   describe_font(row, scale, hdc, &lf);
@@ -68,8 +68,8 @@ int setScaleing() {
   FontScaleing = VScaleing < HScaleing ? VScaleing : HScaleing;
 
   HDC hdc = GetDC(myWindow);
-  myBigButtonsHfont = remake_font(myBigButtonsHfont, bigButtonsFontRow, FontScaleing, hdc);
-  mySmallButtonsHfont = remake_font(mySmallButtonsHfont, smallButtonsFontRow, FontScaleing, hdc);
+  myBigButtonsHfont = remakeFont(myBigButtonsHfont, bigButtonsFontRow, FontScaleing, hdc);
+  mySmallButtonsHfont = remakeFont(mySmallButtonsHfont, smallButtonsFontRow, FontScaleing, hdc);
   if (hdc != 0) ReleaseDC(myWindow, hdc);
   return 0;
 }
