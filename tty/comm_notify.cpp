@@ -13,14 +13,14 @@ constexpr char kErrorFormat[] = "<CE-%d>";
 constexpr int kMaxErrorWordsPerRead = 16;
 
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
-void ShowCommError(HWND hWnd, int nError) {
+void showCommError(HWND hWnd, int nError) {
   char szError[TTY_ERROR_TEXT_SIZE] = "";
   const int nLen =
       wsprintf(szError, kErrorFormat, static_cast<int>(static_cast<std::int16_t>(nError)));
   WriteTTYBlock(hWnd, reinterpret_cast<const unsigned char*>(szError), nLen);
 }
 
-BOOL OtherMessageWaits() {
+BOOL otherMessageWaits() {
   MSG msg{};
   return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
 }
@@ -39,7 +39,7 @@ int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
     for (int i = 0; i < kMaxErrorWordsPerRead && (nError = GetCommError(np->idComDev, nullptr)) != 0;
          ++i) {
       if (np->fDisplayErrors) {
-        ShowCommError(hWnd, nError);
+        showCommError(hWnd, nError);
       }
     }
   }
@@ -76,11 +76,11 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
       comStat = COMSTAT{};
       const int nError = GetCommError(np->idComDev, &comStat);
       if (nError && np->fDisplayErrors) {
-        ShowCommError(hWnd, nError);
+        showCommError(hWnd, nError);
       }
       // Keep reading while the queue is otherwise idle, or while a whole
       // block is already waiting.
-    } while (!OtherMessageWaits() || comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD));
+    } while (!otherMessageWaits() || comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD));
     return TRUE;
   }
 
@@ -91,7 +91,7 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     if (nLength) {
       WriteTTYBlock(hWnd, szBlock, nLength);
     }
-  } while (!OtherMessageWaits() || nLength > 0);
+  } while (!otherMessageWaits() || nLength > 0);
   UpdateWindow(hWnd);
   return TRUE;
 }

@@ -17,33 +17,33 @@ TTYBLOCKOBSERVER lpfnTTYBlockObserver = nullptr;
 
 namespace {
 
-constexpr unsigned char NUL = 0x00;
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
+constexpr unsigned char kNul = 0x00;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCr = 0x0D;
 
 int lineLength() {
   int j = 0;
-  while (j < TTY_LINE_SIZE && buildBuf[j] != NUL) ++j;
+  while (j < TTY_LINE_SIZE && buildBuf[j] != kNul) ++j;
   return j;
 }
 
-BOOL CollectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
+BOOL collectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   if (!GetTTYInfo(hWnd)) return FALSE;
   if (lpBlock == nullptr) nLength = 0;
 
   int j = lineLength();
   for (int i = 0; i < nLength; ++i) {
     const unsigned char ch = lpBlock[i];
-    if (ch == NUL) continue;   // the driver's padding: neither data nor a line end
-    if (ch == LF || ch == CR) {
+    if (ch == kNul) continue;   // the driver's padding: neither data nor a line end
+    if (ch == kLf || ch == kCr) {
       if (j == 0) continue;    // CR LF, or an empty line: nothing to decode
       if (unpack_string(buildBuf) == 0) inputFileAppend(buildBuf);
-      buildBuf[0] = NUL;       // a malformed line is dropped like a decoded one
+      buildBuf[0] = kNul;       // a malformed line is dropped like a decoded one
       j = 0;
       continue;
     }
     if (j < TTY_LINE_SIZE) buildBuf[j++] = ch;   // past the limit the rest of the line is lost
-    buildBuf[j] = NUL;
+    buildBuf[j] = kNul;
   }
 
   InvalidateRect(hWnd, &lcdBoarderRect, FALSE);
@@ -56,7 +56,7 @@ BOOL CollectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
 BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   const TTYBLOCKOBSERVER observer = lpfnTTYBlockObserver;
   if (observer != nullptr) observer(lpBlock, nLength, FALSE);
-  const BOOL fDone = CollectBlock(hWnd, lpBlock, nLength);
+  const BOOL fDone = collectBlock(hWnd, lpBlock, nLength);
   if (observer != nullptr) observer(lpBlock, nLength, TRUE);
   return fDone;
 }
