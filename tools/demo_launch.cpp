@@ -19,15 +19,15 @@ namespace demo {
 
 namespace {
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-bool write_file(const std::string& path, const std::string& text) {
+bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
   return static_cast<bool>(f);
 }
 
-std::string parent_dir(const std::string& path) {
+std::string parentDir(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -47,14 +47,14 @@ std::string windir_create(const std::string& slave, std::string& err) {
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back(0);
   if (mkdtemp(buf.data()) == nullptr) {
-    err = errno_text("mkdtemp");
+    err = errnoText("mkdtemp");
     return std::string();
   }
   const std::string dir(buf.data());
   const std::string win_ini = "[ports]\nCOM" + std::to_string(kDemoPort) + "=" + slave + "\n";
   const std::string tlrx_ini =
       "[Brenmark Tellurix]\nPort=" + std::to_string(kDemoPort) + "\nShowButtons=1\n";
-  if (!write_file(dir + "/WIN.INI", win_ini) || !write_file(dir + "/TLRX.INI", tlrx_ini)) {
+  if (!writeFile(dir + "/WIN.INI", win_ini) || !writeFile(dir + "/TLRX.INI", tlrx_ini)) {
     err = "cannot write the INI files in " + dir;
     windir_remove(dir);
     return std::string();
@@ -81,7 +81,7 @@ std::string default_program() {
   if (n <= 0) return "tty/tellurix";
   exe[n] = 0;
   // <build>/tools/demo-host -> <build>/tty/tellurix
-  return parent_dir(parent_dir(exe)) + "/tty/tellurix";
+  return parentDir(parentDir(exe)) + "/tty/tellurix";
 }
 
 pid_t program_start(const std::string& program, const std::string& windir, std::string& err) {
