@@ -262,7 +262,7 @@ int msUntil(Clock::time_point t, Clock::time_point now) {
 // Runs until a signal, the deadline or the program's exit. Returns the exit
 // code: the program's own when it ended by itself (child is then -1, the
 // program reaped), else 0.
-int playHost(const Options& opt, tools::PtyPair& pty, pid_t& child) {
+int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
   Link link;
   const Pace pace = makePace(opt.rate);
   // With --fill the next update is made as soon as the queue runs this low,
@@ -407,9 +407,9 @@ int main(int argc, char** argv) {
                  opt.program.c_str());
     return 1;
   }
-  tools::PtyPair pty;
+  demo::PtyPair pty;
   std::string err;
-  if (!pty.Open(tools::PtySlave::kRaw, &err)) {
+  if (!pty.Open(demo::PtySlave::kRaw, &err)) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
     return 1;
   }

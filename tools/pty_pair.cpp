@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace tools {
+namespace demo {
 
 namespace {
 
@@ -121,4 +121,4 @@ void PtyPair::Close() {
   heldSlave_ = -1;
 }
 
-}  // namespace tools
+}  // namespace demo

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools {
+namespace demo {
 
 enum class PtySlave {
   kUntouched,   // never opened here: the line settings are whatever the system gives
@@ -61,4 +61,4 @@ class PtyPair {
   int heldSlave_ = -1;
 };
 
-}  // namespace tools
+}  // namespace demo

@@ -81,7 +81,7 @@ double CpuSeconds(int who) {
 
 // The program started headless on a fresh pseudo-terminal.
 struct Program {
-  tools::PtyPair host;
+  demo::PtyPair host;
   std::string windir;
   HWND hWnd = 0;
 
@@ -91,7 +91,7 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open(tools::PtySlave::kRawHeld)) return false;
+    if (!host.Open(demo::PtySlave::kRawHeld)) return false;
     std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
     resetInputFile();
     showButtons = 0;

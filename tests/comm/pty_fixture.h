@@ -14,7 +14,7 @@
 #include "platform/types.h"
 #include "tools/pty_pair.h"
 
-using tools::PtyPair;   // the slave is left to the port under test
+using demo::PtyPair;   // the slave is left to the port under test
 
 class CommTest : public ::testing::Test {
  protected:

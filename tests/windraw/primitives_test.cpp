@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 struct FillCase {
   CGI_Point bl, tr;

@@ -12,7 +12,7 @@
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
 
-namespace render_test {
+namespace windraw_test {
 namespace {
 
 constexpr char kClassName[] = "RenderTestWnd";
@@ -143,4 +143,4 @@ Image RenderTest::Shot() const {
   return img;
 }
 
-}  // namespace render_test
+}  // namespace windraw_test

@@ -15,7 +15,7 @@
 
 #include "platform/types.h"
 
-namespace render_test {
+namespace windraw_test {
 
 inline constexpr unsigned kGrey = 0x808080;    // what the paint starts from
 inline constexpr unsigned kBlack = 0x000000;
@@ -72,7 +72,7 @@ class RenderTest : public ::testing::Test {
   HWND hwnd_ = 0;
 };
 
-}  // namespace render_test
+}  // namespace windraw_test
 
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 unsigned char kClear[] = {0x30, 0x34, 0};
 unsigned char kPolyline[] = {0x20, 0x4A, 0x60, 0x54, 0x69, 0x4C, 0x66, 0x48, 0};

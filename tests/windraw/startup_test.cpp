@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 TEST(RendererAtLoad, TextClipRectangleIsEmpty) {
   EXPECT_EQ(lcdClipRect, (RECT{0, 0, 0, 0}));

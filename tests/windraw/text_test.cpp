@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 const unsigned char kText[] = "HH";
 
