@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "platform/internal.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ void* LocalFree(void* mem) {
   std::free(mem);
   return nullptr;
 }
+
+DWORD GetTickCount() { return platform_time(); }   // the clock messages are stamped with
 
 DWORD GetVersion() { return (kDosVersion << 16) | kWindowsVersion; }
 
