@@ -22,10 +22,6 @@ constexpr DWORD kReceiveSliceMs = 5;
 // True while the loop that began at `start` may keep the queue waiting.
 BOOL WithinSlice(DWORD start) { return GetTickCount() - start < kReceiveSliceMs; }
 
-NPTTYINFO GetTTYInfo(HWND hWnd) {
-  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
-}
-
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
 void ShowCommError(HWND hWnd, int nError) {
   char szError[TTY_ERROR_TEXT_SIZE] = "";
