@@ -45,6 +45,15 @@ void FireTimer(HWND hWnd, UINT id);
 QImage Surface(HWND hWnd);
 // Colour at a client pixel as 0x00RRGGBB; 0xFFFFFFFF outside the surface.
 unsigned PixelAt(HWND hWnd, int x, int y);
+// The whole surface as 0x00RRGGBB, row by row, for tests that may not see
+// Qt; width and height 0 and no pixels for no window.
+struct SurfacePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned> pixels;
+  bool operator==(const SurfacePixels&) const = default;
+};
+SurfacePixels PixelsOf(HWND hWnd);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts
@@ -72,6 +81,11 @@ void UseTextRunCache(bool on);
 // A child window's rectangle in its parent's client coordinates (device
 // pixels), as the last MoveWindow placed it; all zero for no child window.
 RECT ChildRect(HWND hWnd);
+
+// GetVersion and GetWinFlags report these until ReportTrueSystem (or
+// ResetPlatform) puts the real answers back.
+void ReportSystem(DWORD version, DWORD winFlags);
+void ReportTrueSystem();
 
 // Every message delivered to a window procedure, in order, while recording.
 struct Delivered {

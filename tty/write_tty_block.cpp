@@ -53,6 +53,8 @@ BOOL collectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
 
 }  // namespace
 
+void ResetLineCollector() { buildBuf[0] = kNul; }
+
 BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   const TTYBLOCKOBSERVER observer = lpfnTTYBlockObserver;
   if (observer != nullptr) observer(lpBlock, nLength, FALSE);
