@@ -1,7 +1,8 @@
 // Receiving: the WM_COMMNOTIFY handler reads the port in blocks of up to
 // 2000 bytes and hands each to the line collector, which paints at once;
 // communication errors enter the received stream as "<CE-%d>" texts. The
-// loop keeps reading while nothing else waits in the queue.
+// loop keeps reading while nothing else waits in the queue, and gives the
+// queue a turn every few milliseconds however fast the host sends.
 #include "platform/platform.h"
 #include "tty/tty.h"
 
@@ -11,16 +12,25 @@ constexpr char kErrorFormat[] = "<CE-%d>";
 // A driver clears each error word as it reports it; this bound only keeps a
 // faulty one from holding the loop.
 constexpr int kMaxErrorWordsPerRead = 16;
+// Longest the loop keeps reading while other messages wait: a host that
+// sends faster than we paint (a pseudo-terminal, a USB device that ignores
+// the baud rate) would otherwise hold the operator's keys, clicks and menu
+// commands for as long as it sends. The block in progress finishes first,
+// so a turn comes within this and one block's paint.
+constexpr DWORD kReceiveSliceMs = 5;
+
+// True while the loop that began at `start` may keep the queue waiting.
+BOOL withinSlice(DWORD start) { return GetTickCount() - start < kReceiveSliceMs; }
 
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
-void ShowCommError(HWND hWnd, int nError) {
+void showCommError(HWND hWnd, int nError) {
   char szError[TTY_ERROR_TEXT_SIZE] = "";
   const int nLen =
       wsprintf(szError, kErrorFormat, static_cast<int>(static_cast<std::int16_t>(nError)));
   WriteTTYBlock(hWnd, reinterpret_cast<const unsigned char*>(szError), nLen);
 }
 
-BOOL OtherMessageWaits() {
+BOOL otherMessageWaits() {
   MSG msg{};
   return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
 }
@@ -39,7 +49,10 @@ int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
     for (int i = 0; i < kMaxErrorWordsPerRead && (nError = GetCommError(np->idComDev, nullptr)) != 0;
          ++i) {
       if (np->fDisplayErrors) {
-        ShowCommError(hWnd, nError);
+        showCommError(hWnd, nError);
+      }
+      if ((static_cast<UINT>(nError) & kCommErrorVanished) != 0) {
+        ResetLineCollector();   // the half line died with the device
       }
     }
   }
@@ -68,6 +81,7 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     COMSTAT comStat{};
+    const DWORD start = GetTickCount();
     do {
       const int nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
       if (nLength) {
@@ -76,22 +90,27 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
       comStat = COMSTAT{};
       const int nError = GetCommError(np->idComDev, &comStat);
       if (nError && np->fDisplayErrors) {
-        ShowCommError(hWnd, nError);
+        showCommError(hWnd, nError);
       }
-      // Keep reading while the queue is otherwise idle, or while a whole
-      // block is already waiting.
-    } while (!OtherMessageWaits() || comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD));
+      if ((static_cast<UINT>(nError) & kCommErrorVanished) != 0) {
+        ResetLineCollector();
+      }
+      // Keep reading while the queue is otherwise idle, or for a short
+      // while as long as a whole block is already waiting.
+    } while (!otherMessageWaits() ||
+             (comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD) && withinSlice(start)));
     return TRUE;
   }
 
   GetCommEventMask(np->idComDev, EV_RXCHAR);
   int nLength = 0;
+  const DWORD start = GetTickCount();
   do {
     nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
     if (nLength) {
       WriteTTYBlock(hWnd, szBlock, nLength);
     }
-  } while (!OtherMessageWaits() || nLength > 0);
+  } while (!otherMessageWaits() || (nLength > 0 && withinSlice(start)));
   UpdateWindow(hWnd);
   return TRUE;
 }

@@ -17,7 +17,7 @@ using Records = std::vector<std::string>;
 const std::string A = "\x20\x40\x40\x4a\x4a";
 const std::string B = "\x21\x41";
 const std::string C = "\x22\x98HI\x9c";
-const std::string CLEAR = "04";
+const std::string kClear = "04";
 
 TEST_F(Ring, ReplaysOnlyWhatWasAddedSinceTheLastReplay) {
   Append(A);
@@ -37,15 +37,15 @@ TEST_F(Ring, EmptyRecordIsOneNulAndReplaysAsAnEmptyRecord) {
 }
 
 TEST_F(Ring, RewindReplaysFromTheLastClear) {
-  for (const auto& r : {A, CLEAR, B, C}) Append(r);
-  EXPECT_EQ(Replay(), (Records{A, CLEAR, B, C}));
+  for (const auto& r : {A, kClear, B, C}) Append(r);
+  EXPECT_EQ(Replay(), (Records{A, kClear, B, C}));
   EXPECT_EQ(rewindInputFile(), 0);
-  EXPECT_EQ(Replay(), (Records{CLEAR, B, C}));
+  EXPECT_EQ(Replay(), (Records{kClear, B, C}));
 }
 
 TEST_F(Ring, ClearMovesTheMarkWhenAppendedNotWhenReplayed) {
-  const std::string clear2 = CLEAR + "\x41";
-  for (const auto& r : {A, CLEAR, B}) Append(r);
+  const std::string clear2 = kClear + "\x41";
+  for (const auto& r : {A, kClear, B}) Append(r);
   Replay();
   Append(clear2);
   Append(C);
@@ -73,13 +73,13 @@ TEST_F(Ring, RecordHoldingFFIsReplayedWholeInOneCall) {
 // Records whose bytes run past the ring's last byte, ending at its last
 // byte, on its first, and further on.
 TEST_F(Ring, RecordWrappingAtTheEndIsReplayedWhole) {
-  const std::uint32_t start = INPUT_RING_SIZE - 10;
+  const std::uint32_t start = kTestRingBytes - 10;
   for (std::size_t length : {9u, 10u, 20u, 255u}) {
     ClearRing();
     fposwrite = fposread = start;
     const std::string r = Numbered(length, length);
     Append(r);
-    EXPECT_EQ(fposwrite, (start + length + 1) % INPUT_RING_SIZE);
+    EXPECT_EQ(fposwrite, (start + length + 1) % kTestRingBytes);
     EXPECT_EQ(Replay(), (Records{r})) << "length " << length;
   }
 }
@@ -87,7 +87,7 @@ TEST_F(Ring, RecordWrappingAtTheEndIsReplayedWhole) {
 TEST_F(Ring, RecordWrapsAfterTheRingFillsNaturally) {
   Records all;
   std::uint32_t written = 0;
-  for (std::size_t i = 0; written + 200 < INPUT_RING_SIZE; ++i) {
+  for (std::size_t i = 0; written + 200 < kTestRingBytes; ++i) {
     all.push_back(Numbered(i, 150));
     Append(all.back());
     written += 151;
@@ -100,15 +100,15 @@ TEST_F(Ring, RecordWrapsAfterTheRingFillsNaturally) {
 }
 
 TEST_F(Ring, ResetLeavesOneClearAtPositionZero) {
-  for (const auto& r : {A, CLEAR, B}) Append(r);
+  for (const auto& r : {A, kClear, B}) Append(r);
   EXPECT_EQ(resetInputFile(), 0);
   EXPECT_EQ(fposwrite, 3u);
   EXPECT_EQ(fposread, 0u);
   EXPECT_EQ(fposrewind, 0u);
-  EXPECT_EQ(Replay(), (Records{CLEAR}));
+  EXPECT_EQ(Replay(), (Records{kClear}));
   Append(C);
   rewindInputFile();
-  EXPECT_EQ(Replay(), (Records{CLEAR, C}));
+  EXPECT_EQ(Replay(), (Records{kClear, C}));
 }
 
 TEST_F(Ring, UpToDateOnlyWhenNothingIsLeftToReplay) {
@@ -151,12 +151,14 @@ Records AppendUnpainted(const LapCase& c) {
 }
 
 // What survives: every record that starts after the oldest byte left,
-// which is the one a ring's length before the write position.
+// which is the one a ring's length before the write position; once records
+// were lost, on a cleared LCD (the replay's own clear first).
 Records WholeRecordsLeft(const Records& all, std::size_t recordBytes) {
   const std::size_t total = all.size() * recordBytes;
   Records left;
+  if (total > kTestRingBytes) left.push_back(kClear);
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (total <= INPUT_RING_SIZE || i * recordBytes > total - INPUT_RING_SIZE) left.push_back(all[i]);
+    if (total <= kTestRingBytes || i * recordBytes > total - kTestRingBytes) left.push_back(all[i]);
   return left;
 }
 
@@ -193,7 +195,7 @@ TEST_F(Ring, OverwrittenMarkRewindsToWholeRecordsOnly) {
     Records all;
     for (std::size_t i = 0; i < c.count; ++i) {
       all.push_back(Numbered(i, c.recordBytes - 1));
-      if (i == 0) all.back().replace(0, 2, CLEAR);
+      if (i == 0) all.back().replace(0, 2, kClear);
       Append(all.back());
       if (i % 30 == 29) Replay();   // painted as it came in
     }
@@ -202,7 +204,7 @@ TEST_F(Ring, OverwrittenMarkRewindsToWholeRecordsOnly) {
     const Records got = Replay();
     EXPECT_EQ(got, WholeRecordsLeft(all, c.recordBytes))
         << c.count << " records of " << c.recordBytes << " bytes";
-    const bool markSurvives = c.count * c.recordBytes <= INPUT_RING_SIZE;
+    const bool markSurvives = c.count * c.recordBytes <= kTestRingBytes;
     EXPECT_EQ(got.front() == all.front(), markSurvives);
   }
 }
@@ -235,16 +237,16 @@ TEST_F(Ring, RunLongerThanTheReplayBufferIsDroppedNotDecoded) {
   EXPECT_EQ(Replay(), (Records{good}));
 }
 
-TEST_F(Ring, LappedRingWithoutAnyRecordEndShowsNothing) {
+TEST_F(Ring, LappedRingWithoutAnyRecordEndShowsOnlyAClearedLcd) {
   std::memset(bigBuf, 'A', sizeof bigBuf);
   fposwrite = fposread = 1234;
   inputPendingBytes = INPUT_LAPPED;
-  EXPECT_EQ(Replay(), Records{});
+  EXPECT_EQ(Replay(), Records{kClear});
   EXPECT_EQ(inputFileUpToDate(), 1);
 }
 
 TEST_F(Ring, StrayPositionsAreKeptInsideTheRing) {
-  fposwrite = 5 * INPUT_RING_SIZE + 7;
+  fposwrite = 5 * kTestRingBytes + 7;
   fposread = fposwrite;
   Append(B);
   EXPECT_EQ(fposwrite, 7u + B.size() + 1);
