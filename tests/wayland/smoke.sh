@@ -7,7 +7,7 @@
 #     turns hundreds of the screen's light pixels dark wherever the
 #     compositor put the window (Wayland lets no program place its window);
 #     it ends on SIGTERM as a session's end asks it to, and says nothing.
-# Usage: smoke.sh TELLURIX TTY_APP_TESTS DARK_PIXELS
+# Usage: smoke.sh TELLURIX TTY_TEST DARK_PIXELS
 set -euo pipefail
 program=$1
 app_tests=$2
