@@ -39,6 +39,10 @@ struct PlatformClass {
   bool predefined = false;       // "BUTTON": survives ResetPlatform
 };
 
+// The pace of what reaches the screen: the drawn picture is shown, and
+// waiting serial data announced, at most once in this many nanoseconds.
+inline constexpr long long kPlatformFrameNs = 1000000000LL / 60;
+
 struct PlatformTimer {
   UINT id = 0;
   QTimer* timer = nullptr;       // owned; only marks the timer due
@@ -70,6 +74,7 @@ struct PlatformWindow {
   QRegion update;                // device pixels; empty when nothing to paint
   bool eraseNeeded = false;      // some invalidation asked for erasing
   QRect shownForTests;           // union of the areas asked to be shown (device pixels)
+  QRegion toShow;                // asked to be shown, waiting for the next display frame
 
   int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
   int reportedHeight = -1;

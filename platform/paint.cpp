@@ -7,6 +7,14 @@
 // made while painting are painted next time), EndPaint shows what was drawn:
 // only the box the context drew in, not the whole region, since the host's
 // lines invalidate the whole LCD and usually change a few pixels of it.
+//
+// Showing is paced: every paint brings the surface up to date at once, but
+// Qt is asked to hand the drawn parts to the window system at most once a
+// display frame (the first after a quiet spell at once). A host at the line
+// rate paints up to a hundred times a second, and each flush to the X server
+// costs far more than the drawing.
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -38,7 +46,56 @@ QRect childArea(const PlatformWindow* child) {
   return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), child->surface.width(), child->surface.height());
 }
 
+// ---------------------------------------------------------------------------
+// Pacing what is shown
+// ---------------------------------------------------------------------------
+QTimer* g_frameTimer = nullptr;   // armed while something waits to be shown
+QElapsedTimer g_lastShown;        // when Qt was last asked to show anything
+
+// Asks Qt to update the part of the client that holds these surface pixels.
+void updateClient(PlatformWindow* w, const QRegion& region) {
+  const qreal dpr = platform_dpr(w);
+  if (dpr == 1.0) {
+    w->client->update(region);
+  } else {
+    const QRect b = region.boundingRect();
+    w->client->update(QRect(qFloor(b.x() / dpr), qFloor(b.y() / dpr), qCeil(b.width() / dpr) + 1,
+                            qCeil(b.height() / dpr) + 1));
+  }
+}
+
+void showWaiting() {
+  for (HWND h : platform_windows()) {
+    PlatformWindow* w = platform_window(h);
+    if (w == nullptr || w->toShow.isEmpty()) continue;
+    if (w->client != nullptr) updateClient(w, w->toShow);
+    w->toShow = QRegion();
+  }
+  g_lastShown.start();
+}
+
+void scheduleShow() {
+  if (g_frameTimer == nullptr) {
+    g_frameTimer = new QTimer();
+    g_frameTimer->setSingleShot(true);
+    g_frameTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(g_frameTimer, &QTimer::timeout, showWaiting);
+  }
+  if (g_frameTimer->isActive()) return;
+  const qint64 since = g_lastShown.isValid() ? g_lastShown.nsecsElapsed() : kPlatformFrameNs;
+  if (since >= kPlatformFrameNs) {
+    showWaiting();
+    return;
+  }
+  g_frameTimer->start(static_cast<int>((kPlatformFrameNs - since + 999999) / 1000000));
+}
+
 }  // namespace
+
+void platform_show_waiting() {
+  if (g_frameTimer != nullptr) g_frameTimer->stop();
+  showWaiting();
+}
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
   if (w == nullptr) return;
@@ -82,14 +139,8 @@ void platform_release_surface(PlatformWindow* w) {
 void platform_show_surface(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
   w->shownForTests |= region.boundingRect();
-  const qreal dpr = platform_dpr(w);
-  if (dpr == 1.0) {
-    w->client->update(region);
-  } else {
-    const QRect b = region.boundingRect();
-    w->client->update(QRect(qFloor(b.x() / dpr), qFloor(b.y() / dpr), qCeil(b.width() / dpr) + 1,
-                            qCeil(b.height() / dpr) + 1));
-  }
+  w->toShow += region;
+  scheduleShow();
 }
 
 void platform_show_drawn(HDC hdc) {

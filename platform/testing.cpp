@@ -102,11 +102,16 @@ void ResetPlatform() {
 int PumpMessages() {
   int count = 0;
   MSG msg;
-  while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
-    if (!GetMessage(&msg, 0, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    ++count;
+  // Twice: what the messages drew waits for the next display frame to be
+  // shown; the second round hands it to Qt at once and lets Qt show it.
+  for (int round = 0; round < 2; ++round) {
+    while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
+      if (!GetMessage(&msg, 0, 0, 0)) break;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      ++count;
+    }
+    platform_show_waiting();
   }
   return count;
 }
