@@ -6,6 +6,10 @@
          main thread's wake-ups a second (context switches).
   idle   the port open on a pseudo-terminal that sends nothing: main-thread
          wake-ups a second.
+  start  from the exec to the window first mapped and to its first drawing,
+         and the resident memory once sized to 800 x 600 (xstart), against
+         a blank Qt Widgets program with a menu bar (blank_menu); medians of
+         several starts, taken in turns.
 
 Each case runs every build given, one after the other in the same run, at
 each window size, with the panel hidden and shown. Prints one line a case:
@@ -181,13 +185,59 @@ def run_case(case, program, size, show_panel, display, args):
         shutil.rmtree(windir, ignore_errors=True)
 
 
+START_RUNS = 7
+START_SIZE = (800, 600)
+
+
+def run_start(program, show_panel, display, xstart):
+    """One start under xstart: (map_ms, drawn_ms, rss_kb) or None."""
+    master, slave_fd = pty.openpty()
+    slave = os.ttyname(slave_fd)
+    os.close(slave_fd)
+    windir = write_windir(slave, show_panel)
+    env = xenv(display)
+    env["TLRX_WINDIR"] = windir
+    try:
+        r = subprocess.run([xstart, str(START_SIZE[0]), str(START_SIZE[1]), program], env=env,
+                           capture_output=True, text=True, timeout=60)
+        m = re.search(r"map_ms=([\d.]+) drawn_ms=([\d.]+) rss_kb=(\d+)", r.stdout)
+        return (float(m.group(1)), float(m.group(2)), int(m.group(3))) if m else None
+    finally:
+        os.close(master)
+        shutil.rmtree(windir, ignore_errors=True)
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if v else float("nan")
+
+
+def start_cases(builds, panels, display, args):
+    xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xstart")
+    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "blank_menu")
+    runs = {}
+    for _ in range(START_RUNS):
+        for panel in panels:
+            for name, program in builds + [("blank", blank)]:
+                key = (panel, name) if name != "blank" else ("-", name)
+                if name == "blank" and panel != panels[0]:
+                    continue
+                r = run_start(program, panel == "shown", display, xstart)
+                if r is not None:
+                    runs.setdefault(key, []).append(r)
+    for (panel, name), rs in runs.items():
+        print(f"start 800x600 {panel} {name} map_ms={median([r[0] for r in rs]):.1f} "
+              f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])}",
+              flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", action="append", required=True, help="NAME=BUILD_DIR")
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--sizes", default="640x480,1920x1080")
     ap.add_argument("--panels", default="hidden,shown")
-    ap.add_argument("--cases", default="load,idle")
+    ap.add_argument("--cases", default="load,idle,start")
     ap.add_argument("--rate", type=int, default=3840)
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
     ap.add_argument("--demo-host", default=None, help="default: tools/demo-host of the first build")
@@ -204,6 +254,9 @@ def main():
     xvfb, display = start_xvfb(xw, xh)
     try:
         for case in args.cases.split(","):
+            if case == "start":
+                start_cases(builds, args.panels.split(","), display, args)
+                continue
             for size in sizes:
                 for panel in args.panels.split(","):
                     for name, program in builds:
