@@ -4,7 +4,6 @@
 // Sections: watching the descriptor / a vanished device / line errors /
 // reading / writing / errors and events / notifications / escape functions.
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,7 +17,7 @@
 #include <vector>
 
 #include "platform/comm_internal.h"
-#include "platform/internal.h"
+#include "platform/frame_clock.h"
 #include "platform/messages.h"
 
 // ===========================================================================
@@ -58,7 +57,6 @@ void Post(int id, CommPort* p, WORD flags) {
 // program's loop and a paint. What arrives meanwhile is read in one go when
 // the frame is over (the picture is shown at the same pace, paint.cpp);
 // data after a quiet spell is read at once.
-QTimer* g_restTimer = nullptr;
 std::vector<int> g_resting;   // ids of the resting ports
 
 void EndRest() {
@@ -74,15 +72,9 @@ void EndRest() {
 
 void Rest(int id, CommPort* p) {
   if (p->resting || p->readWatch == nullptr) return;
-  if (g_restTimer == nullptr) {
-    g_restTimer = new QTimer();
-    g_restTimer->setSingleShot(true);
-    g_restTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(g_restTimer, &QTimer::timeout, EndRest);
-  }
   p->resting = true;
   g_resting.push_back(id);
-  if (!g_restTimer->isActive()) g_restTimer->start(static_cast<int>(kPlatformFrameNs / 1000000));
+  platform_at_next_frame(EndRest);
 }
 
 // True when the device has hung up (poll says so without waiting).

@@ -39,10 +39,6 @@ struct PlatformClass {
   bool predefined = false;       // "BUTTON": survives ResetPlatform
 };
 
-// The pace of what reaches the screen: the drawn picture is shown, and
-// waiting serial data announced, at most once in this many nanoseconds.
-inline constexpr long long kPlatformFrameNs = 1000000000LL / 60;
-
 struct PlatformTimer {
   UINT id = 0;
   QTimer* timer = nullptr;       // owned; only marks the timer due

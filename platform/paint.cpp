@@ -13,13 +13,12 @@
 // display frame (the first after a quiet spell at once). A host at the line
 // rate paints up to a hundred times a second, and each flush to the X server
 // costs far more than the drawing.
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
@@ -49,8 +48,8 @@ QRect childArea(const PlatformWindow* child) {
 // ---------------------------------------------------------------------------
 // Pacing what is shown
 // ---------------------------------------------------------------------------
-QTimer* g_frameTimer = nullptr;   // armed while something waits to be shown
-QElapsedTimer g_lastShown;        // when Qt was last asked to show anything
+std::uint64_t g_shownInFrame = 0;   // the frame in which Qt was last asked to show anything
+bool g_shownOnce = false;
 
 // Asks Qt to update the part of the client that holds these surface pixels.
 void updateClient(PlatformWindow* w, const QRegion& region) {
@@ -71,31 +70,22 @@ void showWaiting() {
     if (w->client != nullptr) updateClient(w, w->toShow);
     w->toShow = QRegion();
   }
-  g_lastShown.start();
+  g_shownInFrame = platform_frame_now();
+  g_shownOnce = true;
 }
 
+// Shows now when nothing was shown in this frame yet, else at its end.
 void scheduleShow() {
-  if (g_frameTimer == nullptr) {
-    g_frameTimer = new QTimer();
-    g_frameTimer->setSingleShot(true);
-    g_frameTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(g_frameTimer, &QTimer::timeout, showWaiting);
-  }
-  if (g_frameTimer->isActive()) return;
-  const qint64 since = g_lastShown.isValid() ? g_lastShown.nsecsElapsed() : kPlatformFrameNs;
-  if (since >= kPlatformFrameNs) {
+  if (!g_shownOnce || platform_frame_now() != g_shownInFrame) {
     showWaiting();
-    return;
+  } else {
+    platform_at_next_frame(showWaiting);
   }
-  g_frameTimer->start(static_cast<int>((kPlatformFrameNs - since + 999999) / 1000000));
 }
 
 }  // namespace
 
-void platform_show_waiting() {
-  if (g_frameTimer != nullptr) g_frameTimer->stop();
-  showWaiting();
-}
+void platform_show_waiting() { showWaiting(); }
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
   if (w == nullptr) return;

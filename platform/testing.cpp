@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
@@ -89,6 +90,7 @@ void ResetPlatform() {
   platform_reset_windows();
   platform_reset_queue();
   platform_reset_gdi();
+  platform_frame_reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   platform_reset_queue();

@@ -18,7 +18,8 @@ where cpu is the share of one core (0.01 = 1 %).
 
   bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
                         [--sizes 640x480,1920x1080] [--panels hidden,shown]
-                        [--cases load,idle] [--demo-host PATH] [--perf FILE]
+                        [--cases load,idle,start] [--repeat N] [--demo-host PATH]
+                        [--perf FILE] [--rate N]
 """
 import argparse
 import os
@@ -168,7 +169,7 @@ def run_case(case, program, size, show_panel, display, args):
             return None
         recorder = None
         if args.perf:
-            recorder = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", "1000", "-o", args.perf,
+            recorder = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", os.environ.get("PERF_FREQ", "1000"), "-o", args.perf,
                                          "-p", str(prog.pid)], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         try:
@@ -239,6 +240,7 @@ def main():
     ap.add_argument("--panels", default="hidden,shown")
     ap.add_argument("--cases", default="load,idle,start")
     ap.add_argument("--rate", type=int, default=3840)
+    ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
     ap.add_argument("--demo-host", default=None, help="default: tools/demo-host of the first build")
     args = ap.parse_args()
@@ -259,13 +261,22 @@ def main():
                 continue
             for size in sizes:
                 for panel in args.panels.split(","):
-                    for name, program in builds:
-                        r = run_case(case, program, size, panel == "shown", display, args)
+                    # The builds take turns, so a change in the machine's
+                    # load falls on all of them alike; the median is kept.
+                    got = {name: [] for name, _ in builds}
+                    for _ in range(args.repeat):
+                        for name, program in builds:
+                            r = run_case(case, program, size, panel == "shown", display, args)
+                            if r is not None:
+                                got[name].append(r)
+                    for name, _ in builds:
                         label = f"{case} {size[0]}x{size[1]} {panel} {name}"
-                        if r is None:
+                        rs = got[name]
+                        if not rs:
                             print(f"{label} failed", flush=True)
                         else:
-                            print(f"{label} cpu={r[0]:.5f} wakeups={r[1]:.2f}", flush=True)
+                            print(f"{label} cpu={median([r[0] for r in rs]):.5f} "
+                                  f"wakeups={median([r[1] for r in rs]):.2f}", flush=True)
     finally:
         stop(xvfb)
 
