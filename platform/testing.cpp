@@ -196,6 +196,18 @@ unsigned PixelAt(HWND hWnd, int x, int y) {
   return w->surface.pixel(x, y) & 0x00FFFFFFu;
 }
 
+SurfacePixels PixelsOf(HWND hWnd) {
+  SurfacePixels out;
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return out;
+  out.width = w->surface.width();
+  out.height = w->surface.height();
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(w->surface.pixel(x, y) & 0x00FFFFFFu);
+  return out;
+}
+
 void AnswerNextMessageBox(int result) { g_answers.push_back(result); }
 
 std::string TakeMessageBoxTexts() {
