@@ -7,11 +7,13 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
@@ -93,6 +95,7 @@ void ResetPlatform() {
   platform_reset_windows();
   platform_reset_queue();
   platform_reset_gdi();
+  platform_frame_reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   platform_reset_queue();
@@ -107,11 +110,16 @@ void ResetPlatform() {
 int PumpMessages() {
   int count = 0;
   MSG msg;
-  while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
-    if (!GetMessage(&msg, 0, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    ++count;
+  // Twice: what the messages drew waits for the next display frame to be
+  // shown; the second round hands it to Qt at once and lets Qt show it.
+  for (int round = 0; round < 2; ++round) {
+    while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
+      if (!GetMessage(&msg, 0, 0, 0)) break;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      ++count;
+    }
+    platform_show_waiting();
   }
   return count;
 }
@@ -147,6 +155,17 @@ void FocusOut(HWND hWnd) {
     QFocusEvent e(QEvent::FocusOut, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(widget, &e);
   }
+}
+
+void SwitchAwayAndBack(HWND hWnd) {
+  QWidget* frame = platform_frame_widget(hWnd);
+  if (frame == nullptr) return;
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QCoreApplication::processEvents();
+  frame->activateWindow();
+  QCoreApplication::processEvents();
 }
 
 void CloseButton(HWND hWnd) {
