@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,6 +148,17 @@ void FocusOut(HWND hWnd) {
     QFocusEvent e(QEvent::FocusOut, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(widget, &e);
   }
+}
+
+void SwitchAwayAndBack(HWND hWnd) {
+  QWidget* frame = platform_frame_widget(hWnd);
+  if (frame == nullptr) return;
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QCoreApplication::processEvents();
+  frame->activateWindow();
+  QCoreApplication::processEvents();
 }
 
 void CloseButton(HWND hWnd) {

@@ -34,6 +34,9 @@ void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift = false,
              bool ctrl = false);
 void FocusIn(HWND hWnd);
 void FocusOut(HWND hWnd);
+// The user switches to another top-level window and back to hWnd's, as the
+// window system reports it.
+void SwitchAwayAndBack(HWND hWnd);
 void CloseButton(HWND hWnd);
 // Client size in device pixels, as a user resize would give it.
 void ResizeClient(HWND hWnd, int width, int height);
