@@ -1,3 +1,6 @@
-// The program tellurix. Its main() lives in the platform (platform/entry.cpp:
-// it creates the Qt application and calls WinMain of tty/winmain.cpp), so
-// this file only gives the executable a source of its own.
+// The program tellurix: its main() hands over to the platform's entry,
+// which creates the Qt application and calls WinMain (tty/winmain.cpp)
+// with an empty command line.
+#include "platform/entry.h"
+
+int main(int argc, char** argv) { return PlatformRun(argc, argv, WinMain); }
