@@ -1,6 +1,48 @@
-// The program tellurix: its main() hands over to the platform's entry,
-// which creates the Qt application and calls WinMain (tty/winmain.cpp)
-// with an empty command line.
-#include "platform/entry.h"
+// The program tellurix. Its main() reads the options that are ours before
+// the Qt application exists (so --help and --version need no display),
+// sets up what they ask of the platform, and hands over to the platform's
+// entry, which makes the Qt application from Qt's own options and calls
+// WinMain (tty/winmain.cpp) with an empty command line.
+#include <cstdio>
 
-int main(int argc, char** argv) { return PlatformRun(argc, argv, WinMain); }
+#include "platform/entry.h"
+#include "platform/kernel.h"
+#include "platform/port_override.h"
+#include "tty/app/options.h"
+#include "tty/tty.h"
+
+namespace {
+
+// --port: the device stands in for the port that "Port" names, read as
+// start-up will read it.
+void UsePort(const std::string& device) {
+  const int port = static_cast<BYTE>(
+      GetPrivateProfileInt(gszAppName, gszIniPort, TTY_DEFAULT_PORT, gszIniFileName));
+  if (!SetPortDeviceForRun(port, device)) {
+    std::fprintf(stderr, "tellurix: --port: the \"Port\" setting %d names no COM port\n", port);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tellurix_app;
+  Options opt = ParseOptions(argc, argv);
+  switch (opt.action) {
+    case Action::kHelp:
+      std::fputs(kUsage, stdout);
+      return ExitStatusOf(opt.action);
+    case Action::kVersion:
+      std::fputs(kVersionText, stdout);
+      return ExitStatusOf(opt.action);
+    case Action::kBadArguments:
+      std::fprintf(stderr, "tellurix: %s\n%s", opt.error.c_str(), kUsage);
+      return ExitStatusOf(opt.action);
+    case Action::kRun:
+      break;
+  }
+  if (!opt.port.empty()) UsePort(opt.port);
+
+  int qtArgc = static_cast<int>(opt.qtArgs.size()) - 1;   // the last is the null pointer
+  return PlatformRun(qtArgc, opt.qtArgs.data(), WinMain);
+}
