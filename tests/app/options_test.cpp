@@ -50,6 +50,8 @@ const Case kCases[] = {
     {"qt_qmljsdebugger", {"-qmljsdebugger=port:1234"}, Action::kRun, "", "", {"-qmljsdebugger=port:1234"}, ""},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class OptionTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OptionTable, ReadsAsListed) {

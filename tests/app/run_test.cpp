@@ -57,6 +57,8 @@ const Case kCases[] = {
     {"missing_qt_value", "-display", 2, "", "tellurix: -display needs a value\nUsage: tellurix"},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ProgramRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProgramRun, ExitsBeforeAnyWindow) {
