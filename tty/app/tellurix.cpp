@@ -5,6 +5,7 @@
 // WinMain (tty/winmain.cpp) with an empty command line.
 #include <cstdio>
 
+#include "platform/capture.h"
 #include "platform/entry.h"
 #include "platform/kernel.h"
 #include "platform/port_override.h"
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
       break;
   }
   if (!opt.port.empty()) UsePort(opt.port);
+  // A capture that cannot be written has said so; the program runs without.
+  if (!opt.capture.empty()) CaptureStart(opt.capture);
 
   int qtArgc = static_cast<int>(opt.qtArgs.size()) - 1;   // the last is the null pointer
-  return PlatformRun(qtArgc, opt.qtArgs.data(), WinMain);
+  const int status = PlatformRun(qtArgc, opt.qtArgs.data(), WinMain);
+  CaptureStop();
+  return status;
 }
