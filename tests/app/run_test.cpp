@@ -5,6 +5,7 @@
 // make the Qt application would fail loudly.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -21,7 +22,8 @@ struct Outcome {
 };
 
 Outcome RunProgram(const std::string& args) {
-  const std::string errFile = ::testing::TempDir() + "tellurix_run_err.txt";
+  const std::string errFile =
+      ::testing::TempDir() + "tellurix_run_err_" + std::to_string(getpid()) + ".txt";
   const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform " +
                           std::string(TELLURIX_PATH) + " " + args + " 2>" + errFile;
   Outcome r;
