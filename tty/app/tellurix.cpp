@@ -9,6 +9,7 @@
 #include "platform/entry.h"
 #include "platform/kernel.h"
 #include "platform/port_override.h"
+#include "tty/app/extras.h"
 #include "tty/app/options.h"
 #include "tty/tty.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (!opt.port.empty()) UsePort(opt.port);
   // A capture that cannot be written has said so; the program runs without.
   if (!opt.capture.empty()) CaptureStart(opt.capture);
+  SetUpProgramExtras();
 
   int qtArgc = static_cast<int>(opt.qtArgs.size()) - 1;   // the last is the null pointer
   const int status = PlatformRun(qtArgc, opt.qtArgs.data(), WinMain);

@@ -1,0 +1,59 @@
+// The test hooks of the picture menu (see testing.h).
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include "platform/internal.h"
+#include "platform/picture_menu.h"
+#include "platform/testing.h"
+
+namespace tlrx_test {
+namespace {
+
+void SendRight(HWND hWnd, QEvent::Type type, int x, int y) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return;
+  const qreal dpr = platform_dpr(w);
+  const QPointF local(x / dpr, y / dpr);
+  const QPointF global = w->client->mapToGlobal(local);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton;
+  QMouseEvent e(type, local, global, Qt::RightButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->client, &e);
+}
+
+}  // namespace
+
+void RightClick(HWND hWnd, int x, int y) {
+  SendRight(hWnd, QEvent::MouseButtonPress, x, y);
+  SendRight(hWnd, QEvent::MouseButtonRelease, x, y);
+}
+
+void AnswerNextPictureMenu(int choice) {
+  platform_answer_picture_menu(choice == kPictureMenuCopy   ? PictureMenuChoice::kCopy
+                               : choice == kPictureMenuSave ? PictureMenuChoice::kSave
+                                                            : PictureMenuChoice::kDismiss);
+}
+
+void AnswerNextSaveDialog(const std::string& path) { platform_answer_save_dialog(path); }
+
+int PictureMenusShown() { return platform_picture_menus_shown(); }
+
+bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels) {
+  QClipboard* clip = QGuiApplication::clipboard();
+  if (clip == nullptr) return false;
+  const QImage img = clip->image().convertToFormat(QImage::Format_RGB32);
+  if (img.isNull()) return false;
+  *width = img.width();
+  *height = img.height();
+  pixels->clear();
+  pixels->reserve(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) pixels->push_back(line[x] & 0x00FFFFFFu);
+  }
+  return true;
+}
+
+}  // namespace tlrx_test
