@@ -5,5 +5,6 @@
 #pragma once
 
 // Hands the platform the LCD's rectangle (lcdBoarderRect) for the picture
-// menu of the main window's class.
+// menu of the main window's class, and has the main window's place kept
+// in TLRXWND.INI.
 void SetUpProgramExtras();
