@@ -3,22 +3,51 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 
 #include "platform/internal.h"
 #include "platform/picture.h"
 
 namespace {
 
-// The pixels of `area`, clipped to the surface; a null image when none.
-QImage Pixels(HWND hWnd, const RECT& area) {
-  PlatformWindow* w = platform_window(hWnd);
-  if (w == nullptr) return QImage();
-  const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1))
-                      .intersected(w->surface.rect());
-  if (r.isEmpty()) return QImage();
-  QImage img = w->surface.copy(r);
-  img.setDevicePixelRatio(1.0);   // a file and the clipboard take device pixels
+// True when w is a shown descendant of top (every window between shown too).
+bool ShownInside(const PlatformWindow* w, HWND top) {
+  while (w != nullptr && w->parent != 0) {
+    if (!w->visible) return false;
+    if (w->parent == top) return true;
+    w = platform_window(w->parent);
+  }
+  return false;
+}
+
+// The window's picture as it shows: its surface with the surfaces of its
+// shown child windows (the panel's buttons) over it.
+QImage Composed(HWND hWnd) {
+  PlatformWindow* top = platform_window(hWnd);
+  if (top == nullptr) return QImage();
+  QImage img = top->surface.copy();
+  const qreal dpr = platform_dpr(top);
+  QPainter painter;
+  for (HWND h : platform_windows()) {
+    const PlatformWindow* w = platform_window(h);
+    if (!ShownInside(w, hWnd) || w->surface.isNull()) continue;
+    if (!painter.isActive()) painter.begin(&img);
+    const QPoint at = w->client->mapTo(top->client, QPoint(0, 0));
+    QImage child = w->surface;
+    child.setDevicePixelRatio(1.0);
+    painter.drawImage(QPointF(at.x() * dpr, at.y() * dpr), child);
+  }
   return img;
+}
+
+// The pixels of `area`, clipped to the window; a null image when none.
+QImage Pixels(HWND hWnd, const RECT& area) {
+  QImage all = Composed(hWnd);
+  all.setDevicePixelRatio(1.0);   // a file and the clipboard take device pixels
+  const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1))
+                      .intersected(all.rect());
+  if (r.isEmpty()) return QImage();
+  return all.copy(r);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "platform/platform.h"
 #include "tools/render_input.h"
 #include "tty/tty.h"
+#include "windraw/lamps.h"
+#include "windraw/panel.h"
 #include "windraw/panel_state.h"
 #include "windraw/screen.h"
 
@@ -51,6 +53,7 @@ const char kUsage[] =
     "                a plain file of element lines\n"
     "  OUT.png       the picture after the whole input\n"
     "  --size WxH    the window's client size in pixels (default 640x480)\n"
+    "  --panel       with the panel of buttons, its flashing lamps lit\n"
     "  --help        this text\n"
     "\n"
     "Exit status: 0 written, every line decoded; 1 bad input (lines that do\n"
@@ -91,7 +94,9 @@ int ParseArgs(int argc, char** argv, Options* opt, bool* help) {
       *help = true;
       return kExitOk;
     }
-    if (a == "--size" || a.rfind("--size=", 0) == 0) {
+    if (a == "--panel") {
+      opt->panel = true;
+    } else if (a == "--size" || a.rfind("--size=", 0) == 0) {
       const char* v = a == "--size" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 7;
       if (v == nullptr || !ParseSize(v, &opt->width, &opt->height)) {
         std::fprintf(stderr, "tellurix-render: --size needs WxH, each 1 to %d\n%s", kMaxSide,
@@ -129,8 +134,10 @@ bool ReadFile(const std::string& path, std::string* text, std::string* error) {
   return !bad;
 }
 
-// The main window's paint, without the window: the replay of what is new.
+// The main window's paint, without the window: the replay of what is new;
+// and the panel's buttons drawn as the main window draws them.
 LRESULT RenderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DRAWITEM) return drawWinButton(hWnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
   if (msg != WM_PAINT) return DefWindowProc(hWnd, msg, wParam, lParam);
   PAINTSTRUCT ps{};
   myDC = BeginPaint(hWnd, &ps);
@@ -186,8 +193,13 @@ int RenderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
     return kExitCannotWrite;
   }
   myWindow = h;
+  // As start-up does it: the panel's buttons, the renderer, then the panel
+  // shown or hidden.
+  initWinbuttonData();
+  createWinButtons(h, instance);
   showButtons = g_opt.panel ? 1 : 0;
   initWinTextLinesSound();
+  updateShowButtons(h);
   Pump();
 
   render_tool::Collector collector(
@@ -199,6 +211,8 @@ int RenderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
         UpdateWindow(h);
       });
   for (const render_tool::Block& b : blocks) collector.Feed(b);
+  // Flashing lamps are drawn in their lit phase.
+  if (flash_state == 0) flashLamps(h);
   Pump();
 
   RECT all{};
