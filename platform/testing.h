@@ -100,5 +100,8 @@ int PictureMenusShown();
 // The clipboard's image as rows of 0x00RRGGBB pixels; false when the
 // clipboard holds no image (it is emptied by ResetPlatform).
 bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels);
+// A picture file (PNG) as rows of 0x00RRGGBB pixels; false when it cannot
+// be read.
+bool ReadPicture(const std::string& path, int* width, int* height, std::vector<unsigned>* pixels);
 
 }  // namespace tlrx_test

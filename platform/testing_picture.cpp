@@ -40,10 +40,10 @@ void AnswerNextSaveDialog(const std::string& path) { platform_answer_save_dialog
 
 int PictureMenusShown() { return platform_picture_menus_shown(); }
 
-bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels) {
-  QClipboard* clip = QGuiApplication::clipboard();
-  if (clip == nullptr) return false;
-  const QImage img = clip->image().convertToFormat(QImage::Format_RGB32);
+namespace {
+
+bool Rows(const QImage& source, int* width, int* height, std::vector<unsigned>* pixels) {
+  const QImage img = source.convertToFormat(QImage::Format_RGB32);
   if (img.isNull()) return false;
   *width = img.width();
   *height = img.height();
@@ -54,6 +54,17 @@ bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels) {
     for (int x = 0; x < img.width(); ++x) pixels->push_back(line[x] & 0x00FFFFFFu);
   }
   return true;
+}
+
+}  // namespace
+
+bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels) {
+  QClipboard* clip = QGuiApplication::clipboard();
+  return clip != nullptr && Rows(clip->image(), width, height, pixels);
+}
+
+bool ReadPicture(const std::string& path, int* width, int* height, std::vector<unsigned>* pixels) {
+  return Rows(QImage(QString::fromLocal8Bit(path.c_str())), width, height, pixels);
 }
 
 }  // namespace tlrx_test
