@@ -8,7 +8,10 @@ namespace demo {
 bool replay_load(const std::string& path, Replay& replay, std::string& error) {
   replay = Replay{};
   std::vector<capture::Record> records;
-  if (!capture::ReadCapture(path, &records, &error)) return false;
+  if (!capture::ReadCapture(path, &records, &error)) {
+    replay = Replay{};
+    return false;
+  }
   bool first = true;
   std::uint64_t origin = 0;
   for (capture::Record& r : records) {
