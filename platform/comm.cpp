@@ -170,10 +170,10 @@ void MakeWatches(int id, CommPort* p) {
   QObject::connect(p->writeWatch, &QSocketNotifier::activated, [id] { comm_flush(id); });
 }
 
-void CloseFd(int fd) {
-  while (close(fd) != 0 && errno == EINTR) {
-  }
-}
+// Linux releases the descriptor even when close fails (EINTR included),
+// so a failed close is not retried: a retry could close a descriptor that
+// another open has been given meanwhile.
+void CloseFd(const CommDeviceOps* ops, int fd) { ops->close(fd); }
 
 }  // namespace
 
@@ -195,44 +195,46 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   if (path.empty()) path = DefaultPath(n);
   if (path[0] != '/') return IE_HARDWARE;   // only absolute paths from the file
 
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const CommDeviceOps* ops = comm_device_ops_for(path.c_str());
+  const int fd = ops->open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenErrorCode(errno);
   struct stat st{};
   termios t{};
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &t) != 0) {
-    CloseFd(fd);
+  if (ops->fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ops->tcgetattr(fd, &t) != 0) {
+    CloseFd(ops, fd);
     return IE_HARDWARE;
   }
   for (const CommPort& other : g_ports) {
     if (other.open && other.device == st.st_rdev) {   // the same device under another name
-      CloseFd(fd);
+      CloseFd(ops, fd);
       return IE_OPEN;
     }
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    CloseFd(fd);
+  if (ops->flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    CloseFd(ops, fd);
     return IE_OPEN;
   }
-  ioctl(fd, TIOCEXCL);   // further opens fail with EBUSY (root excepted, hence the flock too)
+  ops->ioctl(fd, TIOCEXCL, nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
   const termios saved = t;
   MakeRaw(&t);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    CloseFd(fd);
+  if (ops->tcsetattr(fd, TCSANOW, &t) != 0) {
+    CloseFd(ops, fd);
     return IE_HARDWARE;
   }
-  tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
+  ops->tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
 
   CommPort& p = g_ports[id];
   p = CommPort{};
   p.open = true;
   p.fd = fd;
+  p.ops = ops;
   p.number = n;
   p.device = st.st_rdev;
   p.saved = saved;
   p.haveSaved = true;
   p.dcb = DcbFromTermios(id, t);
-  p.haveCounts = ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
+  p.haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
   MakeWatches(id, &p);
   return id;
 }
@@ -245,11 +247,11 @@ int CloseComm(int id) {
   delete p->readWatch;
   delete p->writeWatch;
   if (!p->vanished) {
-    tcflush(p->fd, TCIOFLUSH);
-    if (p->haveSaved) tcsetattr(p->fd, TCSANOW, &p->saved);
+    p->ops->tcflush(p->fd, TCIOFLUSH);
+    if (p->haveSaved) p->ops->tcsetattr(p->fd, TCSANOW, &p->saved);
   }
-  ioctl(p->fd, TIOCNXCL);
-  CloseFd(p->fd);
+  p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
+  CloseFd(p->ops, p->fd);
   *p = CommPort{};
   return 0;
 }
@@ -282,7 +284,7 @@ int SetCommState(const DCB* dcb) {
   if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
 
   termios t{};
-  if (tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
+  if (p->ops->tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
   MakeRaw(&t);
   constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -300,7 +302,7 @@ int SetCommState(const DCB* dcb) {
   t.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
   t.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
   if (cfsetispeed(&t, baud->speed) != 0 || cfsetospeed(&t, baud->speed) != 0 ||
-      tcsetattr(p->fd, TCSANOW, &t) != 0) {
+      p->ops->tcsetattr(p->fd, TCSANOW, &t) != 0) {
     return IE_HARDWARE;
   }
   p->dcb = *dcb;

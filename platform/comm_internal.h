@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "platform/comm.h"
+#include "platform/comm_device.h"
 #include "platform/types.h"
 
 class QSocketNotifier;
@@ -18,6 +19,7 @@ class QSocketNotifier;
 struct CommPort {
   bool open = false;
   int fd = -1;
+  const CommDeviceOps* ops = &kTermiosDeviceOps;   // chosen at open; every call on fd goes here
   int number = 0;                 // 1..kCommMaxPortNumber, the n of COMn
   dev_t device = 0;               // st_rdev, to refuse a second open under another name
   termios saved{};                // the device's settings before we opened it

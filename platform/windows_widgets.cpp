@@ -165,6 +165,12 @@ class ClientWidget final : public QWidget {
     else if (e->button() == Qt::RightButton) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (msg == 0) return;
     PlatformWindow* w = platform_window(hwnd_);
+    if (down) {
+      // A click on the window takes the keys back from its menu bar.
+      PlatformWindow* top = w;
+      while (top->parent != 0 && platform_window(top->parent) != nullptr) top = platform_window(top->parent);
+      platform_keys_back_from_menu_bar(top->hwnd);
+    }
     const qreal dpr = platform_dpr(w);
     const QPointF p = e->position() * dpr;
     const auto x = static_cast<std::int16_t>(std::clamp<qreal>(p.x(), -0x8000, 0x7FFF));
@@ -240,10 +246,11 @@ class FrameWidget final : public QWidget {
   }
 
  private:
-  // The widget inside this frame that has Qt's focus, if any.
+  // The widget inside this frame that has or is about to get Qt's focus
+  // (Qt hands it the focus just after the activation), if any.
   QWidget* QApplication_focusWidgetIn() const {
     QWidget* f = focusWidget();
-    return (f != nullptr && f->hasFocus()) ? f : nullptr;
+    return (f != nullptr && f->isVisible()) ? f : nullptr;
   }
 
   HWND hwnd_;
