@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/capture.h"
 #include "platform/comm_internal.h"
 #include "platform/messages.h"
 
@@ -143,6 +144,7 @@ int ReadComm(int id, void* buf, int max) {
     const ssize_t r = p->ops->read(p->fd, buf, static_cast<std::size_t>(max));
     if (r > 0) {
       n = static_cast<int>(r);
+      CaptureReceived(buf, static_cast<std::size_t>(n));
     } else if (r == 0 || IsGone(errno) || HungUp(*p)) {
       comm_vanish(id);   // end of file on a raw descriptor with VMIN 1: hung up
     }
@@ -187,6 +189,7 @@ int WriteComm(int id, const void* buf, int count) {
     p->tx[(p->txHead + p->txLen + i) % kCommTxQueueBytes] = bytes[i];
   }
   p->txLen += take;
+  CaptureSent(bytes, take);
   comm_flush(id);
   if (p->vanished) return 0;
   return static_cast<int>(take);
@@ -212,6 +215,7 @@ int GetCommError(int id, COMSTAT* stat) {
   }
   const UINT word = p->errorWord;
   p->errorWord = 0;
+  if (word != 0) CaptureError(static_cast<std::int16_t>(static_cast<WORD>(word)));
   return static_cast<std::int16_t>(static_cast<WORD>(word));
 }
 

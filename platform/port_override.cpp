@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/comm.h"
+#include "platform/internal.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 bool SetPortDeviceForRun(int number, const std::string& device) {
+  static bool resetHookAdded = false;
+  if (!resetHookAdded) {
+    platform_add_reset_hook(ClearPortDevicesForRun);
+    resetHookAdded = true;
+  }
   if (number < 1 || number > kCommMaxPortNumber || device.empty()) return false;
   g_number = number;
   g_device = Absolute(device);

@@ -12,5 +12,5 @@
 bool SetPortDeviceForRun(int number, const std::string& device);
 // The device set for port `number`, or "" when its mapping stands.
 std::string PortDeviceForRun(int number);
-// Back to the file's mapping for every port (tests).
+// Back to the file's mapping for every port (ResetPlatform does it too).
 void ClearPortDevicesForRun();
