@@ -38,6 +38,8 @@ struct RunningDialog {
 
 // The running dialog of hDlg, or null.
 RunningDialog* platform_running_dialog(HWND hDlg);
+// Whether the window is the frame of a running dialog.
+bool platform_is_dialog(HWND hWnd);
 // The innermost running dialog, or null.
 RunningDialog* platform_top_dialog();
 

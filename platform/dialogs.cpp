@@ -123,6 +123,8 @@ class DialogKeyFilter final : public QObject {
 
 }  // namespace
 
+bool platform_is_dialog(HWND hWnd) { return platform_running_dialog(hWnd) != nullptr; }
+
 RunningDialog* platform_running_dialog(HWND hDlg) {
   if (hDlg == 0) return nullptr;
   for (auto& d : g_dialogs)

@@ -101,6 +101,7 @@ void ResetPlatform() {
   g_recording = false;
   g_recorded.clear();
   UseTextRunCache(true);
+  ReportTrueSystem();
 }
 
 int PumpMessages() {

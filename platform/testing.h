@@ -73,6 +73,11 @@ void UseTextRunCache(bool on);
 // pixels), as the last MoveWindow placed it; all zero for no child window.
 RECT ChildRect(HWND hWnd);
 
+// GetVersion and GetWinFlags report these until ReportTrueSystem (or
+// ResetPlatform) puts the real answers back.
+void ReportSystem(DWORD version, DWORD winFlags);
+void ReportTrueSystem();
+
 // Every message delivered to a window procedure, in order, while recording.
 struct Delivered {
   HWND hwnd;

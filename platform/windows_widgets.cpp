@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/dialog_impl.h"
 #include "platform/messages.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
@@ -224,9 +225,12 @@ class FrameWidget final : public QWidget {
     if (handleKeyEvent(hwnd_, e)) return true;
     switch (e->type()) {
       case QEvent::Close:
-        // Only DestroyWindow closes: the close button asks the window.
+        // Only DestroyWindow closes: the close button asks the window. A
+        // disabled window (the owner of a dialog or box that is up) is not
+        // asked, as its close button did nothing on the old desktop: the
+        // dialog must not outlive the window it works on.
         e->ignore();
-        PostMessage(hwnd_, WM_CLOSE, 0, 0);
+        if (w->enabled) PostMessage(hwnd_, WM_CLOSE, 0, 0);
         return true;
       case QEvent::Resize:
         platform_layout_frame(w);
@@ -234,8 +238,15 @@ class FrameWidget final : public QWidget {
         return true;
       case QEvent::ActivationChange:
         platform_window_activated(w, isActiveWindow());
-        if (isActiveWindow() && QApplication_focusWidgetIn() == nullptr)
-          w->client->setFocus(Qt::ActiveWindowFocusReason);
+        if (isActiveWindow()) {
+          if (!platform_is_dialog(hwnd_)) {
+            // As on the old desktop, an activated window takes the focus
+            // itself, whichever of its children had it before.
+            SetFocus(hwnd_);
+          } else if (QApplication_focusWidgetIn() == nullptr) {
+            w->client->setFocus(Qt::ActiveWindowFocusReason);
+          }
+        }
         return QWidget::event(e);
       case QEvent::WindowStateChange:
         platform_window_minimized(w, isMinimized());

@@ -438,6 +438,11 @@ TEST_F(DialogsTest, TheOwnerKeepsGettingMessagesAndTimersWhileDisabled) {
     PostMessage(owner, kPosted, 0, 0);
     FireTimer(owner, kTimer);
     PumpMessages();
+    // The disabled owner's close button does nothing while the dialog is up.
+    StartRecordingMessages();
+    CloseButton(owner);
+    PumpMessages();
+    EXPECT_TRUE(Only(StopRecordingMessages(), {WM_CLOSE}).empty());
     PressDialogButton(hDlg, IDOK);
   });
   EXPECT_EQ(Run(owner), IDOK);
