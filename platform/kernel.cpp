@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "platform/internal.h"
 #include "platform/testing.h"
 
 namespace {
@@ -69,6 +70,8 @@ void* LocalFree(void* mem) {
   std::free(mem);
   return nullptr;
 }
+
+DWORD GetTickCount() { return platform_time(); }   // the clock messages are stamped with
 
 namespace {
 // What a test asked these to report instead (see testing.h).
