@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -149,6 +150,17 @@ void FocusOut(HWND hWnd) {
   }
 }
 
+void SwitchAwayAndBack(HWND hWnd) {
+  QWidget* frame = platform_frame_widget(hWnd);
+  if (frame == nullptr) return;
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QCoreApplication::processEvents();
+  frame->activateWindow();
+  QCoreApplication::processEvents();
+}
+
 void CloseButton(HWND hWnd) {
   if (QWidget* frame = platform_frame_widget(hWnd)) {
     QCloseEvent e;
@@ -182,6 +194,18 @@ unsigned PixelAt(HWND hWnd, int x, int y) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !w->surface.rect().contains(x, y)) return 0xFFFFFFFFu;
   return w->surface.pixel(x, y) & 0x00FFFFFFu;
+}
+
+SurfacePixels PixelsOf(HWND hWnd) {
+  SurfacePixels out;
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return out;
+  out.width = w->surface.width();
+  out.height = w->surface.height();
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(w->surface.pixel(x, y) & 0x00FFFFFFu);
+  return out;
 }
 
 void AnswerNextMessageBox(int result) { g_answers.push_back(result); }

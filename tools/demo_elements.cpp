@@ -13,7 +13,7 @@ namespace {
 // The longest integer encoding, four bytes.
 constexpr int kMaxIntBytes = 4;
 
-void put_byte(Element& el, unsigned char b) {
+void putByte(Element& el, unsigned char b) {
   if (el.overflow || el.len >= kMaxElementBytes) {
     el.overflow = true;
     return;
@@ -26,19 +26,19 @@ void put_byte(Element& el, unsigned char b) {
 void el_begin(Element& el, unsigned char op) {
   el.len = 0;
   el.overflow = false;
-  put_byte(el, op);
+  putByte(el, op);
 }
 
 void el_begin(Element& el, unsigned char op0, unsigned char op1) {
   el_begin(el, op0);
-  put_byte(el, op1);
+  putByte(el, op1);
 }
 
 void el_int(Element& el, std::int16_t value) {
   if (el.overflow) return;
   unsigned char tmp[kMaxIntBytes + 1];
   const int n = cgi_add_int(tmp, 0, value);
-  for (int i = 0; i < n && i < kMaxIntBytes; ++i) put_byte(el, tmp[i]);
+  for (int i = 0; i < n && i < kMaxIntBytes; ++i) putByte(el, tmp[i]);
 }
 
 void el_point(Element& el, int h, int v) {
@@ -47,12 +47,12 @@ void el_point(Element& el, int h, int v) {
 }
 
 void el_string(Element& el, const char* text) {
-  put_byte(el, kSOS);
+  putByte(el, kSOS);
   for (const char* p = text; *p != 0; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) put_byte(el, c);
+    if (c < 0x80) putByte(el, c);
   }
-  put_byte(el, kST);
+  putByte(el, kST);
 }
 
 std::string el_line(const Element& el) {
@@ -82,7 +82,7 @@ constexpr int kCodeIdle = 4;
 constexpr int kCodeKey = 5;
 
 // 0..15 for a hex digit; bit 7 of the character does not count.
-int hex_digit(unsigned char c) {
+int hexDigit(unsigned char c) {
   c &= 0x7F;
   if (c >= '0' && c <= '9') return c - '0';
   c &= static_cast<unsigned char>(~0x20);
@@ -98,8 +98,8 @@ int unescape_line(const char* line, int len, unsigned char* rec) {
     const char c = line[i];
     if (c == '/' && i + 1 < len && line[i + 1] == '*') break;   // comment to the end
     if (c != '$') continue;
-    const int hi = i + 1 < len ? hex_digit(static_cast<unsigned char>(line[i + 1])) : -1;
-    const int lo = i + 2 < len ? hex_digit(static_cast<unsigned char>(line[i + 2])) : -1;
+    const int hi = i + 1 < len ? hexDigit(static_cast<unsigned char>(line[i + 1])) : -1;
+    const int lo = i + 2 < len ? hexDigit(static_cast<unsigned char>(line[i + 2])) : -1;
     if (hi < 0 || lo < 0 || out >= kMaxRecord) {
       rec[0] = 0;
       return -1;

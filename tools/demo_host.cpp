@@ -26,8 +26,9 @@
 #include <string>
 
 #include "tools/demo_elements.h"
-#include "tools/demo_pty.h"
+#include "tools/demo_launch.h"
 #include "tools/demo_replay.h"
+#include "tools/pty_pair.h"
 #include "tools/demo_scene.h"
 
 namespace {
@@ -74,7 +75,7 @@ const char kUsage[] =
     "  --help          this text\n";
 
 // A whole number in [0, max] from text; false if it is not one.
-bool parse_count(const char* text, long max, long& out) {
+bool parseCount(const char* text, long max, long& out) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text, &end, 10);
@@ -84,7 +85,7 @@ bool parse_count(const char* text, long max, long& out) {
 }
 
 // 0: run; 1: stop with exit code 0 after --help; -1: bad arguments.
-int parse_options(int argc, char** argv, Options& opt) {
+int parseOptions(int argc, char** argv, Options& opt) {
   opt.program = demo::default_program();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -101,7 +102,7 @@ int parse_options(int argc, char** argv, Options& opt) {
     } else if (a == "--program" && i + 1 < argc) {
       opt.program = argv[++i];
     } else if (a == "--rate" && i + 1 < argc) {
-      if (!parse_count(argv[++i], kMaxRate, opt.rate)) {
+      if (!parseCount(argv[++i], kMaxRate, opt.rate)) {
         std::fprintf(stderr, "demo-host: --rate needs a whole number of bytes a second, 0 to %ld\n",
                      kMaxRate);
         return -1;
@@ -117,7 +118,7 @@ int parse_options(int argc, char** argv, Options& opt) {
         return -1;
       }
     } else if (a == "--seconds" && i + 1 < argc) {
-      if (!parse_count(argv[++i], LONG_MAX, opt.seconds)) {
+      if (!parseCount(argv[++i], LONG_MAX, opt.seconds)) {
         std::fprintf(stderr, "demo-host: --seconds needs a whole number of seconds\n");
         return -1;
       }
@@ -131,11 +132,11 @@ int parse_options(int argc, char** argv, Options& opt) {
 
 volatile sig_atomic_t g_stop = 0;
 
-void on_signal(int) { g_stop = 1; }
+void onSignal(int) { g_stop = 1; }
 
-void install_signals() {
+void installSignals() {
   struct sigaction sa{};
-  sa.sa_handler = on_signal;
+  sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
@@ -168,7 +169,7 @@ struct Pace {
   bool unpaced() const { return rate <= 0; }
 };
 
-Pace make_pace(long rate) {
+Pace makePace(long rate) {
   const double r = static_cast<double>(rate);
   return Pace{r, std::max(kBurstBytes, r * kBurstSeconds)};
 }
@@ -185,7 +186,7 @@ struct Link {
   bool ever_sent = false;    // a picture went out on an earlier connection
 };
 
-void link_down(Link& link, const char* why) {
+void linkDown(Link& link, const char* why) {
   if (link.state == LinkState::kUp) std::fprintf(stderr, "demo-host: %s\n", why);
   link.state = LinkState::kDown;
   link.out.clear();
@@ -217,12 +218,12 @@ void refill(Link& link, Clock::time_point now, const Pace& pace) {
 // Bytes the pacing waits for before the next write.
 double chunk(const Link& link) { return std::min(kChunkBytes, static_cast<double>(backlog(link))); }
 
-bool may_write(const Link& link, const Pace& pace) {
+bool mayWrite(const Link& link, const Pace& pace) {
   return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
          (pace.unpaced() || link.tokens >= chunk(link));
 }
 
-void write_some(Link& link, int fd, const Pace& pace) {
+void writeSome(Link& link, int fd, const Pace& pace) {
   std::size_t n = backlog(link);
   if (!pace.unpaced()) n = std::min(n, static_cast<std::size_t>(link.tokens));
   const ssize_t w = write(fd, link.out.data() + link.sent, n);
@@ -230,7 +231,7 @@ void write_some(Link& link, int fd, const Pace& pace) {
     link.sent += static_cast<std::size_t>(w);
     if (!pace.unpaced()) link.tokens -= static_cast<double>(w);
   } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-    link_down(link, "the program closed the port");
+    linkDown(link, "the program closed the port");
   }
 }
 
@@ -258,7 +259,7 @@ void receive(Link& link, demo::Scene* scene, const unsigned char* data, std::siz
   queue(link, answer);
 }
 
-void read_all(Link& link, demo::Scene* scene, int fd) {
+void readAll(Link& link, demo::Scene* scene, int fd) {
   unsigned char buf[kReadChunk];
   for (;;) {
     const ssize_t r = read(fd, buf, sizeof buf);
@@ -267,15 +268,15 @@ void read_all(Link& link, demo::Scene* scene, int fd) {
       continue;
     }
     if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    link_down(link, "the program closed the port");   // EIO: no one holds the slave
+    linkDown(link, "the program closed the port");   // EIO: no one holds the slave
     return;
   }
 }
 
 // The replay's speed factor: 0 (everything at once) when the output is unpaced.
-double pace_unpaced_speed(const Options& opt) { return opt.rate == 0 ? 0.0 : opt.speed; }
+double unpacedSpeed(const Options& opt) { return opt.rate == 0 ? 0.0 : opt.speed; }
 
-int ms_until(Clock::time_point t, Clock::time_point now) {
+int msUntil(Clock::time_point t, Clock::time_point now) {
   const auto d = std::chrono::duration_cast<Ms>(t - now).count();
   return d < 0 ? 0 : static_cast<int>(d) + 1;
 }
@@ -285,14 +286,14 @@ int ms_until(Clock::time_point t, Clock::time_point now) {
 // Runs until a signal, the deadline or the program's exit. Returns the exit
 // code: the program's own when it ended by itself (child is then -1, the
 // program reaped), else 0.
-int play_host(const Options& opt, demo::Replay* replay, demo::Pty& pty, pid_t& child) {
+int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t& child) {
   Link link;
   // A replay answers nothing: the capture holds the host's side already.
   const bool replaying = replay != nullptr;
-  const double speed = pace_unpaced_speed(opt);
+  const double speed = unpacedSpeed(opt);
   Clock::time_point replay_start;
   bool replay_told = false;
-  const Pace pace = make_pace(opt.rate);
+  const Pace pace = makePace(opt.rate);
   // With --fill the next update is made as soon as the queue runs this low,
   // so the line never waits for the picture.
   const std::size_t fill_below = static_cast<std::size_t>(pace.unpaced() ? 4096.0 : pace.burst);
@@ -324,12 +325,12 @@ int play_host(const Options& opt, demo::Replay* replay, demo::Pty& pty, pid_t& c
       std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
       hinted = true;
     }
-    if (link.state == LinkState::kDown && demo::pty_slave_open(pty)) {
+    if (link.state == LinkState::kDown && pty.SlaveOpen()) {
       link.state = LinkState::kSettling;
       link.since = now;
     }
     if (link.state == LinkState::kSettling && now - link.since >= kSettle) {
-      if (!demo::pty_slave_open(pty)) {
+      if (!pty.SlaveOpen()) {
         link.state = LinkState::kDown;
       } else {
         std::fprintf(stderr, replaying ? "demo-host: the program opened the port; replaying %s\n"
@@ -359,18 +360,18 @@ int play_host(const Options& opt, demo::Replay* replay, demo::Pty& pty, pid_t& c
     int timeout = static_cast<int>(kIdlePoll.count());
     if (link.state == LinkState::kUp && replaying) {
       const double due = demo::replay_next_due(*replay, speed);
-      if (due >= 0) timeout = std::min(timeout, ms_until(replay_start + Ms(static_cast<long>(due)), now));
+      if (due >= 0) timeout = std::min(timeout, msUntil(replay_start + Ms(static_cast<long>(due)), now));
     } else if (link.state == LinkState::kUp) {
-      timeout = std::min(timeout, ms_until(next_tick, now));
+      timeout = std::min(timeout, msUntil(next_tick, now));
     }
-    if (link.state == LinkState::kSettling) timeout = std::min(timeout, ms_until(link.since + kSettle, now));
-    const bool want_write = may_write(link, pace);
+    if (link.state == LinkState::kSettling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
+    const bool want_write = mayWrite(link, pace);
     if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff &&
         !pace.unpaced()) {
       const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / pace.rate;
       timeout = std::min(timeout, static_cast<int>(wait_ms) + 1);
     }
-    if (opt.seconds >= 0) timeout = std::min(timeout, ms_until(deadline, now));
+    if (opt.seconds >= 0) timeout = std::min(timeout, msUntil(deadline, now));
 
     // While no one holds the slave the master reports a hang-up at once, so
     // it is left out of the poll then and looked at again after a pause.
@@ -382,14 +383,14 @@ int play_host(const Options& opt, demo::Replay* replay, demo::Pty& pty, pid_t& c
       return 1;
     }
     if (rc > 0 && watch) {
-      if ((p.revents & POLLIN) != 0) read_all(link, replaying ? nullptr : &scene, pty.master);
+      if ((p.revents & POLLIN) != 0) readAll(link, replaying ? nullptr : &scene, pty.master);
       if ((p.revents & (POLLHUP | POLLERR)) != 0 && (p.revents & POLLIN) == 0) {
-        link_down(link, "the program closed the port");
+        linkDown(link, "the program closed the port");
       }
       now = Clock::now();
       refill(link, now, pace);
-      if ((p.revents & POLLOUT) != 0 && may_write(link, pace)) {
-        write_some(link, pty.master, pace);
+      if ((p.revents & POLLOUT) != 0 && mayWrite(link, pace)) {
+        writeSome(link, pty.master, pace);
       }
     }
 
@@ -429,7 +430,7 @@ int play_host(const Options& opt, demo::Replay* replay, demo::Pty& pty, pid_t& c
 // ==== Start and shutdown ===================================================
 
 // Asks the program to end, then makes it; always reaps it.
-void stop_program(pid_t child) {
+void stopProgram(pid_t child) {
   constexpr int kGraceSteps = 60;   // 3 seconds in 50 ms steps
   if (child <= 0) return;
   int status = 0;
@@ -448,9 +449,9 @@ void stop_program(pid_t child) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options opt;
-  const int parsed = parse_options(argc, argv, opt);
+  const int parsed = parseOptions(argc, argv, opt);
   if (parsed != 0) return parsed > 0 ? 0 : 2;
-  install_signals();
+  installSignals();
 
   demo::Replay replay;
   if (!opt.replay.empty()) {
@@ -466,16 +467,16 @@ int main(int argc, char** argv) {
                  opt.program.c_str());
     return 1;
   }
-  demo::Pty pty{-1, std::string()};
+  demo::PtyPair pty;
   std::string err;
-  if (!demo::pty_open(pty, err)) {
+  if (!pty.Open(demo::PtySlave::kRaw, &err)) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
     return 1;
   }
   const std::string windir = demo::windir_create(pty.slave, err);
   if (windir.empty()) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
-    demo::pty_close(pty);
+    pty.Close();
     return 1;
   }
   std::printf("serial port: %s (COM%d)\n", pty.slave.c_str(), demo::kDemoPort);
@@ -487,7 +488,7 @@ int main(int argc, char** argv) {
     if (child < 0) {
       std::fprintf(stderr, "demo-host: %s\n", err.c_str());
       demo::windir_remove(windir);
-      demo::pty_close(pty);
+      pty.Close();
       return 1;
     }
   } else {
@@ -496,9 +497,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo-host: waiting for the program to open the port (Ctrl+C ends)\n");
   }
 
-  const int code = play_host(opt, opt.replay.empty() ? nullptr : &replay, pty, child);
-  stop_program(child);
+  const int code = playHost(opt, opt.replay.empty() ? nullptr : &replay, pty, child);
+  stopProgram(child);
   demo::windir_remove(windir);
-  demo::pty_close(pty);
+  pty.Close();
   return code;
 }

@@ -15,8 +15,9 @@
 //   BM_LineRateCpuCaptured  BM_LineRateCpu at 1280 with the capture on, to
 //                    set beside BM_LineRateCpu/1280 of the same run
 //
-// Link wrappers (-Wl,--wrap) time the line collector's return (its paint is
-// done by then) and count appended and replayed records.
+// The receive path's observer times the line collector's return (its paint
+// is done by then); the display list's record counts say what was appended
+// and replayed.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -38,7 +39,7 @@
 #include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
-#include "tests/tty/pty_host.h"
+#include "tools/pty_pair.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
@@ -54,32 +55,18 @@ constexpr HINSTANCE kInstance = 1;
 // number of line ends it held.
 std::mutex g_mutex;
 std::vector<std::pair<Clock::time_point, int>> g_blocks;
-std::atomic<long> g_appended{0};
-std::atomic<long> g_replayed{0};
 
-}  // namespace
-
-extern "C" BOOL __real__Z13WriteTTYBlocktPKhi(HWND, const unsigned char*, int);
-extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* block, int n) {
-  const BOOL r = __real__Z13WriteTTYBlocktPKhi(hWnd, block, n);
+void BlockPainted(const unsigned char* block, int n, BOOL painted) {
+  if (!painted) return;
   int ends = 0;
-  for (int i = 0; i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
+  for (int i = 0; block != nullptr && i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.emplace_back(Clock::now(), ends);
-  return r;
-}
-extern "C" int __real__Z15inputFileAppendPKh(const unsigned char*);
-extern "C" int __wrap__Z15inputFileAppendPKh(const unsigned char* record) {
-  ++g_appended;
-  return __real__Z15inputFileAppendPKh(record);
-}
-extern "C" std::int16_t __real__Z10cgi_decodePhPc(unsigned char*, char*);
-extern "C" std::int16_t __wrap__Z10cgi_decodePhPc(unsigned char* buf, char* name) {
-  ++g_replayed;
-  return __real__Z10cgi_decodePhPc(buf, name);
 }
 
-namespace {
+// Records appended and replayed since the last ResetCounters (main thread only).
+long Appended() { return static_cast<long>(inputAppendedRecords); }
+long Replayed() { return static_cast<long>(inputReplayedRecords); }
 
 // One polyline element line, 33 characters with the CR; coordinates vary
 // so every line draws somewhere new.
@@ -100,7 +87,7 @@ double CpuSeconds(int who) {
 
 // The program started headless on a fresh pseudo-terminal.
 struct Program {
-  tty_test::PtyHost host;
+  demo::PtyPair host;
   std::string windir;
   HWND hWnd = 0;
 
@@ -110,15 +97,16 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open()) return false;
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.SlavePath() << "\r\n";
+    if (!host.Open(demo::PtySlave::kRawHeld)) return false;
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
     resetInputFile();
     showButtons = 0;
+    lpfnTTYBlockObserver = BlockPainted;
     InitApplication(kInstance);
     hWnd = InitInstance(kInstance, SW_SHOWNORMAL);
     tlrx_test::ResizeClient(hWnd, width, height);
     tlrx_test::PumpMessages();
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(hWnd);
     return hWnd != 0 && np != nullptr && np->fConnected;
   }
   // Runs the program's queue until done() holds.
@@ -134,6 +122,7 @@ struct Program {
     if (hWnd && IsWindow(hWnd)) DestroyWindow(hWnd);
     tlrx_test::PumpMessages();
     tlrx_test::ResetPlatform();
+    lpfnTTYBlockObserver = nullptr;
     host.Close();
     std::error_code ec;
     std::filesystem::remove_all(windir, ec);
@@ -143,8 +132,8 @@ struct Program {
 void ResetCounters() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.clear();
-  g_appended = 0;
-  g_replayed = 0;
+  inputAppendedRecords = 0;
+  inputReplayedRecords = 0;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -224,14 +213,14 @@ void BM_Burst1MB(benchmark::State& state) {
       hostDone = true;
     });
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    prog.RunUntil([&] { return (hostDone && g_replayed >= lines) || Clock::now() > deadline; });
+    prog.RunUntil([&] { return (hostDone && Replayed() >= lines) || Clock::now() > deadline; });
     const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
     hostThread.join();
     state.SetIterationTime(secs);
     state.counters["bytes"] = static_cast<double>(burst.size());
     state.counters["lines_sent"] = static_cast<double>(lines);
-    state.counters["appended"] = static_cast<double>(g_appended.load());
-    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["appended"] = static_cast<double>(Appended());
+    state.counters["replayed"] = static_cast<double>(Replayed());
     state.counters["x_line_time"] =
         (static_cast<double>(burst.size()) / kLineRateBytesPerSec) / secs;   // >1: faster than the line
   }
@@ -281,7 +270,7 @@ void BM_LineRateCpu(benchmark::State& state) {
     const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
     state.counters["cpu_share_pct"] = share * 100.0;
     state.counters["lines_sent"] = static_cast<double>(lines);
-    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["replayed"] = static_cast<double>(Replayed());
   }
 }
 BENCHMARK(BM_LineRateCpu)->Arg(640)->Arg(1280)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -71,7 +71,7 @@ TEST_F(Capture, SessionOnAPtyReadsBackByteForByteInOrder) {
   const std::vector<capture::Record> rs = ReadBack(path);
   ASSERT_GE(rs.size(), 5u);
   EXPECT_EQ(rs.front().kind, capture::Kind::kOpen);
-  EXPECT_EQ(rs.front().bytes, host_.SlavePath());
+  EXPECT_EQ(rs.front().bytes, host_.slave);
   EXPECT_EQ(rs.back().kind, capture::Kind::kClose);
   std::string rx, tx;
   std::vector<capture::Kind> order;
@@ -113,7 +113,7 @@ TEST_F(Capture, PortDeviceForTheRunStandsInForTheMapping) {
   std::ifstream before(windir_ + "/WIN.INI");
   std::stringstream winIni;
   winIni << before.rdbuf();
-  ASSERT_TRUE(SetPortDeviceForRun(2, host_.SlavePath()));
+  ASSERT_TRUE(SetPortDeviceForRun(2, host_.slave));
   EXPECT_EQ(PortDeviceForRun(3), "");
   EXPECT_FALSE(SetPortDeviceForRun(0, "/dev/x"));
   EXPECT_FALSE(SetPortDeviceForRun(2, ""));

@@ -124,7 +124,7 @@ class Replay : public AppTest {
     resetInputFile();
     buildBuf[0] = 0;
     CollectedBlocks().clear();
-    MapPort(2, host_.SlavePath());
+    MapPort(2, host_.slave);
   }
 };
 

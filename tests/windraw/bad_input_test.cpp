@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 struct OutsideCase {
   CGI_Point lcd;

@@ -20,24 +20,24 @@ using namespace demo;
 constexpr int kRingSize = 10000;   // the program's display list
 constexpr int kLampSubOn = 1, kLampSubOff = 2, kLampSubFlash = 16;
 
-bool is_escape(const CheckedElement& e) {
+bool IsEscape(const CheckedElement& e) {
   return e.bytes.size() >= 2 && e.bytes[0] == 0x37 && e.bytes[1] == 0x20;
 }
 
-bool is_lamp(const CheckedElement& e) {
-  return is_escape(e) && e.ints.size() == 2 &&
+bool IsLamp(const CheckedElement& e) {
+  return IsEscape(e) && e.ints.size() == 2 &&
          (e.ints[0] == kLampSubOn || e.ints[0] == kLampSubOff || e.ints[0] == kLampSubFlash);
 }
 
-void expect_well_formed(const Lines& lines) {
+void ExpectWellFormed(const Lines& lines) {
   for (const std::string& l : lines) {
     const CheckedElement e = check_line(l);
     ASSERT_EQ(e.problem, "") << l;
     for (const CheckedPoint& p : e.points) {
-      ASSERT_LE(p.h, kLcdWidth) << l;
-      ASSERT_LE(p.v, kLcdHeight) << l;
+      ASSERT_LE(p.h, CGI_LCD_WIDTH) << l;
+      ASSERT_LE(p.v, CGI_LCD_HEIGHT) << l;
     }
-    if (is_lamp(e)) {
+    if (IsLamp(e)) {
       ASSERT_GE(e.ints[1], kFirstLamp) << l;
       ASSERT_LT(e.ints[1], kFirstLamp + kLampCount) << l;
     }
@@ -51,7 +51,7 @@ TEST(DemoScene, PictureStartsWithAClearAndIsWellFormed) {
   scene_picture(sc, lines, true);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "$30 $34 \r");
-  expect_well_formed(lines);
+  ExpectWellFormed(lines);
   int clears = 0;
   std::set<int> fonts;
   for (const std::string& l : lines) {
@@ -83,7 +83,7 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
     }
     if (rng() % 40 == 0) scene_event(sc, Event{EventKind::kKey, static_cast<int>(rng() % 400)}, lines);
     scene_tick(sc, lines);
-    expect_well_formed(lines);
+    ExpectWellFormed(lines);
     for (const std::string& l : lines) {
       if (l == "$30 $34 \r") {
         since_clear = 0;
@@ -100,7 +100,7 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
 // The solid areas of the LCD, one LCD unit a cell: what clears, fills and
 // inverts leave (lines and text are not modelled).
 struct AreaModel {
-  bool ink[kLcdHeight + 1][kLcdWidth + 1] = {};   // [row above v][column right of h]
+  bool ink[CGI_LCD_HEIGHT + 1][CGI_LCD_WIDTH + 1] = {};   // [row above v][column right of h]
   int fill_index = 0;
   int fill_colr[20];
 
@@ -117,7 +117,7 @@ struct AreaModel {
     // The program widens the box one unit to the right and one unit down.
     for (int v = v0 - 1; v < v1; ++v) {
       for (int h = h0; h <= h1; ++h) {
-        ASSERT_TRUE(v >= 0 && h < kLcdWidth) << "area off the LCD";
+        ASSERT_TRUE(v >= 0 && h < CGI_LCD_WIDTH) << "area off the LCD";
         ink[v][h] = invert ? !ink[v][h] : fill_colr[fill_index] == 1;
       }
     }
@@ -175,7 +175,7 @@ TEST(DemoScene, LampsCycleOnOffAndFlashing) {
   std::set<int> lamps_switched_on_later;
   for (std::size_t i = picture; i < lines.size(); ++i) {
     const CheckedElement e = check_line(lines[i]);
-    if (!is_lamp(e)) continue;
+    if (!IsLamp(e)) continue;
     subs.insert(e.ints[0]);
     if (e.ints[0] == kLampSubOn) lamps_switched_on_later.insert(e.ints[1]);
   }
@@ -192,7 +192,7 @@ TEST(DemoScene, TouchCellsLieUnderTheProgramsTouchGrid) {
     ASSERT_EQ(b.h1 - b.h0, 32);
     ASSERT_EQ(b.v1 - b.v0, 40);
     const double hc = (b.h0 + b.h1) / 2.0, vc = (b.v0 + b.v1) / 2.0;
-    const double x = hc * 2 + 5, y = (kLcdHeight - vc) * 2 + 5;
+    const double x = hc * 2 + 5, y = (CGI_LCD_HEIGHT - vc) * 2 + 5;
     const int row = static_cast<int>(y / 480 * 6), col = static_cast<int>(x / 640 * 10);
     EXPECT_EQ(row * 10 + col + 1, s);
   }
@@ -217,7 +217,7 @@ TEST(DemoScene, OperatorPressesGetAnAnswer) {
     scene_event(sc, Event{EventKind::kSwitchPressed, c.switch_num}, lines);
     ASSERT_FALSE(lines.empty()) << c.switch_num;
     EXPECT_EQ(lines.front(), c.first_answer) << c.switch_num;
-    expect_well_formed(lines);
+    ExpectWellFormed(lines);
     Lines released;
     scene_event(sc, Event{EventKind::kSwitchReleased, c.switch_num}, released);
     EXPECT_TRUE(released.empty()) << c.switch_num;
@@ -247,7 +247,7 @@ TEST(DemoScene, TheChaserLeavesALampTheOperatorTookOver) {
   for (int t = 0; t < 60 * kTicksPerSecond; ++t) scene_tick(sc, lines);
   for (const std::string& l : lines) {
     const CheckedElement e = check_line(l);
-    if (is_lamp(e)) {
+    if (IsLamp(e)) {
       EXPECT_NE(e.ints[1], 78) << l;
     }
   }
