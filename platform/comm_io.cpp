@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/capture.h"
 #include "platform/comm_internal.h"
+#include "platform/frame_clock.h"
 #include "platform/messages.h"
 
 // ===========================================================================
@@ -50,6 +52,32 @@ void post(int id, CommPort* p, WORD flags) {
   }
 }
 
+// After a read that brought data the descriptor rests for the rest of a
+// display frame before it is watched again: a host at the line rate sends a
+// few bytes every few milliseconds, and each wake-up costs a round of the
+// program's loop and a paint. What arrives meanwhile is read in one go when
+// the frame is over (the picture is shown at the same pace, paint.cpp);
+// data after a quiet spell is read at once.
+std::vector<int> g_resting;   // ids of the resting ports
+
+void endRest() {
+  std::vector<int> ids;
+  ids.swap(g_resting);
+  for (int id : ids) {
+    CommPort* p = comm_port(id);
+    if (p == nullptr || !p->resting) continue;
+    p->resting = false;
+    comm_update_watch(id);
+  }
+}
+
+void rest(int id, CommPort* p) {
+  if (p->resting || p->readWatch == nullptr) return;
+  p->resting = true;
+  g_resting.push_back(id);
+  platform_at_next_frame(endRest);
+}
+
 // True when the device has hung up (poll says so without waiting).
 bool hungUp(const CommPort& p) {
   pollfd pfd{p.fd, POLLIN, 0};
@@ -63,7 +91,8 @@ void comm_update_watch(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return;
   const bool live = !p->vanished;
-  if (p->readWatch != nullptr) p->readWatch->setEnabled(live && wantsNotice(*p) && !p->notifyPending);
+  if (p->readWatch != nullptr)
+    p->readWatch->setEnabled(live && wantsNotice(*p) && !p->notifyPending && !p->resting);
   if (p->writeWatch != nullptr) p->writeWatch->setEnabled(live && p->txLen > 0);
 }
 
@@ -145,6 +174,8 @@ int ReadComm(int id, void* buf, int max) {
     if (r > 0) {
       n = static_cast<int>(r);
       CaptureReceived(buf, static_cast<std::size_t>(n));
+      // A full read may leave more waiting: that is announced at once.
+      if (n < max) rest(id, p);
     } else if (r == 0 || isGone(errno) || hungUp(*p)) {
       comm_vanish(id);   // end of file on a raw descriptor with VMIN 1: hung up
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
@@ -94,6 +95,7 @@ void ResetPlatform() {
   platform_reset_windows();
   platform_reset_queue();
   platform_reset_gdi();
+  platform_frame_reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   platform_reset_queue();
@@ -108,11 +110,16 @@ void ResetPlatform() {
 int PumpMessages() {
   int count = 0;
   MSG msg;
-  while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
-    if (!GetMessage(&msg, 0, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    ++count;
+  // Twice: what the messages drew waits for the next display frame to be
+  // shown; the second round hands it to Qt at once and lets Qt show it.
+  for (int round = 0; round < 2; ++round) {
+    while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
+      if (!GetMessage(&msg, 0, 0, 0)) break;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      ++count;
+    }
+    platform_show_waiting();
   }
   return count;
 }
