@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+// TLRX_VERSION comes from the project's version in the top CMakeLists.txt.
 #ifndef TLRX_VERSION
-#define TLRX_VERSION "0.1.0"
+#error "TLRX_VERSION must be defined by the build"
 #endif
 
 namespace tellurix_app {
