@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Usage: scripts/test.sh [--asan]
 #   --asan   build and test with AddressSanitizer and UndefinedBehaviorSanitizer
+# TLRX_WERROR=ON in the environment makes warnings errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 
 build=build
-flags=()
+flags=(-DTLRX_WERROR="${TLRX_WERROR:-OFF}")
 if [ "${1:-}" = "--asan" ]; then
   build=build-asan
   flags+=(-DTLRX_SANITIZE=ON -DTLRX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
