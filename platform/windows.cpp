@@ -363,7 +363,12 @@ std::uintptr_t* wordSlot(HWND hWnd, int index) {
 }
 
 std::string propKey(const char* name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) {
+    // Appended, not "#" + to_string(): GCC 12 at -O3 misreads that as an overlapping copy.
+    std::string key = "#";
+    key += std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    return key;
+  }
   std::string key = name;
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return key;
