@@ -161,7 +161,7 @@ constexpr int kMostFillTicks = 64;      // ticks made at once with --fill
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
 
-enum class LinkState { kDown, kSettling, kUp };
+enum class LinkState { Down, Settling, Up };
 
 // How the output is paced: rate 0 sends as fast as the master takes it.
 struct Pace {
@@ -176,7 +176,7 @@ Pace makePace(long rate) {
 }
 
 struct Link {
-  LinkState state = LinkState::kDown;
+  LinkState state = LinkState::Down;
   Clock::time_point since;   // when the slave was seen open
   std::string out;           // bytes queued for the program
   std::size_t sent = 0;      // of out
@@ -188,8 +188,8 @@ struct Link {
 };
 
 void linkDown(Link& link, const char* why) {
-  if (link.state == LinkState::kUp) std::fprintf(stderr, "demo-host: %s\n", why);
-  link.state = LinkState::kDown;
+  if (link.state == LinkState::Up) std::fprintf(stderr, "demo-host: %s\n", why);
+  link.state = LinkState::Down;
   link.out.clear();
   link.sent = 0;
   link.xoff = false;
@@ -197,7 +197,7 @@ void linkDown(Link& link, const char* why) {
 }
 
 void queue(Link& link, const demo::Lines& lines) {
-  if (link.state != LinkState::kUp) return;
+  if (link.state != LinkState::Up) return;
   // What has gone out is dropped once in a while, so a queue that never
   // quite empties (--fill) does not grow without end.
   if (link.sent > 0 && (link.sent == link.out.size() || link.sent >= kCompactBytes)) {
@@ -220,7 +220,7 @@ void refill(Link& link, Clock::time_point now, const Pace& pace) {
 double chunk(const Link& link) { return std::min(kChunkBytes, static_cast<double>(backlog(link))); }
 
 bool mayWrite(const Link& link, const Pace& pace) {
-  return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
+  return link.state == LinkState::Up && !link.xoff && backlog(link) > 0 &&
          (pace.unpaced() || link.tokens >= chunk(link));
 }
 
@@ -326,18 +326,18 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
       std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
       hinted = true;
     }
-    if (link.state == LinkState::kDown && pty.SlaveOpen()) {
-      link.state = LinkState::kSettling;
+    if (link.state == LinkState::Down && pty.SlaveOpen()) {
+      link.state = LinkState::Settling;
       link.since = now;
     }
-    if (link.state == LinkState::kSettling && now - link.since >= kSettle) {
+    if (link.state == LinkState::Settling && now - link.since >= kSettle) {
       if (!pty.SlaveOpen()) {
-        link.state = LinkState::kDown;
+        link.state = LinkState::Down;
       } else {
         std::fprintf(stderr, replaying ? "demo-host: the program opened the port; replaying %s\n"
                                        : "demo-host: the program opened the port; sending the picture%s\n",
                      replaying ? opt.replay.c_str() : "");
-        link.state = LinkState::kUp;
+        link.state = LinkState::Up;
         link.tokens = 0;
         link.refilled = now;
         demo::Lines picture;
@@ -359,15 +359,15 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
 
     refill(link, now, pace);
     int timeout = static_cast<int>(kIdlePoll.count());
-    if (link.state == LinkState::kUp && replaying) {
+    if (link.state == LinkState::Up && replaying) {
       const double due = demo::replay_next_due(*replay, speed);
       if (due >= 0) timeout = std::min(timeout, msUntil(replay_start + Ms(static_cast<long>(due)), now));
-    } else if (link.state == LinkState::kUp) {
+    } else if (link.state == LinkState::Up) {
       timeout = std::min(timeout, msUntil(next_tick, now));
     }
-    if (link.state == LinkState::kSettling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
+    if (link.state == LinkState::Settling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
     const bool want_write = mayWrite(link, pace);
-    if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff &&
+    if (link.state == LinkState::Up && !want_write && backlog(link) > 0 && !link.xoff &&
         !pace.unpaced()) {
       const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / pace.rate;
       timeout = std::min(timeout, static_cast<int>(wait_ms) + 1);
@@ -377,7 +377,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
     // While no one holds the slave the master reports a hang-up at once, so
     // it is left out of the poll then and looked at again after a pause.
     pollfd p{pty.master, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0};
-    const bool watch = link.state != LinkState::kDown;
+    const bool watch = link.state != LinkState::Down;
     const int rc = poll(watch ? &p : nullptr, watch ? 1 : 0, timeout);
     if (rc < 0 && errno != EINTR) {
       std::perror("demo-host: poll");
@@ -396,7 +396,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
     }
 
     now = Clock::now();
-    if (link.state == LinkState::kUp && replaying) {
+    if (link.state == LinkState::Up && replaying) {
       std::string due;
       const double elapsed = std::chrono::duration<double, std::milli>(now - replay_start).count();
       demo::replay_due(*replay, elapsed, speed, due);
@@ -405,7 +405,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
         std::fprintf(stderr, "demo-host: replay done\n");
         replay_told = true;
       }
-    } else if (link.state == LinkState::kUp && opt.fill && !link.xoff) {
+    } else if (link.state == LinkState::Up && opt.fill && !link.xoff) {
       // Ticks of the picture's own time, as many as keep the line busy.
       for (int i = 0; i < kMostFillTicks && backlog(link) < fill_below; ++i) {
         demo::Lines update;
@@ -413,7 +413,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
         queue(link, update);
       }
       next_tick = now + kTick;
-    } else if (link.state == LinkState::kUp && now >= next_tick) {
+    } else if (link.state == LinkState::Up && now >= next_tick) {
       // While the program holds the line, the picture waits rather than the
       // queue growing without end.
       if (backlog(link) < static_cast<std::size_t>(std::max(pace.rate, double{kLineRate}))) {
@@ -470,7 +470,7 @@ int main(int argc, char** argv) {
   }
   demo::PtyPair pty;
   std::string err;
-  if (!pty.Open(demo::PtySlave::kRaw, &err)) {
+  if (!pty.Open(demo::PtySlave::Raw, &err)) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
     return 1;
   }

@@ -97,7 +97,7 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open(demo::PtySlave::kRawHeld)) return false;
+    if (!host.Open(demo::PtySlave::RawHeld)) return false;
     std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
     resetInputFile();
     showButtons = 0;
