@@ -17,28 +17,28 @@ FILE* g_file = nullptr;
 std::string g_path;
 Clock::time_point g_start;
 
-void Fail(const char* what) {
+void fail(const char* what) {
   std::fprintf(stderr, "tellurix: cannot capture to %s: %s\n", g_path.c_str(), what);
 }
 
-void Write(const std::string& line) {
+void writeLine(const std::string& line) {
   if (g_file == nullptr) return;
   if (std::fputs(line.c_str(), g_file) < 0 || std::fflush(g_file) != 0) {
-    Fail(std::strerror(errno));
+    fail(std::strerror(errno));
     std::fclose(g_file);
     g_file = nullptr;
   }
 }
 
-void Put(capture::Kind kind, std::string bytes, int errorWord = 0) {
+void put(platform_capture::Kind kind, std::string bytes, int errorWord = 0) {
   if (g_file == nullptr) return;
-  capture::Record r;
+  platform_capture::Record r;
   r.ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_start).count());
   r.kind = kind;
   r.bytes = std::move(bytes);
   r.errorWord = errorWord;
-  Write(capture::FormatRecord(r));
+  writeLine(platform_capture::FormatRecord(r));
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool CaptureStart(const std::string& path) {
   g_path = path;
   g_file = std::fopen(path.c_str(), "we");
   if (g_file == nullptr) {
-    Fail(std::strerror(errno));
+    fail(std::strerror(errno));
     return false;
   }
   g_start = Clock::now();
@@ -56,7 +56,7 @@ bool CaptureStart(const std::string& path) {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-  Write(std::string(capture::kHeader) + "\n# started " + when + "\n");
+  writeLine(std::string(platform_capture::kHeader) + "\n# started " + when + "\n");
   return g_file != nullptr;
 }
 
@@ -69,14 +69,14 @@ bool CaptureRunning() { return g_file != nullptr; }
 
 void CaptureReceived(const void* bytes, std::size_t n) {
   if (g_file == nullptr || n == 0) return;
-  Put(capture::Kind::kReceived, std::string(static_cast<const char*>(bytes), n));
+  put(platform_capture::Kind::Received, std::string(static_cast<const char*>(bytes), n));
 }
 
 void CaptureSent(const void* bytes, std::size_t n) {
   if (g_file == nullptr || n == 0) return;
-  Put(capture::Kind::kSent, std::string(static_cast<const char*>(bytes), n));
+  put(platform_capture::Kind::Sent, std::string(static_cast<const char*>(bytes), n));
 }
 
-void CaptureOpened(const std::string& device) { Put(capture::Kind::kOpen, device); }
-void CaptureClosed() { Put(capture::Kind::kClose, std::string()); }
-void CaptureError(int errorWord) { Put(capture::Kind::kError, std::string(), errorWord); }
+void CaptureOpened(const std::string& device) { put(platform_capture::Kind::Open, device); }
+void CaptureClosed() { put(platform_capture::Kind::Close, std::string()); }
+void CaptureError(int errorWord) { put(platform_capture::Kind::Error, std::string(), errorWord); }

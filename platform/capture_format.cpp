@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-namespace capture {
+namespace platform_capture {
 namespace {
 
 struct MarkRow {
@@ -15,11 +15,11 @@ struct MarkRow {
 };
 
 constexpr MarkRow kMarks[] = {
-    {"rx", Kind::kReceived}, {"tx", Kind::kSent},    {"open", Kind::kOpen},
-    {"close", Kind::kClose}, {"error", Kind::kError},
+    {"rx", Kind::Received}, {"tx", Kind::Sent},    {"open", Kind::Open},
+    {"close", Kind::Close}, {"error", Kind::Error},
 };
 
-const char* WordOf(Kind k) {
+const char* wordOf(Kind k) {
   for (const MarkRow& m : kMarks) {
     if (m.kind == k) return m.word;
   }
@@ -28,7 +28,7 @@ const char* WordOf(Kind k) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-int HexValue(char c) {
+int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -36,7 +36,7 @@ int HexValue(char c) {
 }
 
 // Undoes EscapeBytes; false with why on a bad escape.
-bool Unescape(std::string_view text, std::string* out, std::string* why) {
+bool unescape(std::string_view text, std::string* out, std::string* why) {
   out->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -55,8 +55,8 @@ bool Unescape(std::string_view text, std::string* out, std::string* why) {
       case 'n': out->push_back('\n'); break;
       case 't': out->push_back('\t'); break;
       case 'x': {
-        const int hi = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+        const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
         if (hi < 0 || lo < 0) {
           *why = "\\x needs two hexadecimal digits";
           return false;
@@ -102,19 +102,19 @@ std::string EscapeBytes(std::string_view bytes) {
 std::string FormatRecord(const Record& r) {
   std::string line = std::to_string(r.ms);
   line += ' ';
-  line += WordOf(r.kind);
+  line += wordOf(r.kind);
   switch (r.kind) {
-    case Kind::kReceived:
-    case Kind::kSent:
-    case Kind::kOpen:
+    case Kind::Received:
+    case Kind::Sent:
+    case Kind::Open:
       line += ' ';
       line += EscapeBytes(r.bytes);
       break;
-    case Kind::kError:
+    case Kind::Error:
       line += ' ';
       line += std::to_string(r.errorWord);
       break;
-    case Kind::kClose:
+    case Kind::Close:
       break;
   }
   line += '\n';
@@ -164,28 +164,28 @@ int ParseLine(std::string_view line, Record* r, std::string* why) {
   out.ms = ms;
   out.kind = row->kind;
   switch (row->kind) {
-    case Kind::kReceived:
-    case Kind::kSent:
+    case Kind::Received:
+    case Kind::Sent:
       if (!hasRest || rest.empty()) {
         *why = std::string(row->word) + " needs bytes";
         return -1;
       }
-      if (!Unescape(rest, &out.bytes, why)) return -1;
+      if (!unescape(rest, &out.bytes, why)) return -1;
       break;
-    case Kind::kOpen:
+    case Kind::Open:
       if (!hasRest || rest.empty()) {
         *why = "open needs the device";
         return -1;
       }
-      if (!Unescape(rest, &out.bytes, why)) return -1;
+      if (!unescape(rest, &out.bytes, why)) return -1;
       break;
-    case Kind::kClose:
+    case Kind::Close:
       if (hasRest) {
         *why = "close takes nothing after it";
         return -1;
       }
       break;
-    case Kind::kError: {
+    case Kind::Error: {
       int word = 0;
       const char* b = rest.data();
       const char* e = rest.data() + rest.size();
@@ -262,4 +262,4 @@ bool ReadCapture(const std::string& path, std::vector<Record>* records, std::str
   return ParseCapture(text, path, records, error, lines);
 }
 
-}  // namespace capture
+}  // namespace platform_capture

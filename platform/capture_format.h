@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace capture {
+namespace platform_capture {
 
 inline constexpr char kHeader[] = "# tellurix capture 1";
 // The longest line a reader takes: a 2000-byte block escaped in full is
@@ -34,16 +34,16 @@ inline constexpr char kHeader[] = "# tellurix capture 1";
 inline constexpr std::size_t kMaxLineChars = 65536;
 
 enum class Kind {
-  kReceived,   // "rx": bytes from the host
-  kSent,       // "tx": bytes to the host
-  kOpen,       // "open DEVICE": the port opened on this device
-  kClose,      // "close": the port closed
-  kError,      // "error WORD": a line error word, as GetCommError gives it
+  Received,   // "rx": bytes from the host
+  Sent,       // "tx": bytes to the host
+  Open,       // "open DEVICE": the port opened on this device
+  Close,      // "close": the port closed
+  Error,      // "error WORD": a line error word, as GetCommError gives it
 };
 
 struct Record {
   std::uint64_t ms = 0;   // since the capture began; never goes down
-  Kind kind = Kind::kReceived;
+  Kind kind = Kind::Received;
   std::string bytes;      // rx and tx: the bytes; open: the device
   int errorWord = 0;      // error: -32768..32767
 };
@@ -71,4 +71,4 @@ bool ReadCapture(const std::string& path, std::vector<Record>* records, std::str
 bool ParseCapture(std::string_view text, const std::string& name, std::vector<Record>* records,
                   std::string* error, std::vector<int>* lines = nullptr);
 
-}  // namespace capture
+}  // namespace platform_capture

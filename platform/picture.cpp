@@ -11,7 +11,7 @@
 namespace {
 
 // True when w is a shown descendant of top (every window between shown too).
-bool ShownInside(const PlatformWindow* w, HWND top) {
+bool shownInside(const PlatformWindow* w, HWND top) {
   while (w != nullptr && w->parent != 0) {
     if (!w->visible) return false;
     if (w->parent == top) return true;
@@ -22,7 +22,7 @@ bool ShownInside(const PlatformWindow* w, HWND top) {
 
 // The window's picture as it shows: its surface with the surfaces of its
 // shown child windows (the panel's buttons) over it.
-QImage Composed(HWND hWnd) {
+QImage composed(HWND hWnd) {
   PlatformWindow* top = platform_window(hWnd);
   if (top == nullptr) return QImage();
   QImage img = top->surface.copy();
@@ -30,7 +30,7 @@ QImage Composed(HWND hWnd) {
   QPainter painter;
   for (HWND h : platform_windows()) {
     const PlatformWindow* w = platform_window(h);
-    if (!ShownInside(w, hWnd) || w->surface.isNull()) continue;
+    if (!shownInside(w, hWnd) || w->surface.isNull()) continue;
     if (!painter.isActive()) painter.begin(&img);
     const QPoint at = w->client->mapTo(top->client, QPoint(0, 0));
     QImage child = w->surface;
@@ -41,8 +41,8 @@ QImage Composed(HWND hWnd) {
 }
 
 // The pixels of `area`, clipped to the window; a null image when none.
-QImage Pixels(HWND hWnd, const RECT& area) {
-  QImage all = Composed(hWnd);
+QImage pixels(HWND hWnd, const RECT& area) {
+  QImage all = composed(hWnd);
   all.setDevicePixelRatio(1.0);   // a file and the clipboard take device pixels
   const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1))
                       .intersected(all.rect());
@@ -53,7 +53,7 @@ QImage Pixels(HWND hWnd, const RECT& area) {
 }  // namespace
 
 bool SavePicture(HWND hWnd, const RECT& area, const std::string& path, std::string* error) {
-  const QImage img = Pixels(hWnd, area);
+  const QImage img = pixels(hWnd, area);
   if (img.isNull()) {
     if (error != nullptr) *error = "nothing to save";
     return false;
@@ -67,7 +67,7 @@ bool SavePicture(HWND hWnd, const RECT& area, const std::string& path, std::stri
 }
 
 bool CopyPicture(HWND hWnd, const RECT& area) {
-  const QImage img = Pixels(hWnd, area);
+  const QImage img = pixels(hWnd, area);
   QClipboard* clip = QGuiApplication::clipboard();
   if (img.isNull() || clip == nullptr) return false;
   clip->setImage(img);

@@ -36,7 +36,7 @@ std::deque<PictureMenuChoice> g_menuAnswers;
 std::deque<std::string> g_saveAnswers;
 int g_menusShown = 0;
 
-void ResetTestState() {
+void resetTestState() {
   g_className.clear();
   g_area = nullptr;
   if (QClipboard* clip = QGuiApplication::clipboard()) clip->clear();
@@ -45,21 +45,21 @@ void ResetTestState() {
   g_menusShown = 0;
 }
 
-bool Inside(const RECT& r, int x, int y) {
+bool inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-bool OfTheClass(HWND hWnd) {
+bool ofTheClass(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   return w != nullptr && w->cls != nullptr && w->parent == 0 &&
          w->cls->name == g_className;
 }
 
-PictureMenuChoice RunMenu(HWND hWnd, int x, int y) {
+PictureMenuChoice runMenu(HWND hWnd, int x, int y) {
   ++g_menusShown;
   if (platform_testing()) {
     platform_run_modal(hWnd, nullptr, true);   // the window runs on meanwhile
-    if (g_menuAnswers.empty()) return PictureMenuChoice::kDismiss;
+    if (g_menuAnswers.empty()) return PictureMenuChoice::Dismiss;
     const PictureMenuChoice c = g_menuAnswers.front();
     g_menuAnswers.pop_front();
     return c;
@@ -71,11 +71,11 @@ PictureMenuChoice RunMenu(HWND hWnd, int x, int y) {
   QPointer<QMenu> menu = new QMenu();
   QAction* copy = menu->addAction(QString::fromLatin1(kCopyText));
   QAction* save = menu->addAction(QString::fromLatin1(kSaveText));
-  PictureMenuChoice choice = PictureMenuChoice::kDismiss;
+  PictureMenuChoice choice = PictureMenuChoice::Dismiss;
   bool done = false;
   QObject::connect(menu.data(), &QMenu::triggered, menu.data(), [&](QAction* a) {
-    if (a == copy) choice = PictureMenuChoice::kCopy;
-    if (a == save) choice = PictureMenuChoice::kSave;
+    if (a == copy) choice = PictureMenuChoice::Copy;
+    if (a == save) choice = PictureMenuChoice::Save;
   });
   QObject::connect(menu.data(), &QMenu::aboutToHide, menu.data(), [&] {
     done = true;
@@ -90,7 +90,7 @@ PictureMenuChoice RunMenu(HWND hWnd, int x, int y) {
 }
 
 // The file to save to, "" when the user cancelled.
-std::string AskFile(HWND hWnd) {
+std::string askFile(HWND hWnd) {
   if (platform_testing()) {
     platform_run_modal(hWnd, nullptr, true);
     if (g_saveAnswers.empty()) return std::string();
@@ -124,7 +124,7 @@ std::string AskFile(HWND hWnd) {
 
 void SetPictureMenu(const char* className, const RECT* area) {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(ResetTestState);
+    platform_add_reset_hook(resetTestState);
     g_resetHookAdded = true;
   }
   const bool on = className != nullptr && area != nullptr;
@@ -133,17 +133,17 @@ void SetPictureMenu(const char* className, const RECT* area) {
 }
 
 bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
-  if (g_area == nullptr || !OfTheClass(hWnd)) return false;
+  if (g_area == nullptr || !ofTheClass(hWnd)) return false;
   const int x = static_cast<std::int16_t>(LOWORD(lParam));
   const int y = static_cast<std::int16_t>(HIWORD(lParam));
   const RECT area = *g_area;   // as it is at the click, whatever happens while the menu is up
-  if (!Inside(area, x, y)) return false;
-  switch (RunMenu(hWnd, x, y)) {
-    case PictureMenuChoice::kCopy:
+  if (!inside(area, x, y)) return false;
+  switch (runMenu(hWnd, x, y)) {
+    case PictureMenuChoice::Copy:
       if (IsWindow(hWnd)) CopyPicture(hWnd, area);
       break;
-    case PictureMenuChoice::kSave: {
-      const std::string path = AskFile(hWnd);
+    case PictureMenuChoice::Save: {
+      const std::string path = askFile(hWnd);
       std::string error;
       if (!path.empty() && IsWindow(hWnd) && !SavePicture(hWnd, area, path, &error)) {
         char title[128] = "";
@@ -153,7 +153,7 @@ bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
       }
       break;
     }
-    case PictureMenuChoice::kDismiss:
+    case PictureMenuChoice::Dismiss:
       break;
   }
   return true;

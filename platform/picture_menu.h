@@ -6,7 +6,7 @@
 
 #include "platform/types.h"
 
-enum class PictureMenuChoice { kDismiss, kCopy, kSave };
+enum class PictureMenuChoice { Dismiss, Copy, Save };
 
 // Called by DefWindowProc for WM_RBUTTONUP (lParam: the client point):
 // opens the picture menu and carries out the choice when the point is

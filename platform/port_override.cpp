@@ -13,7 +13,7 @@ namespace {
 int g_number = 0;          // 0: no port overridden
 std::string g_device;      // absolute path
 
-std::string Absolute(const std::string& path) {
+std::string absolute(const std::string& path) {
   if (path[0] == '/') return path;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return path;
@@ -30,7 +30,7 @@ bool SetPortDeviceForRun(int number, const std::string& device) {
   }
   if (number < 1 || number > kCommMaxPortNumber || device.empty()) return false;
   g_number = number;
-  g_device = Absolute(device);
+  g_device = absolute(device);
   return true;
 }
 

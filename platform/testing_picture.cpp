@@ -12,7 +12,7 @@
 namespace tlrx_test {
 namespace {
 
-void SendRight(HWND hWnd, QEvent::Type type, int x, int y) {
+void sendRight(HWND hWnd, QEvent::Type type, int x, int y) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return;
   const qreal dpr = platform_dpr(w);
@@ -26,14 +26,14 @@ void SendRight(HWND hWnd, QEvent::Type type, int x, int y) {
 }  // namespace
 
 void RightClick(HWND hWnd, int x, int y) {
-  SendRight(hWnd, QEvent::MouseButtonPress, x, y);
-  SendRight(hWnd, QEvent::MouseButtonRelease, x, y);
+  sendRight(hWnd, QEvent::MouseButtonPress, x, y);
+  sendRight(hWnd, QEvent::MouseButtonRelease, x, y);
 }
 
 void AnswerNextPictureMenu(int choice) {
-  platform_answer_picture_menu(choice == kPictureMenuCopy   ? PictureMenuChoice::kCopy
-                               : choice == kPictureMenuSave ? PictureMenuChoice::kSave
-                                                            : PictureMenuChoice::kDismiss);
+  platform_answer_picture_menu(choice == kPictureMenuCopy   ? PictureMenuChoice::Copy
+                               : choice == kPictureMenuSave ? PictureMenuChoice::Save
+                                                            : PictureMenuChoice::Dismiss);
 }
 
 void AnswerNextSaveDialog(const std::string& path) { platform_answer_save_dialog(path); }
@@ -42,7 +42,7 @@ int PictureMenusShown() { return platform_picture_menus_shown(); }
 
 namespace {
 
-bool Rows(const QImage& source, int* width, int* height, std::vector<unsigned>* pixels) {
+bool rows(const QImage& source, int* width, int* height, std::vector<unsigned>* pixels) {
   const QImage img = source.convertToFormat(QImage::Format_RGB32);
   if (img.isNull()) return false;
   *width = img.width();
@@ -60,11 +60,11 @@ bool Rows(const QImage& source, int* width, int* height, std::vector<unsigned>* 
 
 bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels) {
   QClipboard* clip = QGuiApplication::clipboard();
-  return clip != nullptr && Rows(clip->image(), width, height, pixels);
+  return clip != nullptr && rows(clip->image(), width, height, pixels);
 }
 
 bool ReadPicture(const std::string& path, int* width, int* height, std::vector<unsigned>* pixels) {
-  return Rows(QImage(QString::fromLocal8Bit(path.c_str())), width, height, pixels);
+  return rows(QImage(QString::fromLocal8Bit(path.c_str())), width, height, pixels);
 }
 
 }  // namespace tlrx_test

@@ -36,22 +36,22 @@ std::string g_className;
 std::string g_fileName;
 bool g_resetHookAdded = false;
 
-void TurnOff() {
+void turnOff() {
   g_className.clear();
   g_fileName.clear();
 }
 
-bool Ours(const PlatformWindow* w) {
+bool ours(const PlatformWindow* w) {
   return !g_className.empty() && w != nullptr && w->parent == 0 && w->cls != nullptr &&
          w->cls->name == g_className && w->frame != nullptr;
 }
 
-int Read(const char* key) {
+int readNumber(const char* key) {
   return GetPrivateProfileInt(kSection, key, kMissing, g_fileName.c_str());
 }
 
 // A screen shows enough of the rectangle to take hold of it.
-bool OnAScreen(const QRect& r) {
+bool onAScreen(const QRect& r) {
   for (const QScreen* s : QGuiApplication::screens()) {
     const QRect seen = s->availableGeometry().intersected(r);
     if (seen.width() >= kMinShown && seen.height() >= kMinShown) return true;
@@ -60,7 +60,7 @@ bool OnAScreen(const QRect& r) {
 }
 
 // The size fits on some screen.
-bool FitsAScreen(const QSize& size) {
+bool fitsAScreen(const QSize& size) {
   for (const QScreen* s : QGuiApplication::screens()) {
     const QSize avail = s->availableGeometry().size();
     if (size.width() <= avail.width() && size.height() <= avail.height()) return true;
@@ -72,11 +72,11 @@ bool FitsAScreen(const QSize& size) {
 
 void RememberWindowPlace(const char* className, const char* fileName) {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(TurnOff);
+    platform_add_reset_hook(turnOff);
     g_resetHookAdded = true;
   }
   if (className == nullptr || fileName == nullptr) {
-    TurnOff();
+    turnOff();
     return;
   }
   g_className = className;
@@ -84,19 +84,19 @@ void RememberWindowPlace(const char* className, const char* fileName) {
 }
 
 void platform_restore_window_place(PlatformWindow* w, bool defaultPos, bool defaultSize) {
-  if (!Ours(w)) return;
-  const int x = Read(kX), y = Read(kY), width = Read(kWidth), height = Read(kHeight);
+  if (!ours(w)) return;
+  const int x = readNumber(kX), y = readNumber(kY), width = readNumber(kWidth), height = readNumber(kHeight);
   if (width < kMinSide || height < kMinSide) return;   // nothing saved, or nonsense
   const QSize size(width, height);
-  if (defaultSize && FitsAScreen(size)) w->frame->resize(size);
+  if (defaultSize && fitsAScreen(size)) w->frame->resize(size);
   if (defaultPos && x != kMissing && y != kMissing &&
-      OnAScreen(QRect(QPoint(x, y), w->frame->size()))) {
+      onAScreen(QRect(QPoint(x, y), w->frame->size()))) {
     w->frame->move(x, y);
   }
 }
 
 void platform_keep_window_place(PlatformWindow* w) {
-  if (!Ours(w) || w->frame->isMaximized() || w->frame->isMinimized() ||
+  if (!ours(w) || w->frame->isMaximized() || w->frame->isMinimized() ||
       w->frame->isFullScreen()) {
     return;
   }

@@ -7,15 +7,15 @@ namespace demo {
 
 bool replay_load(const std::string& path, Replay& replay, std::string& error) {
   replay = Replay{};
-  std::vector<capture::Record> records;
-  if (!capture::ReadCapture(path, &records, &error)) {
+  std::vector<platform_capture::Record> records;
+  if (!platform_capture::ReadCapture(path, &records, &error)) {
     replay = Replay{};
     return false;
   }
   bool first = true;
   std::uint64_t origin = 0;
-  for (capture::Record& r : records) {
-    if (r.kind != capture::Kind::kReceived) continue;
+  for (platform_capture::Record& r : records) {
+    if (r.kind != platform_capture::Kind::Received) continue;
     if (first) origin = r.ms;
     first = false;
     replay.chunks.emplace_back(r.ms - origin, std::move(r.bytes));

@@ -7,12 +7,12 @@
 #include "input/input_file.h"
 #include "platform/capture_format.h"
 
-namespace render_tool {
+namespace demo {
 namespace {
 
 constexpr std::size_t kMaxLine = 2000;   // characters the program keeps of one line
 
-void Append(std::vector<Block>* blocks, const std::string& bytes, const std::vector<int>& lines) {
+void append(std::vector<Block>* blocks, const std::string& bytes, const std::vector<int>& lines) {
   for (std::size_t i = 0; i < bytes.size(); i += kMaxBlock) {
     Block b;
     const std::size_t n = std::min(kMaxBlock, bytes.size() - i);
@@ -28,13 +28,13 @@ void Append(std::vector<Block>* blocks, const std::string& bytes, const std::vec
 bool ReadInput(const std::string& text, const std::string& name, std::vector<Block>* blocks,
                std::string* error) {
   blocks->clear();
-  if (capture::LooksLikeCapture(text)) {
-    std::vector<capture::Record> records;
+  if (platform_capture::LooksLikeCapture(text)) {
+    std::vector<platform_capture::Record> records;
     std::vector<int> lines;
-    if (!capture::ParseCapture(text, name, &records, error, &lines)) return false;
+    if (!platform_capture::ParseCapture(text, name, &records, error, &lines)) return false;
     for (std::size_t i = 0; i < records.size(); ++i) {
-      if (records[i].kind != capture::Kind::kReceived) continue;
-      Append(blocks, records[i].bytes, std::vector<int>(records[i].bytes.size(), lines[i]));
+      if (records[i].kind != platform_capture::Kind::Received) continue;
+      append(blocks, records[i].bytes, std::vector<int>(records[i].bytes.size(), lines[i]));
     }
     return true;
   }
@@ -44,7 +44,7 @@ bool ReadInput(const std::string& text, const std::string& name, std::vector<Blo
     lines[i] = line;
     if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
   }
-  Append(blocks, text, lines);
+  append(blocks, text, lines);
   return true;
 }
 
@@ -75,4 +75,4 @@ void Collector::Feed(const Block& block) {
   paint_();
 }
 
-}  // namespace render_tool
+}  // namespace demo

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace render_tool {
+namespace demo {
 
 // Bytes as the program would read them, at most kMaxBlock at a time.
 struct Block {
@@ -50,4 +50,4 @@ class Collector {
   int skipped_ = 0;
 };
 
-}  // namespace render_tool
+}  // namespace demo

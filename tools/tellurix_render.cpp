@@ -71,7 +71,7 @@ struct Options {
 Options g_opt;
 int g_status = kExitOk;
 
-bool ParseSize(const char* s, int* w, int* h) {
+bool parseSize(const char* s, int* w, int* h) {
   char* end = nullptr;
   errno = 0;
   const long a = std::strtol(s, &end, 10);
@@ -86,7 +86,7 @@ bool ParseSize(const char* s, int* w, int* h) {
 }
 
 // 0 to run, kExitOk after --help, kExitBadArguments.
-int ParseArgs(int argc, char** argv, Options* opt, bool* help) {
+int parseArgs(int argc, char** argv, Options* opt, bool* help) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -98,7 +98,7 @@ int ParseArgs(int argc, char** argv, Options* opt, bool* help) {
       opt->panel = true;
     } else if (a == "--size" || a.rfind("--size=", 0) == 0) {
       const char* v = a == "--size" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 7;
-      if (v == nullptr || !ParseSize(v, &opt->width, &opt->height)) {
+      if (v == nullptr || !parseSize(v, &opt->width, &opt->height)) {
         std::fprintf(stderr, "tellurix-render: --size needs WxH, each 1 to %d\n%s", kMaxSide,
                      kUsage);
         return kExitBadArguments;
@@ -119,7 +119,7 @@ int ParseArgs(int argc, char** argv, Options* opt, bool* help) {
   return 0;
 }
 
-bool ReadFile(const std::string& path, std::string* text, std::string* error) {
+bool readFile(const std::string& path, std::string* text, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     *error = path + ": " + std::strerror(errno);
@@ -136,7 +136,7 @@ bool ReadFile(const std::string& path, std::string* text, std::string* error) {
 
 // The main window's paint, without the window: the replay of what is new;
 // and the panel's buttons drawn as the main window draws them.
-LRESULT RenderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT renderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DRAWITEM) return drawWinButton(hWnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
   if (msg != WM_PAINT) return DefWindowProc(hWnd, msg, wParam, lParam);
   PAINTSTRUCT ps{};
@@ -153,9 +153,9 @@ LRESULT RenderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A top-level window whose client is exactly width x height.
-HWND MakeWindow(HINSTANCE instance, int width, int height) {
+HWND makeWindow(HINSTANCE instance, int width, int height) {
   WNDCLASS wc{};
-  wc.lpfnWndProc = RenderWndProc;
+  wc.lpfnWndProc = renderWndProc;
   wc.hInstance = instance;
   wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kClassName;
@@ -172,22 +172,22 @@ HWND MakeWindow(HINSTANCE instance, int width, int height) {
   return h;
 }
 
-void Pump() {
+void pump() {
   MSG msg{};
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
-int RenderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
+int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   std::string text;
   std::string error;
-  std::vector<render_tool::Block> blocks;
-  if (!ReadFile(g_opt.input, &text, &error) ||
-      !render_tool::ReadInput(text, g_opt.input, &blocks, &error)) {
+  std::vector<demo::Block> blocks;
+  if (!readFile(g_opt.input, &text, &error) ||
+      !demo::ReadInput(text, g_opt.input, &blocks, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kExitBadInput;
   }
 
-  const HWND h = MakeWindow(instance, g_opt.width, g_opt.height);
+  const HWND h = makeWindow(instance, g_opt.width, g_opt.height);
   if (h == 0) {
     std::fprintf(stderr, "tellurix-render: no window of %dx%d\n", g_opt.width, g_opt.height);
     return kExitCannotWrite;
@@ -200,9 +200,9 @@ int RenderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   showButtons = g_opt.panel ? 1 : 0;
   initWinTextLinesSound();
   updateShowButtons(h);
-  Pump();
+  pump();
 
-  render_tool::Collector collector(
+  demo::Collector collector(
       [](int line) {
         std::fprintf(stderr, "%s:%d: the line does not decode; skipped\n", g_opt.input.c_str(), line);
       },
@@ -210,10 +210,10 @@ int RenderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
         InvalidateRect(h, &lcdBoarderRect, FALSE);
         UpdateWindow(h);
       });
-  for (const render_tool::Block& b : blocks) collector.Feed(b);
+  for (const demo::Block& b : blocks) collector.Feed(b);
   // Flashing lamps are drawn in their lit phase.
   if (flash_state == 0) flashLamps(h);
-  Pump();
+  pump();
 
   RECT all{};
   GetClientRect(h, &all);
@@ -228,7 +228,7 @@ int RenderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
 
 int main(int argc, char** argv) {
   bool help = false;
-  const int parsed = ParseArgs(argc, argv, &g_opt, &help);
+  const int parsed = parseArgs(argc, argv, &g_opt, &help);
   if (help) {
     std::fputs(kUsage, stdout);
     return kExitOk;
@@ -238,6 +238,6 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  g_status = PlatformRun(qtArgc, qtArgv, RenderMain);
+  g_status = PlatformRun(qtArgc, qtArgv, renderMain);
   return g_status;
 }

@@ -23,31 +23,31 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"nothing", {}, Action::kRun, "", "", {}, ""},
-    {"port", {"--port", "/dev/ttyUSB0"}, Action::kRun, "/dev/ttyUSB0", "", {}, ""},
-    {"port_equals", {"--port=/dev/serial/by-id/x"}, Action::kRun, "/dev/serial/by-id/x", "", {}, ""},
-    {"capture", {"--capture", "s.cap"}, Action::kRun, "", "s.cap", {}, ""},
-    {"capture_equals", {"--capture=s.cap"}, Action::kRun, "", "s.cap", {}, ""},
-    {"both_last_wins", {"--port", "a", "--capture", "c", "--port", "b"}, Action::kRun, "b", "c", {}, ""},
-    {"help", {"--help"}, Action::kHelp, "", "", {}, ""},
-    {"version", {"--version"}, Action::kVersion, "", "", {}, ""},
-    {"help_before_unknown", {"--help", "--bogus"}, Action::kHelp, "", "", {}, ""},
-    {"unknown_before_help", {"--bogus", "--help"}, Action::kBadArguments, "", "", {}, "unknown argument --bogus"},
-    {"unknown_long", {"--ports", "x"}, Action::kBadArguments, "", "", {}, "unknown argument --ports"},
-    {"unknown_short", {"-p", "x"}, Action::kBadArguments, "", "", {}, "unknown argument -p"},
-    {"positional", {"/dev/ttyS0"}, Action::kBadArguments, "", "", {}, "unknown argument /dev/ttyS0"},
-    {"port_missing", {"--port"}, Action::kBadArguments, "", "", {}, "--port needs a value"},
-    {"port_empty", {"--port="}, Action::kBadArguments, "", "", {}, "--port needs a value"},
-    {"port_then_option", {"--port", "--capture", "x"}, Action::kBadArguments, "", "", {}, "--port needs a value"},
-    {"capture_missing", {"--capture"}, Action::kBadArguments, "", "", {}, "--capture needs a value"},
-    {"help_with_value", {"--help=yes"}, Action::kBadArguments, "", "", {}, "--help takes no value"},
-    {"qt_platform", {"-platform", "offscreen"}, Action::kRun, "", "", {"-platform", "offscreen"}, ""},
-    {"qt_double_dash", {"--platform", "offscreen"}, Action::kRun, "", "", {"--platform", "offscreen"}, ""},
+    {"nothing", {}, Action::Run, "", "", {}, ""},
+    {"port", {"--port", "/dev/ttyUSB0"}, Action::Run, "/dev/ttyUSB0", "", {}, ""},
+    {"port_equals", {"--port=/dev/serial/by-id/x"}, Action::Run, "/dev/serial/by-id/x", "", {}, ""},
+    {"capture", {"--capture", "s.cap"}, Action::Run, "", "s.cap", {}, ""},
+    {"capture_equals", {"--capture=s.cap"}, Action::Run, "", "s.cap", {}, ""},
+    {"both_last_wins", {"--port", "a", "--capture", "c", "--port", "b"}, Action::Run, "b", "c", {}, ""},
+    {"help", {"--help"}, Action::Help, "", "", {}, ""},
+    {"version", {"--version"}, Action::Version, "", "", {}, ""},
+    {"help_before_unknown", {"--help", "--bogus"}, Action::Help, "", "", {}, ""},
+    {"unknown_before_help", {"--bogus", "--help"}, Action::BadArguments, "", "", {}, "unknown argument --bogus"},
+    {"unknown_long", {"--ports", "x"}, Action::BadArguments, "", "", {}, "unknown argument --ports"},
+    {"unknown_short", {"-p", "x"}, Action::BadArguments, "", "", {}, "unknown argument -p"},
+    {"positional", {"/dev/ttyS0"}, Action::BadArguments, "", "", {}, "unknown argument /dev/ttyS0"},
+    {"port_missing", {"--port"}, Action::BadArguments, "", "", {}, "--port needs a value"},
+    {"port_empty", {"--port="}, Action::BadArguments, "", "", {}, "--port needs a value"},
+    {"port_then_option", {"--port", "--capture", "x"}, Action::BadArguments, "", "", {}, "--port needs a value"},
+    {"capture_missing", {"--capture"}, Action::BadArguments, "", "", {}, "--capture needs a value"},
+    {"help_with_value", {"--help=yes"}, Action::BadArguments, "", "", {}, "--help takes no value"},
+    {"qt_platform", {"-platform", "offscreen"}, Action::Run, "", "", {"-platform", "offscreen"}, ""},
+    {"qt_double_dash", {"--platform", "offscreen"}, Action::Run, "", "", {"--platform", "offscreen"}, ""},
     {"qt_mixed_in_order",
      {"-display", ":1", "--port", "/dev/x", "-reverse", "-style", "fusion"},
-     Action::kRun, "/dev/x", "", {"-display", ":1", "-reverse", "-style", "fusion"}, ""},
-    {"qt_value_missing", {"-platform"}, Action::kBadArguments, "", "", {}, "-platform needs a value"},
-    {"qt_qmljsdebugger", {"-qmljsdebugger=port:1234"}, Action::kRun, "", "", {"-qmljsdebugger=port:1234"}, ""},
+     Action::Run, "/dev/x", "", {"-display", ":1", "-reverse", "-style", "fusion"}, ""},
+    {"qt_value_missing", {"-platform"}, Action::BadArguments, "", "", {}, "-platform needs a value"},
+    {"qt_qmljsdebugger", {"-qmljsdebugger=port:1234"}, Action::Run, "", "", {"-qmljsdebugger=port:1234"}, ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -65,7 +65,7 @@ TEST_P(OptionTable, ReadsAsListed) {
   const tellurix_app::Options opt =
       tellurix_app::ParseOptions(static_cast<int>(storage.size()), argv.data());
   EXPECT_EQ(opt.action, c.action);
-  if (c.action == Action::kBadArguments) {
+  if (c.action == Action::BadArguments) {
     EXPECT_NE(opt.error.find(c.error), std::string::npos) << opt.error;
     return;
   }
@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionTable, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OptionExit, StatusByAction) {
-  EXPECT_EQ(tellurix_app::ExitStatusOf(Action::kHelp), 0);
-  EXPECT_EQ(tellurix_app::ExitStatusOf(Action::kVersion), 0);
-  EXPECT_EQ(tellurix_app::ExitStatusOf(Action::kBadArguments), 2);
+  EXPECT_EQ(tellurix_app::ExitStatusOf(Action::Help), 0);
+  EXPECT_EQ(tellurix_app::ExitStatusOf(Action::Version), 0);
+  EXPECT_EQ(tellurix_app::ExitStatusOf(Action::BadArguments), 2);
 }
 
 }  // namespace

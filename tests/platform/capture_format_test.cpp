@@ -10,8 +10,8 @@
 
 namespace {
 
-using capture::Kind;
-using capture::Record;
+using platform_capture::Kind;
+using platform_capture::Record;
 
 std::string AllBytes() {
   std::string s;
@@ -27,19 +27,19 @@ TEST(CaptureFormat, EveryByteRoundTripsAndTheLineHoldsNoControlCharacter) {
   payloads.push_back("$30 $34 ");   // a trailing space survives an editor
   payloads.push_back(" \\x41\\");
   for (const std::string& p : payloads) {
-    for (Kind k : {Kind::kReceived, Kind::kSent}) {
+    for (Kind k : {Kind::Received, Kind::Sent}) {
       Record r;
       r.ms = 123456789012ULL;
       r.kind = k;
       r.bytes = p;
-      const std::string line = capture::FormatRecord(r);
+      const std::string line = platform_capture::FormatRecord(r);
       ASSERT_EQ(line.back(), '\n');
       const std::string body = line.substr(0, line.size() - 1);
       for (char c : body) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int(c);
       EXPECT_NE(body.back(), ' ');
       Record back;
       std::string why;
-      ASSERT_EQ(capture::ParseLine(body, &back, &why), 1) << why << " in " << body;
+      ASSERT_EQ(platform_capture::ParseLine(body, &back, &why), 1) << why << " in " << body;
       EXPECT_EQ(back.ms, r.ms);
       EXPECT_EQ(back.kind, k);
       EXPECT_EQ(back.bytes, p);
@@ -50,13 +50,13 @@ TEST(CaptureFormat, EveryByteRoundTripsAndTheLineHoldsNoControlCharacter) {
 TEST(CaptureFormat, ElementLinesStaySearchable) {
   Record r;
   r.ms = 12;
-  r.kind = Kind::kReceived;
+  r.kind = Kind::Received;
   r.bytes = "$30 $34 \r$20 $4a \r";
-  EXPECT_EQ(capture::FormatRecord(r), "12 rx $30 $34 \\r$20 $4a \\r\n");
+  EXPECT_EQ(platform_capture::FormatRecord(r), "12 rx $30 $34 \\r$20 $4a \\r\n");
 }
 
 TEST(CaptureFormat, SessionReadsBackInOrder) {
-  const std::string text = std::string(capture::kHeader) +
+  const std::string text = std::string(platform_capture::kHeader) +
                            "\n# a comment\n\n"
                            "0 open /dev/pts/7\n"
                            "5 rx $30 $34 \\r\n"
@@ -66,17 +66,17 @@ TEST(CaptureFormat, SessionReadsBackInOrder) {
   std::vector<Record> rs;
   std::vector<int> lines;
   std::string error;
-  ASSERT_TRUE(capture::ParseCapture(text, "s.cap", &rs, &error, &lines)) << error;
+  ASSERT_TRUE(platform_capture::ParseCapture(text, "s.cap", &rs, &error, &lines)) << error;
   ASSERT_EQ(rs.size(), 5u);
-  EXPECT_EQ(rs[0].kind, Kind::kOpen);
+  EXPECT_EQ(rs[0].kind, Kind::Open);
   EXPECT_EQ(rs[0].bytes, "/dev/pts/7");
-  EXPECT_EQ(rs[1].kind, Kind::kReceived);
+  EXPECT_EQ(rs[1].kind, Kind::Received);
   EXPECT_EQ(rs[1].bytes, "$30 $34 \r");
-  EXPECT_EQ(rs[2].kind, Kind::kSent);
+  EXPECT_EQ(rs[2].kind, Kind::Sent);
   EXPECT_EQ(rs[2].bytes, "\x11");
-  EXPECT_EQ(rs[3].kind, Kind::kError);
+  EXPECT_EQ(rs[3].kind, Kind::Error);
   EXPECT_EQ(rs[3].errorWord, -32768);
-  EXPECT_EQ(rs[4].kind, Kind::kClose);
+  EXPECT_EQ(rs[4].kind, Kind::Close);
   EXPECT_EQ(rs[4].ms, 10u);
   EXPECT_EQ(lines, (std::vector<int>{4, 5, 6, 7, 8}));
 }
@@ -111,10 +111,10 @@ class BadCapture : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadCapture, StopsAtItsLine) {
   const BadCase& c = GetParam();
-  const std::string text = std::string(capture::kHeader) + "\n" + c.body;
+  const std::string text = std::string(platform_capture::kHeader) + "\n" + c.body;
   std::vector<Record> rs;
   std::string error;
-  EXPECT_FALSE(capture::ParseCapture(text, "c.cap", &rs, &error));
+  EXPECT_FALSE(platform_capture::ParseCapture(text, "c.cap", &rs, &error));
   EXPECT_EQ(error, c.error);
 }
 
@@ -124,19 +124,19 @@ INSTANTIATE_TEST_SUITE_P(Capture, BadCapture, ::testing::ValuesIn(kBad),
 TEST(CaptureFormat, HeaderComesFirst) {
   std::vector<Record> rs;
   std::string error;
-  EXPECT_FALSE(capture::ParseCapture("0 rx $30\n", "x.txt", &rs, &error));
+  EXPECT_FALSE(platform_capture::ParseCapture("0 rx $30\n", "x.txt", &rs, &error));
   EXPECT_EQ(error.rfind("x.txt:1: not a capture", 0), 0u) << error;
-  EXPECT_FALSE(capture::ParseCapture("", "x.txt", &rs, &error));
-  EXPECT_FALSE(capture::ReadCapture("/nonexistent/dir/x.cap", &rs, &error));
+  EXPECT_FALSE(platform_capture::ParseCapture("", "x.txt", &rs, &error));
+  EXPECT_FALSE(platform_capture::ReadCapture("/nonexistent/dir/x.cap", &rs, &error));
   EXPECT_EQ(error, "/nonexistent/dir/x.cap: No such file or directory");
 }
 
 TEST(CaptureFormat, OverlongLineIsRefused) {
-  const std::string text = std::string(capture::kHeader) + "\n0 rx " +
-                           std::string(capture::kMaxLineChars, 'a') + "\n";
+  const std::string text = std::string(platform_capture::kHeader) + "\n0 rx " +
+                           std::string(platform_capture::kMaxLineChars, 'a') + "\n";
   std::vector<Record> rs;
   std::string error;
-  EXPECT_FALSE(capture::ParseCapture(text, "c.cap", &rs, &error));
+  EXPECT_FALSE(platform_capture::ParseCapture(text, "c.cap", &rs, &error));
   EXPECT_EQ(error, "c.cap:2: line too long");
 }
 

@@ -36,10 +36,10 @@ class Capture : public AppTest {
     CaptureStop();
     AppTest::TearDown();
   }
-  std::vector<capture::Record> ReadBack(const std::string& path) {
-    std::vector<capture::Record> records;
+  std::vector<platform_capture::Record> ReadBack(const std::string& path) {
+    std::vector<platform_capture::Record> records;
     std::string error;
-    EXPECT_TRUE(capture::ReadCapture(path, &records, &error)) << error;
+    EXPECT_TRUE(platform_capture::ReadCapture(path, &records, &error)) << error;
     return records;
   }
 };
@@ -68,18 +68,18 @@ TEST_F(Capture, SessionOnAPtyReadsBackByteForByteInOrder) {
   ASSERT_FALSE(Connected());
   CaptureStop();
 
-  const std::vector<capture::Record> rs = ReadBack(path);
+  const std::vector<platform_capture::Record> rs = ReadBack(path);
   ASSERT_GE(rs.size(), 5u);
-  EXPECT_EQ(rs.front().kind, capture::Kind::kOpen);
+  EXPECT_EQ(rs.front().kind, platform_capture::Kind::Open);
   EXPECT_EQ(rs.front().bytes, host_.slave);
-  EXPECT_EQ(rs.back().kind, capture::Kind::kClose);
+  EXPECT_EQ(rs.back().kind, platform_capture::Kind::Close);
   std::string rx, tx;
-  std::vector<capture::Kind> order;
-  for (const capture::Record& r : rs) {
-    if (r.kind == capture::Kind::kReceived) rx += r.bytes;
-    if (r.kind == capture::Kind::kSent) tx += r.bytes;
+  std::vector<platform_capture::Kind> order;
+  for (const platform_capture::Record& r : rs) {
+    if (r.kind == platform_capture::Kind::Received) rx += r.bytes;
+    if (r.kind == platform_capture::Kind::Sent) tx += r.bytes;
     if (order.empty() || order.back() != r.kind) order.push_back(r.kind);
-    if (r.kind == capture::Kind::kError) {
+    if (r.kind == platform_capture::Kind::Error) {
       EXPECT_EQ(r.errorWord, 1024);
     }
   }
@@ -91,9 +91,9 @@ TEST_F(Capture, SessionOnAPtyReadsBackByteForByteInOrder) {
   std::erase_if(sent, [](char c) { return c == '\x11' || c == '\x13'; });
   EXPECT_EQ(rx, sent);
   EXPECT_EQ(tx, kPress);
-  EXPECT_EQ(order, (std::vector<capture::Kind>{capture::Kind::kOpen, capture::Kind::kReceived,
-                                               capture::Kind::kSent, capture::Kind::kError,
-                                               capture::Kind::kClose}));
+  EXPECT_EQ(order, (std::vector<platform_capture::Kind>{platform_capture::Kind::Open, platform_capture::Kind::Received,
+                                               platform_capture::Kind::Sent, platform_capture::Kind::Error,
+                                               platform_capture::Kind::Close}));
 }
 
 TEST_F(Capture, UnwritablePathSaysSoOnceAndTheProgramRunsWithout) {

@@ -94,12 +94,12 @@ struct Host {
 };
 
 std::string HostSide(const char* path) {
-  std::vector<capture::Record> records;
+  std::vector<platform_capture::Record> records;
   std::string error;
-  EXPECT_TRUE(capture::ReadCapture(path, &records, &error)) << error;
+  EXPECT_TRUE(platform_capture::ReadCapture(path, &records, &error)) << error;
   std::string bytes;
-  for (const capture::Record& r : records) {
-    if (r.kind == capture::Kind::kReceived) bytes += r.bytes;
+  for (const platform_capture::Record& r : records) {
+    if (r.kind == platform_capture::Kind::Received) bytes += r.bytes;
   }
   return bytes;
 }

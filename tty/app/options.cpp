@@ -31,7 +31,7 @@ const char kVersionText[] = "tellurix " TLRX_VERSION "\n";
 
 namespace {
 
-enum class Ours { kPort, kCapture, kHelp, kVersion };
+enum class Ours { Port, Capture, Help, Version };
 
 struct OurOption {
   const char* name;   // with its two dashes
@@ -40,10 +40,10 @@ struct OurOption {
 };
 
 constexpr OurOption kOurOptions[] = {
-    {"--port", true, Ours::kPort},
-    {"--capture", true, Ours::kCapture},
-    {"--help", false, Ours::kHelp},
-    {"--version", false, Ours::kVersion},
+    {"--port", true, Ours::Port},
+    {"--capture", true, Ours::Capture},
+    {"--help", false, Ours::Help},
+    {"--version", false, Ours::Version},
 };
 
 struct QtOption {
@@ -65,14 +65,14 @@ constexpr QtOption kQtOptions[] = {
 
 // The option name without its one or two leading dashes, or "" when the
 // argument is not an option.
-std::string_view DashesOff(std::string_view arg) {
+std::string_view dashesOff(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '-') return {};
   arg.remove_prefix(arg[1] == '-' ? 2 : 1);
   return arg;
 }
 
-const QtOption* FindQt(std::string_view arg) {
-  const std::string_view name = DashesOff(arg);
+const QtOption* findQt(std::string_view arg) {
+  const std::string_view name = dashesOff(arg);
   if (name.empty()) return nullptr;
   for (const QtOption& o : kQtOptions) {
     if (name == o.name) return &o;
@@ -80,7 +80,7 @@ const QtOption* FindQt(std::string_view arg) {
   return nullptr;
 }
 
-bool UsableValue(const char* v) { return v != nullptr && v[0] != '\0' && v[0] != '-'; }
+bool usableValue(const char* v) { return v != nullptr && v[0] != '\0' && v[0] != '-'; }
 
 }  // namespace
 
@@ -88,12 +88,12 @@ Options ParseOptions(int argc, char** argv) {
   Options opt;
   if (argc > 0 && argv != nullptr) opt.qtArgs.push_back(argv[0]);
   auto fail = [&opt](const std::string& why) {
-    if (opt.action == Action::kRun) {
-      opt.action = Action::kBadArguments;
+    if (opt.action == Action::Run) {
+      opt.action = Action::BadArguments;
       opt.error = why;
     }
   };
-  for (int i = 1; i < argc && opt.action == Action::kRun; ++i) {
+  for (int i = 1; i < argc && opt.action == Action::Run; ++i) {
     const std::string_view arg = argv[i];
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
@@ -110,9 +110,9 @@ Options ParseOptions(int argc, char** argv) {
           v = argv[i] + eq + 1;
         } else if (i + 1 < argc) {
           v = argv[i + 1];
-          if (UsableValue(v)) ++i;
+          if (usableValue(v)) ++i;
         }
-        if (!UsableValue(v)) {
+        if (!usableValue(v)) {
           fail(std::string(ours->name) + " needs a value");
           break;
         }
@@ -122,15 +122,15 @@ Options ParseOptions(int argc, char** argv) {
         break;
       }
       switch (ours->what) {
-        case Ours::kPort: opt.port = value; break;
-        case Ours::kCapture: opt.capture = value; break;
-        case Ours::kHelp: opt.action = Action::kHelp; break;
-        case Ours::kVersion: opt.action = Action::kVersion; break;
+        case Ours::Port: opt.port = value; break;
+        case Ours::Capture: opt.capture = value; break;
+        case Ours::Help: opt.action = Action::Help; break;
+        case Ours::Version: opt.action = Action::Version; break;
       }
       continue;
     }
 
-    if (const QtOption* qt = FindQt(arg)) {
+    if (const QtOption* qt = findQt(arg)) {
       opt.qtArgs.push_back(argv[i]);
       if (qt->takesValue) {
         if (i + 1 >= argc) {
@@ -152,7 +152,7 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 int ExitStatusOf(Action action) {
-  return action == Action::kBadArguments ? kExitBadArguments : kExitInformation;
+  return action == Action::BadArguments ? kExitBadArguments : kExitInformation;
 }
 
 }  // namespace tellurix_app

@@ -20,14 +20,14 @@ inline constexpr int kExitInformation = 0;     // --help, --version
 inline constexpr int kExitBadArguments = 2;    // unknown option, missing value
 
 enum class Action {
-  kRun,            // start the program
-  kHelp,           // print kUsage on standard output, exit 0
-  kVersion,        // print the version on standard output, exit 0
-  kBadArguments,   // print `error` and kUsage on standard error, exit 2
+  Run,            // start the program
+  Help,           // print kUsage on standard output, exit 0
+  Version,        // print the version on standard output, exit 0
+  BadArguments,   // print `error` and kUsage on standard error, exit 2
 };
 
 struct Options {
-  Action action = Action::kRun;
+  Action action = Action::Run;
   std::string port;      // --port DEVICE; empty: the [ports] mapping stands
   std::string capture;   // --capture FILE; empty: nothing is captured
   // argv[0], then Qt's options and their values in their order, then a

@@ -17,7 +17,7 @@ namespace {
 
 // --port: the device stands in for the port that "Port" names, read as
 // start-up will read it.
-void UsePort(const std::string& device) {
+void usePort(const std::string& device) {
   const int port = static_cast<BYTE>(
       GetPrivateProfileInt(gszAppName, gszIniPort, TTY_DEFAULT_PORT, gszIniFileName));
   if (!SetPortDeviceForRun(port, device)) {
@@ -31,19 +31,19 @@ int main(int argc, char** argv) {
   using namespace tellurix_app;
   Options opt = ParseOptions(argc, argv);
   switch (opt.action) {
-    case Action::kHelp:
+    case Action::Help:
       std::fputs(kUsage, stdout);
       return ExitStatusOf(opt.action);
-    case Action::kVersion:
+    case Action::Version:
       std::fputs(kVersionText, stdout);
       return ExitStatusOf(opt.action);
-    case Action::kBadArguments:
+    case Action::BadArguments:
       std::fprintf(stderr, "tellurix: %s\n%s", opt.error.c_str(), kUsage);
       return ExitStatusOf(opt.action);
-    case Action::kRun:
+    case Action::Run:
       break;
   }
-  if (!opt.port.empty()) UsePort(opt.port);
+  if (!opt.port.empty()) usePort(opt.port);
   // A capture that cannot be written has said so; the program runs without.
   if (!opt.capture.empty()) CaptureStart(opt.capture);
   SetUpProgramExtras();
