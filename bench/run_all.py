@@ -62,11 +62,11 @@ def main():
     b = os.path.abspath(args.build)
     rows = []   # (figure, value, against)
 
-    codec = gbench(f"{b}/bench/codec/bench_codec", ".")
+    codec = gbench(f"{b}/bench/codec/codec_bench", ".")
     for name, r in codec.items():
         if "x_line_rate" in r:
             rows.append((f"decode {name}", f"{r['x_line_rate']:.0f} x", "line rate (3840 B/s)"))
-    inp = gbench(f"{b}/bench/input/bench_input", ".")
+    inp = gbench(f"{b}/bench/input/input_bench", ".")
     for name, r in inp.items():
         if "x_line_rate" in r:
             rows.append((f"line collector {name}", f"{r['x_line_rate']:.0f} x", "line rate"))

@@ -19,10 +19,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/capture.h"
 #include "platform/comm_internal.h"
 #include "platform/comm_net.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
+#include "platform/port_override.h"
 
 // ===========================================================================
 // The port table
@@ -66,8 +68,10 @@ int portNumber(const char* name) {
   return n <= kCommMaxPortNumber ? n : 0;
 }
 
-// The [ports] line of port n, blanks removed; "" when there is none.
+// The [ports] line of port n, blanks removed; "" when there is none. A
+// device given on the command line for port n stands in for the line.
 std::string mappedPath(int n) {
+  if (std::string run = PortDeviceForRun(n); !run.empty()) return run;
   char key[8];
   wsprintf(key, "COM%d", n);
   char path[kMaxDevicePath];
@@ -238,6 +242,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.dcb = dcbFromTermios(id, t);
   p.haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
   makeWatches(id, &p);
+  CaptureOpened(path);
   return id;
 }
 
@@ -255,6 +260,7 @@ int CloseComm(int id) {
   p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
   closeFd(p->ops, p->fd);
   *p = CommPort{};
+  CaptureClosed();
   return 0;
 }
 

@@ -9,6 +9,11 @@
 //                    line rate (3840 B/s), as a share of one core, by client
 //                    width (4:3)
 //   BM_IdleCpu       the same with the line idle, and after the device vanished
+//   BM_CaptureAtLineRate  the session capture's own processor time for ten
+//                    seconds of the line rate's traffic (one record a line,
+//                    flushed to a real file), as a share of one core
+//   BM_LineRateCpuCaptured  BM_LineRateCpu at 1280 with the capture on, to
+//                    set beside BM_LineRateCpu/1280 of the same run
 //
 // The receive path's observer times the line collector's return (its paint
 // is done by then); the display list's record counts say what was appended
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tools/pty_pair.h"
@@ -91,7 +97,7 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open(demo::PtySlave::kRawHeld)) return false;
+    if (!host.Open(demo::PtySlave::RawHeld)) return false;
     std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
     resetInputFile();
     showButtons = 0;
@@ -282,5 +288,58 @@ void BM_IdleCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten seconds of line-rate traffic as the program reads it (one 33-byte
+// line a read, about 116 a second) written to a capture on disk.
+void BM_CaptureAtLineRate(benchmark::State& state) {
+  constexpr double kSeconds = 10.0;
+  for (auto _ : state) {
+    char dir[] = "/tmp/tlrx-bench-cap-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+      state.SkipWithError("no directory");
+      return;
+    }
+    const std::string path = std::string(dir) + "/bench.cap";
+    if (!CaptureStart(path)) {
+      state.SkipWithError("no capture");
+      return;
+    }
+    const std::string one = PolylineLine(0);
+    const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
+    std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
+    for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
+    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    for (const std::string& line : lines) CaptureReceived(line.data(), line.size());
+    const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+    CaptureStop();
+    std::error_code ec;
+    state.counters["capture_cpu_pct"] = cpu / kSeconds * 100.0;
+    state.counters["records"] = static_cast<double>(reads);
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
+    std::filesystem::remove_all(dir, ec);
+  }
+}
+BENCHMARK(BM_CaptureAtLineRate)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LineRateCpuCaptured(benchmark::State& state) {
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(1280, 960)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    if (!CaptureStart(prog.windir + "/line-rate.cap")) {
+      state.SkipWithError("no capture");
+      return;
+    }
+    ResetCounters();
+    long lines = 0;
+    const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
+    CaptureStop();
+    state.counters["cpu_share_pct"] = share * 100.0;
+    state.counters["lines_sent"] = static_cast<double>(lines);
+  }
+}
+BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
