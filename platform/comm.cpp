@@ -21,6 +21,7 @@
 
 #include "platform/capture.h"
 #include "platform/comm_internal.h"
+#include "platform/comm_net.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
 #include "platform/port_override.h"
@@ -197,7 +198,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
 
   std::string path = mappedPath(n);
   if (path.empty()) path = defaultPath(n);
-  if (path[0] != '/') return IE_HARDWARE;   // only absolute paths from the file
+  // Only absolute paths from the file, or a network port's address.
+  if (path[0] != '/' && comm_net_device_ops_for(path.c_str()) == nullptr) return IE_HARDWARE;
 
   const CommDeviceOps* ops = comm_device_ops_for(path.c_str());
   const int fd = ops->open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
