@@ -2,7 +2,10 @@
 // lines to the master side while the main thread runs the program's queue.
 //
 //   BM_LineLatency   time from writing a line's CR to the end of the paint
-//                    that draws it, as percentiles of a 16.7 ms frame
+//                    that draws it, as percentiles of a 16.7 ms frame; the
+//                    second argument is the port: 0 the pty itself, 1 and 2
+//                    the pty behind a real ser2net on loopback, reached as
+//                    "tcp:" and "rfc2217:"
 //   BM_Burst1MB      1 MB of element lines written unpaced: every record
 //                    appended and replayed, time against the 38400-baud line
 //   BM_LineRateCpu   main-thread processor time while the host sends at the
@@ -41,6 +44,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tools/pty_pair.h"
+#include "tools/ser2net_server.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
@@ -93,19 +97,30 @@ double ThreadClockSeconds() {
 }
 
 // The program started headless on a fresh pseudo-terminal.
+// How the program reaches the pty: directly, or through ser2net.
+enum class PortKind { Local, Tcp, Rfc2217 };
+
 struct Program {
   demo::PtyPair host;
+  demo::Ser2netServer server;
   std::string windir;
   HWND hWnd = 0;
 
-  bool Start(int width = 1280, int height = 960) {
+  bool Start(int width = 1280, int height = 960, PortKind kind = PortKind::Local) {
     tlrx_test::ResetPlatform();
     char dir[] = "/tmp/tlrx-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
     if (!host.Open(demo::PtySlave::RawHeld)) return false;
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
+    std::string port = host.slave;
+    if (kind != PortKind::Local) {
+      std::string error;
+      const auto form = kind == PortKind::Tcp ? demo::Ser2netForm::Raw : demo::Ser2netForm::Rfc2217;
+      if (!server.Start(form, host.slave, &error)) return false;
+      port = server.PortLine();
+    }
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << port << "\r\n";
     resetInputFile();
     showButtons = 0;
     lpfnTTYBlockObserver = BlockPainted;
@@ -130,6 +145,7 @@ struct Program {
     tlrx_test::PumpMessages();
     tlrx_test::ResetPlatform();
     lpfnTTYBlockObserver = nullptr;
+    server.Stop();
     host.Close();
     std::error_code ec;
     std::filesystem::remove_all(windir, ec);
@@ -152,10 +168,13 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_LineLatency(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
+  const auto kind = static_cast<PortKind>(state.range(1));
+  constexpr const char* kKindNames[] = {"pty", "ser2net tcp:", "ser2net rfc2217:"};
+  state.SetLabel(kKindNames[state.range(1)]);
   for (auto _ : state) {
     Program prog;
-    if (!prog.Start()) {
-      state.SkipWithError("no program");
+    if (!prog.Start(1280, 960, kind)) {
+      state.SkipWithError(kind == PortKind::Local ? "no program" : "no program on ser2net");
       return;
     }
     ResetCounters();
@@ -199,7 +218,7 @@ void BM_LineLatency(benchmark::State& state) {
     state.counters["max_frames"] = Percentile(ms, 1.0) / kFrameMs;
   }
 }
-BENCHMARK(BM_LineLatency)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLatency)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Burst1MB(benchmark::State& state) {
   constexpr std::size_t kBytes = 1u << 20;
