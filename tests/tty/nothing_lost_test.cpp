@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "platform/surface_memory.h"
 #include "platform/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
@@ -387,6 +388,94 @@ TEST_F(NothingLost, ManyUpdatesWithoutAClearSurviveAResize) {
   for (int y = 0; y < after.height(); ++y)
     for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
   EXPECT_EQ(differing, 0);
+}
+
+// --- Windows and memory -------------------------------------------------------
+
+// Resident memory under a sanitizer counts its quarantine of freed blocks,
+// not what the program keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMeansKept = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMeansKept = false;
+#else
+constexpr bool kResidentMeansKept = true;
+#endif
+#else
+constexpr bool kResidentMeansKept = true;
+#endif
+
+QImage LcdPixels(HWND hWnd) { return tlrx_test::Surface(hWnd).copy(); }
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+TEST_F(NothingLost, MemoryGoesBackDownAfterAResizeStorm) {
+  if (!kResidentMeansKept) GTEST_SKIP() << "resident memory is the sanitizer's here";
+  Start();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  ASSERT_TRUE(host_.Write(kTypicalEvent));
+  ASSERT_TRUE(WaitCollected(sizeof kTypicalEvent - 1));
+  // Warm up once, so what the first large paint sets up for good (font
+  // caches, the text run cache) counts in the starting figure.
+  tlrx_test::ResizeClient(hWnd_, 2600, 1900);
+  tlrx_test::PumpMessages();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  const QImage before = LcdPixels(hWnd_);
+  const long start = ResidentKiB();
+  std::mt19937 rng(500);
+  for (int i = 0; i < 500; ++i) {
+    tlrx_test::ResizeClient(hWnd_, 640 + static_cast<int>(rng() % 2000),
+                            480 + static_cast<int>(rng() % 1400));
+    tlrx_test::PumpMessages();
+  }
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  const long end = ResidentKiB();
+  EXPECT_LE(end * 10, start * 12) << "resident " << start << " KiB before, " << end << " after";
+  EXPECT_EQ(DifferingPixels(LcdPixels(hWnd_), before), 0) << "the picture is back at the old size";
+}
+
+// A window far larger than a surface may be, with memory short too: the
+// program draws what fits, and the picture is whole again at the old size.
+TEST_F(NothingLost, AHugeWindowIsNoCrashAndThePictureComesBack) {
+  Start();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  ASSERT_TRUE(host_.Write(kTypicalEvent));
+  ASSERT_TRUE(WaitCollected(sizeof kTypicalEvent - 1));
+  tlrx_test::PumpMessages();
+  const QImage before = LcdPixels(hWnd_);
+  ::testing::internal::CaptureStderr();
+  tlrx_test::ResizeClient(hWnd_, 16383, 16383);
+  tlrx_test::PumpMessages();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  tlrx_test::LimitSurfaceBytes(64u << 20);
+  tlrx_test::ResizeClient(hWnd_, 16000, 12000);
+  tlrx_test::PumpMessages();
+  const std::size_t now = CollectedBytes();
+  ASSERT_TRUE(host_.Write(kOtherDiagonal));
+  ASSERT_TRUE(WaitCollected(now + sizeof kOtherDiagonal - 1));
+  tlrx_test::PumpMessages();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("8192 x 8192"), std::string::npos) << said;
+  EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
+  const QImage huge = tlrx_test::Surface(hWnd_);
+  EXPECT_LE(static_cast<std::size_t>(huge.width()) * static_cast<std::size_t>(huge.height()) * 4, 64u << 20);
+  EXPECT_FALSE(huge.isNull());
+  tlrx_test::LimitSurfaceBytes(0);
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  EXPECT_TRUE(BlackNear(MapLcd(10, 200), 1)) << "the line drawn while huge is there";
+  EXPECT_TRUE(BlackNear(MapLcd(10, 20), 1)) << "and the one before it";
+  EXPECT_GT(DifferingPixels(LcdPixels(hWnd_), before), 0);
 }
 
 }  // namespace
