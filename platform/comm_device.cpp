@@ -7,18 +7,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/comm_net.h"
+
 namespace {
 
 const CommDeviceOps* g_override = nullptr;
 
-int TermiosOpen(const char* path, int flags) { return ::open(path, flags); }
-int TermiosIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+int termiosOpen(const char* path, int flags) { return ::open(path, flags); }
+int termiosIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 
 }  // namespace
 
 const CommDeviceOps kTermiosDeviceOps = {
     .name = "termios",
-    .open = TermiosOpen,
+    .open = termiosOpen,
     .close = ::close,
     .read = ::read,
     .write = ::write,
@@ -28,12 +30,13 @@ const CommDeviceOps kTermiosDeviceOps = {
     .tcflush = ::tcflush,
     .tcflow = ::tcflow,
     .flock = ::flock,
-    .ioctl = TermiosIoctl,
+    .ioctl = termiosIoctl,
     .poll = ::poll,
 };
 
-const CommDeviceOps* comm_device_ops_for(const char* /*path*/) {
+const CommDeviceOps* comm_device_ops_for(const char* path) {
   if (g_override != nullptr) return g_override;
+  if (const CommDeviceOps* net = comm_net_device_ops_for(path)) return net;
   return &kTermiosDeviceOps;
 }
 

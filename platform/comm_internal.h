@@ -39,6 +39,7 @@ struct CommPort {
   HWND notifyWnd = 0;             // 0: no notifications
   int inThreshold = -1;           // -1: no receive notifications
   bool notifyPending = false;     // one WM_COMMNOTIFY posted, no read since
+  bool resting = false;           // data was read less than a display frame ago: not watched
   bool vanished = false;          // the device went away; reported already
 
   QSocketNotifier* readWatch = nullptr;    // owned; null without a Qt application

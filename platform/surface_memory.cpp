@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/internal.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 
 #include <QImage>
 
-#include <cstddef>
-
 // A surface is at most this many pixels a side (256 MiB at 4 bytes a pixel).
 // A larger client area draws into its top left part only; the rest keeps
 // the class background. Said once on standard error.
@@ -17,9 +15,5 @@ constexpr int kMaxSurfaceSide = 8192;
 // Never throws.
 QImage platform_allocate_surface(int width, int height, QRgb fill);
 
-namespace tlrx_test {
-// Surfaces of more than `bytes` fail to allocate as if memory had run out;
-// 0 lifts the limit. ResetPlatform lifts it too and lets the note on
-// standard error be said again.
-void LimitSurfaceBytes(std::size_t bytes);
-}  // namespace tlrx_test
+// Tests limit the memory surfaces may take with tlrx_test::LimitSurfaceBytes
+// (testing.h).

@@ -5,6 +5,7 @@
 // live GDI objects.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +35,13 @@ void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift = false,
              bool ctrl = false);
 void FocusIn(HWND hWnd);
 void FocusOut(HWND hWnd);
+// The user switches to another top-level window and back to hWnd's, as the
+// window system reports it.
+void SwitchAwayAndBack(HWND hWnd);
 void CloseButton(HWND hWnd);
+// Callable from any thread: `fn` runs on the main thread when its Qt event
+// loop next gets a turn, the way the desktop's input reaches a busy program.
+void DeliverFromOutside(std::function<void()> fn);
 // Client size in device pixels, as a user resize would give it.
 void ResizeClient(HWND hWnd, int width, int height);
 
@@ -45,6 +52,19 @@ void FireTimer(HWND hWnd, UINT id);
 QImage Surface(HWND hWnd);
 // Colour at a client pixel as 0x00RRGGBB; 0xFFFFFFFF outside the surface.
 unsigned PixelAt(HWND hWnd, int x, int y);
+// The whole surface as 0x00RRGGBB, row by row, for tests that may not see
+// Qt; width and height 0 and no pixels for no window.
+struct SurfacePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned> pixels;
+  bool operator==(const SurfacePixels&) const = default;
+};
+SurfacePixels PixelsOf(HWND hWnd);
+// Surfaces of more than `bytes` fail to allocate from now on, as if memory
+// had run out (0 lifts the limit). ResetPlatform lifts it too and lets the
+// note on standard error about a capped or short surface be said again.
+void LimitSurfaceBytes(std::size_t bytes);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts
@@ -140,5 +160,52 @@ bool IsMenuOpen();
 // A key typed where the keyboard is: the open menu, else the widget with
 // the keyboard focus, else the active window. Runs the queue until idle.
 void TypeKey(WPARAM vk, const std::string& text);
+
+}  // namespace tlrx_test
+
+// ---------------------------------------------------------------------------
+// Menus, as the user sees them on a window's menu bar.
+namespace tlrx_test {
+
+struct MenuEntry {
+  std::string text;    // as shown, with its "&" and any tab and key hint; "-" for a separator
+  int depth;           // 0: on the bar; 1: in the popup of the last depth-0 entry
+  bool enabled;
+  bool checked;
+  bool qtShortcut;     // Qt has a shortcut for it (the program's keys go through accelerators)
+};
+// The bar's entries, each popup's items after its title, in order; empty
+// when the window has no menu bar.
+std::vector<MenuEntry> MenuBarEntries(HWND hWnd);
+// Chooses the first item whose text starts with `prefix`, as a click on it
+// would (disabled items too: the platform decides what that does). False
+// when there is no such item.
+bool ChooseMenuItem(HWND hWnd, const std::string& prefix);
+
+}  // namespace tlrx_test
+
+// ---------------------------------------------------------------------------
+// The picture menu (platform/picture.h): a right click, the menu's and the
+// file dialog's answers given in advance, and the clipboard's image.
+namespace tlrx_test {
+
+// Right button down and up at a client point, through the Qt widget.
+void RightClick(HWND hWnd, int x, int y);
+// The next picture menus take these choices (0 dismiss, 1 "Copy picture",
+// 2 "Save picture..."), first in first out; without one a menu is
+// dismissed. The next save dialogs answer these paths ("" cancels).
+inline constexpr int kPictureMenuDismiss = 0;
+inline constexpr int kPictureMenuCopy = 1;
+inline constexpr int kPictureMenuSave = 2;
+void AnswerNextPictureMenu(int choice);
+void AnswerNextSaveDialog(const std::string& path);
+// Picture menus opened since the platform was reset.
+int PictureMenusShown();
+// The clipboard's image as rows of 0x00RRGGBB pixels; false when the
+// clipboard holds no image (it is emptied by ResetPlatform).
+bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels);
+// A picture file (PNG) as rows of 0x00RRGGBB pixels; false when it cannot
+// be read.
+bool ReadPicture(const std::string& path, int* width, int* height, std::vector<unsigned>* pixels);
 
 }  // namespace tlrx_test

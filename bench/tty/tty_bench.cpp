@@ -9,18 +9,21 @@
 //                    line rate (3840 B/s), as a share of one core, by client
 //                    width (4:3)
 //   BM_IdleCpu       the same with the line idle, and after the device vanished
+//   BM_CaptureAtLineRate  the session capture's own processor time for ten
+//                    seconds of the line rate's traffic (one record a line,
+//                    flushed to a real file), as a share of one core
+//   BM_LineRateCpuCaptured  BM_LineRateCpu at 1280 with the capture on, to
+//                    set beside BM_LineRateCpu/1280 of the same run
 //   BM_InputUnderFlood  the host sends clear elements back to back as fast as
 //                    the pty takes them; keys, clicks and a menu command
-//                    arrive as the desktop's input would, and
-//                    each is timed from its arrival to the window procedure,
-//                    then Shift+PgDn to the port closed; the goal is 100 ms
+//                    arrive as the desktop's input would, and each is timed
+//                    from its arrival to the window procedure, then Shift+PgDn
+//                    to the port closed; the goal is 100 ms
 //
-// Link wrappers (-Wl,--wrap) time the line collector's return (its paint is
-// done by then) and count appended and replayed records.
+// The receive path's observer times the line collector's return (its paint
+// is done by then); the display list's record counts say what was appended
+// and replayed.
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -38,49 +41,15 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
-#include "tests/tty/pty_host.h"
+#include "tools/pty_pair.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-constexpr double kFrameMs = 1000.0 / 60.0;
-constexpr double kLineRateBytesPerSec = 3840.0;   // 38400 baud, 10 bits a byte
-constexpr HINSTANCE kInstance = 1;
-
-// Paint completions: the time each block's collector call returned and the
-// number of line ends it held.
-std::mutex g_mutex;
-std::vector<std::pair<Clock::time_point, int>> g_blocks;
-std::atomic<long> g_appended{0};
-std::atomic<long> g_replayed{0};
-
-}  // namespace
-
-extern "C" BOOL __real__Z13WriteTTYBlocktPKhi(HWND, const unsigned char*, int);
-extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* block, int n) {
-  const BOOL r = __real__Z13WriteTTYBlocktPKhi(hWnd, block, n);
-  int ends = 0;
-  for (int i = 0; i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_blocks.emplace_back(Clock::now(), ends);
-  return r;
-}
-extern "C" int __real__Z15inputFileAppendPKh(const unsigned char*);
-extern "C" int __wrap__Z15inputFileAppendPKh(const unsigned char* record) {
-  ++g_appended;
-  return __real__Z15inputFileAppendPKh(record);
-}
-extern "C" std::int16_t __real__Z10cgi_decodePhPc(unsigned char*, char*);
-extern "C" std::int16_t __wrap__Z10cgi_decodePhPc(unsigned char* buf, char* name) {
-  ++g_replayed;
-  return __real__Z10cgi_decodePhPc(buf, name);
-}
 
 // Arrivals at the main window's procedure, for BM_InputUnderFlood: the
 // message it waits for and when it came.
@@ -99,6 +68,27 @@ extern "C" LRESULT __wrap__Z10TTYWndProctjtl(HWND hWnd, UINT msg, WPARAM wParam,
 }
 
 namespace {
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kLineRateBytesPerSec = 3840.0;   // 38400 baud, 10 bits a byte
+constexpr HINSTANCE kInstance = 1;
+
+// Paint completions: the time each block's collector call returned and the
+// number of line ends it held.
+std::mutex g_mutex;
+std::vector<std::pair<Clock::time_point, int>> g_blocks;
+
+void BlockPainted(const unsigned char* block, int n, BOOL painted) {
+  if (!painted) return;
+  int ends = 0;
+  for (int i = 0; block != nullptr && i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_blocks.emplace_back(Clock::now(), ends);
+}
+
+// Records appended and replayed since the last ResetCounters (main thread only).
+long Appended() { return static_cast<long>(inputAppendedRecords); }
+long Replayed() { return static_cast<long>(inputReplayedRecords); }
 
 // One polyline element line, 33 characters with the CR; coordinates vary
 // so every line draws somewhere new.
@@ -119,7 +109,7 @@ double CpuSeconds(int who) {
 
 // The program started headless on a fresh pseudo-terminal.
 struct Program {
-  tty_test::PtyHost host;
+  demo::PtyPair host;
   std::string windir;
   HWND hWnd = 0;
 
@@ -129,15 +119,16 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open()) return false;
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.SlavePath() << "\r\n";
+    if (!host.Open(demo::PtySlave::RawHeld)) return false;
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
     resetInputFile();
     showButtons = 0;
+    lpfnTTYBlockObserver = BlockPainted;
     InitApplication(kInstance);
     hWnd = InitInstance(kInstance, SW_SHOWNORMAL);
     tlrx_test::ResizeClient(hWnd, width, height);
     tlrx_test::PumpMessages();
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(hWnd);
     return hWnd != 0 && np != nullptr && np->fConnected;
   }
   // Runs the program's queue until done() holds.
@@ -153,6 +144,7 @@ struct Program {
     if (hWnd && IsWindow(hWnd)) DestroyWindow(hWnd);
     tlrx_test::PumpMessages();
     tlrx_test::ResetPlatform();
+    lpfnTTYBlockObserver = nullptr;
     host.Close();
     std::error_code ec;
     std::filesystem::remove_all(windir, ec);
@@ -162,8 +154,8 @@ struct Program {
 void ResetCounters() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.clear();
-  g_appended = 0;
-  g_replayed = 0;
+  inputAppendedRecords = 0;
+  inputReplayedRecords = 0;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -243,14 +235,14 @@ void BM_Burst1MB(benchmark::State& state) {
       hostDone = true;
     });
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    prog.RunUntil([&] { return (hostDone && g_replayed >= lines) || Clock::now() > deadline; });
+    prog.RunUntil([&] { return (hostDone && Replayed() >= lines) || Clock::now() > deadline; });
     const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
     hostThread.join();
     state.SetIterationTime(secs);
     state.counters["bytes"] = static_cast<double>(burst.size());
     state.counters["lines_sent"] = static_cast<double>(lines);
-    state.counters["appended"] = static_cast<double>(g_appended.load());
-    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["appended"] = static_cast<double>(Appended());
+    state.counters["replayed"] = static_cast<double>(Replayed());
     state.counters["x_line_time"] =
         (static_cast<double>(burst.size()) / kLineRateBytesPerSec) / secs;   // >1: faster than the line
   }
@@ -300,7 +292,7 @@ void BM_LineRateCpu(benchmark::State& state) {
     const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
     state.counters["cpu_share_pct"] = share * 100.0;
     state.counters["lines_sent"] = static_cast<double>(lines);
-    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["replayed"] = static_cast<double>(Replayed());
   }
 }
 BENCHMARK(BM_LineRateCpu)->Arg(640)->Arg(1280)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -318,6 +310,59 @@ void BM_IdleCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten seconds of line-rate traffic as the program reads it (one 33-byte
+// line a read, about 116 a second) written to a capture on disk.
+void BM_CaptureAtLineRate(benchmark::State& state) {
+  constexpr double kSeconds = 10.0;
+  for (auto _ : state) {
+    char dir[] = "/tmp/tlrx-bench-cap-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+      state.SkipWithError("no directory");
+      return;
+    }
+    const std::string path = std::string(dir) + "/bench.cap";
+    if (!CaptureStart(path)) {
+      state.SkipWithError("no capture");
+      return;
+    }
+    const std::string one = PolylineLine(0);
+    const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
+    std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
+    for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
+    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    for (const std::string& line : lines) CaptureReceived(line.data(), line.size());
+    const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+    CaptureStop();
+    std::error_code ec;
+    state.counters["capture_cpu_pct"] = cpu / kSeconds * 100.0;
+    state.counters["records"] = static_cast<double>(reads);
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
+    std::filesystem::remove_all(dir, ec);
+  }
+}
+BENCHMARK(BM_CaptureAtLineRate)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LineRateCpuCaptured(benchmark::State& state) {
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(1280, 960)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    if (!CaptureStart(prog.windir + "/line-rate.cap")) {
+      state.SkipWithError("no capture");
+      return;
+    }
+    ResetCounters();
+    long lines = 0;
+    const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
+    CaptureStop();
+    state.counters["cpu_share_pct"] = share * 100.0;
+    state.counters["lines_sent"] = static_cast<double>(lines);
+  }
+}
+BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -358,8 +403,7 @@ Clock::time_point Arrive(HWND hWnd, void (*deliver)(HWND)) {
   Clock::time_point t;
   std::thread([&] {
     t = Clock::now();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [hWnd, deliver] { deliver(hWnd); },
-                              Qt::QueuedConnection);
+    tlrx_test::DeliverFromOutside([hWnd, deliver] { deliver(hWnd); });
   }).join();
   return t;
 }
@@ -383,7 +427,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
     std::thread flood([&] {
       std::size_t at = 0;
       while (!stop) {
-        const ssize_t n = ::write(prog.host.MasterFd(), clears.data() + at, clears.size() - at);
+        const ssize_t n = ::write(prog.host.master, clears.data() + at, clears.size() - at);
         if (n > 0) {
           sent += n;
           at = (at + static_cast<std::size_t>(n)) % clears.size();
@@ -393,7 +437,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
       }
     });
     ResetCounters();
-    RunLoopUntil(prog.hWnd, [&] { return g_appended > 1000; });   // the flood is on
+    RunLoopUntil(prog.hWnd, [&] { return Appended() > 1000; });   // the flood is on
     std::vector<double> all;
     for (const Input& in : kInputs) {
       std::vector<double> ms;

@@ -219,7 +219,7 @@ TEST_F(LinkFaults, RefusedLineSettingsSayConnectionFailedAndLeaveThePortClosed) 
 // failed call may keep the host's lines from ever arriving, so the wait for
 // them is short and nothing depends on its end.
 constexpr int kSessionWaitMs = 150;
-void Session(HWND hWnd, PtyHost& host) {
+void Session(HWND hWnd, demo::PtyPair& host) {
   SendMessage(hWnd, WM_COMMAND, IDM_CONNECT, 0);
   host.Write(kTypicalEvent);
   const std::size_t want = sizeof kTypicalEvent - 1;

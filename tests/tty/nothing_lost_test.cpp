@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "platform/surface_memory.h"
 #include "platform/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
@@ -217,8 +215,8 @@ TEST_P(Reconnect, TheNextPictureIsExactlyWhatTheHostSendsAfterConnect) {
       return false;
     }));
     SendMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
-    ASSERT_TRUE(host_.Open());
-    MapPort(2, host_.SlavePath());
+    ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+    MapPort(2, host_.slave);
   } else {
     SendMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
   }
@@ -249,7 +247,7 @@ TEST_F(NothingLost, KeysAreHandledWhileTheHostFloodsClears) {
   ASSERT_TRUE(Connected());
   std::string clears;
   while (clears.size() < 64 * 1024) clears += kClear;
-  HostWriter flood(host_.MasterFd(), clears, true);
+  HostWriter flood(host_.master, clears, true);
   ASSERT_TRUE(LoopCollected(4 * TTY_BLOCK_SIZE)) << "the flood is on";
 
   tlrx_test::KeyDown(hWnd_, VK_NEXT, "", true);   // Shift+PgDn: Disconnect
@@ -262,7 +260,7 @@ TEST_F(NothingLost, MenuCommandsAreHandledWhileTheHostFloodsClears) {
   Start();
   std::string clears;
   while (clears.size() < 64 * 1024) clears += kClear;
-  HostWriter flood(host_.MasterFd(), clears, true);
+  HostWriter flood(host_.master, clears, true);
   ASSERT_TRUE(LoopCollected(4 * TTY_BLOCK_SIZE));
   PostMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
   EXPECT_TRUE(LoopUntil([&] { return !Connected(); }));
@@ -281,7 +279,7 @@ TEST_F(NothingLost, AMegabyteOfLinesUnpacedIsDecodedWholeAndInOrder) {
     sent.push_back(RandomPolyline(rng));
     stream += LineOf(sent.back());
   }
-  HostWriter writer(host_.MasterFd(), stream, false);
+  HostWriter writer(host_.master, stream, false);
   ASSERT_TRUE(WaitCollected(stream.size(), kLongWaitMs));
   writer.Stop();
   EXPECT_TRUE(writer.Finished());
@@ -299,7 +297,7 @@ TEST_F(NothingLost, AfterAMegabyteOfRandomBytesTheLinesAfterTheNextLineEndDecode
   for (char& c : noise) c = static_cast<char>(rng());
   // Then a line end and the host's typical event.
   const std::string stream = noise + "\r" + kTypicalEvent;
-  HostWriter writer(host_.MasterFd(), stream, false);
+  HostWriter writer(host_.master, stream, false);
   ASSERT_TRUE(PumpUntil(
       [&] {
         const std::string text = CollectedText();
@@ -372,21 +370,21 @@ TEST_F(NothingLost, ManyUpdatesWithoutAClearSurviveAResize) {
     records += r.size() + 1;
     stream += LineOf(r);
   }
-  HostWriter writer(host_.MasterFd(), stream, false);
+  HostWriter writer(host_.master, stream, false);
   ASSERT_TRUE(WaitCollected(stream.size(), kLongWaitMs));
   writer.Stop();
   tlrx_test::PumpMessages();
-  const QImage before = tlrx_test::Surface(hWnd_).copy();
+  const tlrx_test::SurfacePixels before = tlrx_test::PixelsOf(hWnd_);
 
   tlrx_test::ResizeClient(hWnd_, 641, 481);
   tlrx_test::PumpMessages();
   tlrx_test::ResizeClient(hWnd_, 640, 480);
   tlrx_test::PumpMessages();
-  const QImage after = tlrx_test::Surface(hWnd_);
-  ASSERT_EQ(after.size(), before.size());
+  const tlrx_test::SurfacePixels after = tlrx_test::PixelsOf(hWnd_);
+  ASSERT_EQ(after.width, before.width);
+  ASSERT_EQ(after.height, before.height);
   int differing = 0;
-  for (int y = 0; y < after.height(); ++y)
-    for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
+  for (std::size_t i = 0; i < after.pixels.size(); ++i) differing += after.pixels[i] != before.pixels[i];
   EXPECT_EQ(differing, 0);
 }
 
@@ -406,13 +404,15 @@ constexpr bool kResidentMeansKept = true;
 constexpr bool kResidentMeansKept = true;
 #endif
 
-QImage LcdPixels(HWND hWnd) { return tlrx_test::Surface(hWnd).copy(); }
+// The surface's largest side a test expects: the cap the platform documents.
+constexpr int kSurfaceCap = 8192;
 
-int DifferingPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height() + 1;
+tlrx_test::SurfacePixels LcdPixels(HWND hWnd) { return tlrx_test::PixelsOf(hWnd); }
+
+int DifferingPixels(const tlrx_test::SurfacePixels& a, const tlrx_test::SurfacePixels& b) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
   int differing = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) differing += a.pixels[i] != b.pixels[i];
   return differing;
 }
 
@@ -428,7 +428,7 @@ TEST_F(NothingLost, MemoryGoesBackDownAfterAResizeStorm) {
   tlrx_test::PumpMessages();
   tlrx_test::ResizeClient(hWnd_, 640, 480);
   tlrx_test::PumpMessages();
-  const QImage before = LcdPixels(hWnd_);
+  const tlrx_test::SurfacePixels before = LcdPixels(hWnd_);
   const long start = ResidentKiB();
   std::mt19937 rng(500);
   for (int i = 0; i < 500; ++i) {
@@ -451,7 +451,7 @@ TEST_F(NothingLost, AHugeWindowIsNoCrashAndThePictureComesBack) {
   ASSERT_TRUE(host_.Write(kTypicalEvent));
   ASSERT_TRUE(WaitCollected(sizeof kTypicalEvent - 1));
   tlrx_test::PumpMessages();
-  const QImage before = LcdPixels(hWnd_);
+  const tlrx_test::SurfacePixels before = LcdPixels(hWnd_);
   ::testing::internal::CaptureStderr();
   tlrx_test::ResizeClient(hWnd_, 16383, 16383);
   tlrx_test::PumpMessages();
@@ -467,9 +467,10 @@ TEST_F(NothingLost, AHugeWindowIsNoCrashAndThePictureComesBack) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("8192 x 8192"), std::string::npos) << said;
   EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
-  const QImage huge = tlrx_test::Surface(hWnd_);
-  EXPECT_LE(static_cast<std::size_t>(huge.width()) * static_cast<std::size_t>(huge.height()) * 4, 64u << 20);
-  EXPECT_FALSE(huge.isNull());
+  const tlrx_test::SurfacePixels huge = tlrx_test::PixelsOf(hWnd_);
+  EXPECT_LE(static_cast<std::size_t>(huge.width) * static_cast<std::size_t>(huge.height) * 4, 64u << 20);
+  EXPECT_LT(huge.width, kSurfaceCap);
+  EXPECT_GT(huge.width, 0);
   tlrx_test::LimitSurfaceBytes(0);
   tlrx_test::ResizeClient(hWnd_, 640, 480);
   tlrx_test::PumpMessages();
