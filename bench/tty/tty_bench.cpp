@@ -25,6 +25,7 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void BlockPainted(const unsigned char* block, int n, BOOL painted) {
 long Appended() { return static_cast<long>(inputAppendedRecords); }
 long Replayed() { return static_cast<long>(inputReplayedRecords); }
 
-// One polyline element line, 33 characters with the CR; coordinates vary
+// One polyline element line, 25 characters with the CR; coordinates vary
 // so every line draws somewhere new.
 std::string PolylineLine(int i) {
   // (10, v) to (300, v) with v = 0..15 in one-byte integers: 4A 4v 69 4C 4v.
@@ -87,6 +88,12 @@ double CpuSeconds(int who) {
   getrusage(who, &ru);
   return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadClockSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 // The program started headless on a fresh pseudo-terminal.
@@ -308,8 +315,8 @@ void BM_IdleCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ten seconds of line-rate traffic as the program reads it (one 33-byte
-// line a read, about 116 a second) written to a capture on disk.
+// Ten seconds of line-rate traffic as the program reads it (one 25-byte
+// line a read, about 154 a second) written to a capture on disk.
 void BM_CaptureAtLineRate(benchmark::State& state) {
   constexpr double kSeconds = 10.0;
   for (auto _ : state) {
@@ -327,9 +334,11 @@ void BM_CaptureAtLineRate(benchmark::State& state) {
     const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
     std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
     for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
-    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    // The thread's own clock: the loop takes milliseconds, below what
+    // getrusage's tick-sampled times resolve.
+    const double cpu0 = ThreadClockSeconds();
     for (const std::string& line : lines) CaptureReceived(line.data(), line.size());
-    const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+    const double cpu = ThreadClockSeconds() - cpu0;
     CaptureStop();
     std::error_code ec;
     state.counters["capture_cpu_pct"] = cpu / kSeconds * 100.0;
