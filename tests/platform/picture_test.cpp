@@ -21,7 +21,8 @@ void DrawColumns(HDC hdc, int colours) {
   for (int i = 0; i < colours; ++i) {
     const COLORREF c = RGB(i % 256, i % 256, (i / 256) * 200);
     HBRUSH b = CreateSolidBrush(c);
-    RECT column{i, 0, i + 1, 40};
+    using Coord = decltype(RECT::left);
+    const RECT column{static_cast<Coord>(i), 0, static_cast<Coord>(i + 1), 40};
     FillRect(hdc, &column, b);
     DeleteObject(b);
   }
