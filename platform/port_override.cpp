@@ -12,10 +12,8 @@
 namespace {
 
 int g_number = 0;          // 0: no port overridden
-std::string g_device;      // an absolute path or a network address
+std::string g_device;      // absolute path, or a network port's address
 
-// A device path from the current directory; a network port's address
-// ("tcp:HOST:PORT", "rfc2217:HOST:PORT") as it is.
 std::string absolute(const std::string& path) {
   if (path[0] == '/' || comm_net_device_ops_for(path.c_str()) != nullptr) return path;
   char cwd[PATH_MAX];
