@@ -4,6 +4,8 @@
   load   the demo host keeps the line full (--fill) at the line rate; the
          program's processor share (all its threads, from schedstat) and its
          main thread's wake-ups a second (context switches).
+  lamps  as load, with every lamp flashing (--flash-all): the panel's cost
+         shows as the difference between panel shown and hidden.
   idle   the port open on a pseudo-terminal that sends nothing: main-thread
          wake-ups a second.
   start  from the exec to the window first mapped and to its first drawing,
@@ -18,7 +20,7 @@ where cpu is the share of one core (0.01 = 1 %).
 
   bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
                         [--sizes 640x480,1920x1080] [--panels hidden,shown]
-                        [--cases load,idle,start] [--repeat N] [--demo-host PATH]
+                        [--cases load,lamps,idle,start] [--repeat N] [--demo-host PATH]
                         [--perf FILE] [--rate N]
 """
 import argparse
@@ -109,9 +111,10 @@ def start_program(program, windir, display):
                             stderr=subprocess.DEVNULL)
 
 
-def start_host(demo_host, rate):
+def start_host(demo_host, rate, flash_all=False):
     """The demo host offering its port and keeping the line full."""
-    host = subprocess.Popen([demo_host, "--no-launch", "--fill", "--rate", str(rate)],
+    extra = ["--flash-all"] if flash_all else []
+    host = subprocess.Popen([demo_host, "--no-launch", "--fill", "--rate", str(rate), *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     slave = None
     for line in host.stdout:
@@ -150,8 +153,8 @@ def measure(pid, seconds):
 def run_case(case, program, size, show_panel, display, args):
     host = None
     master = None
-    if case == "load":
-        host, slave = start_host(args.demo_host, args.rate)
+    if case in ("load", "lamps"):
+        host, slave = start_host(args.demo_host, args.rate, flash_all=case == "lamps")
     else:
         master, slave_fd = pty.openpty()
         slave = os.ttyname(slave_fd)
@@ -238,7 +241,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--sizes", default="640x480,1920x1080")
     ap.add_argument("--panels", default="hidden,shown")
-    ap.add_argument("--cases", default="load,idle,start")
+    ap.add_argument("--cases", default="load,lamps,idle,start")
     ap.add_argument("--rate", type=int, default=3840)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
