@@ -8,6 +8,10 @@
          shows as the difference between panel shown and hidden.
   idle   the port open on a pseudo-terminal that sends nothing: main-thread
          wake-ups a second.
+  latency  from a line's end at the pty to its pixels in the window, with
+         nothing else arriving and with the line kept busy at --rate, and
+         from a size request to the picture drawn at the new size (xlatency,
+         which plays the host itself); p50, p99 and the worst in ms.
   start  from the exec to the window first mapped and to its first drawing,
          and the resident memory once sized to 800 x 600 (xstart), against
          a blank Qt Widgets program with a menu bar (blank_menu); medians of
@@ -20,7 +24,7 @@ where cpu is the share of one core (0.01 = 1 %).
 
   bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
                         [--sizes 640x480,1920x1080] [--panels hidden,shown]
-                        [--cases load,lamps,idle,start] [--repeat N] [--demo-host PATH]
+                        [--cases load,lamps,idle,latency,start] [--repeat N] [--demo-host PATH]
                         [--perf FILE] [--rate N]
 """
 import argparse
@@ -235,13 +239,37 @@ def start_cases(builds, panels, display, args):
               flush=True)
 
 
+LATENCY_SAMPLES = 200
+RESIZES = 20
+
+
+def latency_cases(builds, sizes, panels, display, args):
+    xlatency = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xlatency")
+    for size in sizes:
+        for panel in panels:
+            for name, program in builds:
+                r = subprocess.run([xlatency, program, "--size", f"{size[0]}x{size[1]}", "--panel", panel,
+                                    "--samples", str(LATENCY_SAMPLES), "--rate", str(args.rate),
+                                    "--resizes", str(RESIZES)],
+                                   env=xenv(display), capture_output=True, text=True, timeout=600)
+                got = False
+                for line in r.stdout.splitlines():
+                    m = re.match(r"(latency idle|latency load|resize) (.*)", line)
+                    if m:
+                        kind = m[1].replace(" ", "-")
+                        print(f"{kind} {size[0]}x{size[1]} {panel} {name} {m[2]}", flush=True)
+                        got = True
+                if not got:
+                    print(f"latency {size[0]}x{size[1]} {panel} {name} failed", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", action="append", required=True, help="NAME=BUILD_DIR")
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--sizes", default="640x480,1920x1080")
     ap.add_argument("--panels", default="hidden,shown")
-    ap.add_argument("--cases", default="load,lamps,idle,start")
+    ap.add_argument("--cases", default="load,lamps,idle,latency,start")
     ap.add_argument("--rate", type=int, default=3840)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
@@ -261,6 +289,9 @@ def main():
         for case in args.cases.split(","):
             if case == "start":
                 start_cases(builds, args.panels.split(","), display, args)
+                continue
+            if case == "latency":
+                latency_cases(builds, sizes, args.panels.split(","), display, args)
                 continue
             for size in sizes:
                 for panel in args.panels.split(","):
