@@ -12,9 +12,7 @@
 // Invariants: nothing reads or writes outside a buffer (the sanitizers),
 // every paint replays everything pending, and no GDI object or device
 // context outlives the input.
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "input/input_file.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "tools/pty_pair.h"
 #include "tty/tty.h"
 
 namespace {
@@ -37,6 +36,7 @@ constexpr int kClientHeight = 300;
 constexpr std::size_t kBlockUnit = 8;
 
 HWND g_window = 0;
+demo::PtyPair g_host;   // open for the whole run: the host never hangs up
 int g_gdiObjects = 0;
 
 void check(bool ok, const char* what) {
@@ -48,20 +48,18 @@ void check(bool ok, const char* what) {
 
 // A Windows directory whose WIN.INI maps COM2 to a fresh pty slave, so the
 // program connects at start-up.
-void MapPortToPty() {
+void mapPortToPty() {
   char dir[] = "/tmp/tlrx-fuzz-XXXXXX";
   check(mkdtemp(dir) != nullptr, "no temporary directory");
   setenv("TLRX_WINDIR", dir, 1);
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  check(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0, "no pty");
+  check(g_host.Open(demo::PtySlave::Untouched), "no pty");
   std::ofstream ini(std::string(dir) + "/WIN.INI");
-  ini << "[ports]\r\nCOM2=" << ptsname(master) << "\r\n";
-  // The master stays open for the whole run: the host never hangs up.
+  ini << "[ports]\r\nCOM2=" << g_host.slave << "\r\n";
 }
 
-void Start() {
+void startOnce() {
   tlrx_test::InitPlatform();
-  MapPortToPty();
+  mapPortToPty();
   check(InitApplication(kInstance) != FALSE, "InitApplication");
   g_window = InitInstance(kInstance, SW_SHOWNORMAL);
   check(g_window != 0, "InitInstance");
@@ -71,7 +69,7 @@ void Start() {
   g_gdiObjects = tlrx_test::LiveGdiObjects();
 }
 
-void Paint() {
+void paint() {
   InvalidateRect(g_window, nullptr, TRUE);
   UpdateWindow(g_window);
 }
@@ -79,13 +77,13 @@ void Paint() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_window == 0) Start();
+  if (g_window == 0) startOnce();
   // Each input starts from the same state: an empty list, no half line,
   // fresh bundles, a clean LCD.
   resetInputFile();
   ResetLineCollector();
   init_bundles();
-  Paint();
+  paint();
 
   if (size == 0) return 0;
   const std::size_t block = (static_cast<std::size_t>(data[0]) + 1) * kBlockUnit;
@@ -97,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += n;
   }
   rewindInputFile();
-  Paint();
+  paint();
   check(inputFileUpToDate() == 1, "the rebuild left records unreplayed");
   tlrx_test::FireTimer(g_window, TTY_TIMER_ID);
   tlrx_test::PumpMessages();

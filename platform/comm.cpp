@@ -19,9 +19,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/capture.h"
 #include "platform/comm_internal.h"
+#include "platform/comm_net.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
+#include "platform/port_override.h"
 
 // ===========================================================================
 // The port table
@@ -65,8 +68,10 @@ int portNumber(const char* name) {
   return n <= kCommMaxPortNumber ? n : 0;
 }
 
-// The [ports] line of port n, blanks removed; "" when there is none.
+// The [ports] line of port n, blanks removed; "" when there is none. A
+// device given on the command line for port n stands in for the line.
 std::string mappedPath(int n) {
+  if (std::string run = PortDeviceForRun(n); !run.empty()) return run;
   char key[8];
   wsprintf(key, "COM%d", n);
   char path[kMaxDevicePath];
@@ -193,7 +198,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
 
   std::string path = mappedPath(n);
   if (path.empty()) path = defaultPath(n);
-  if (path[0] != '/') return IE_HARDWARE;   // only absolute paths from the file
+  // Only absolute paths from the file, or a network port's address.
+  if (path[0] != '/' && comm_net_device_ops_for(path.c_str()) == nullptr) return IE_HARDWARE;
 
   const CommDeviceOps* ops = comm_device_ops_for(path.c_str());
   const int fd = ops->open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -236,6 +242,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.dcb = dcbFromTermios(id, t);
   p.haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
   makeWatches(id, &p);
+  CaptureOpened(path);
   return id;
 }
 
@@ -253,6 +260,7 @@ int CloseComm(int id) {
   p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
   closeFd(p->ops, p->fd);
   *p = CommPort{};
+  CaptureClosed();
   return 0;
 }
 

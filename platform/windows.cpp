@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window_impl.h"
+#include "platform/window_place.h"
 #include "platform/windows.h"
 
 namespace {
@@ -248,6 +249,7 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     QRect r = deviceToLogical(w, useDefaultPos ? 0 : x, useDefaultPos ? 0 : y, width, height);
     w->frame->resize(r.size());
     if (!useDefaultPos) w->frame->move(r.topLeft());
+    platform_restore_window_place(w, useDefaultPos, useDefaultSize);
     if (g_menuHook != nullptr) {
       const char* classMenu = cls->menuId ? MAKEINTRESOURCE(static_cast<unsigned>(cls->menuId))
                                           : (cls->menuName.empty() ? nullptr : cls->menuName.c_str());
@@ -328,6 +330,7 @@ void destroyTree(HWND h, bool sendMessages) {
 BOOL DestroyWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->destroying) return FALSE;
+  platform_keep_window_place(w);
   destroyTree(hWnd, true);
   return TRUE;
 }
@@ -363,7 +366,12 @@ std::uintptr_t* wordSlot(HWND hWnd, int index) {
 }
 
 std::string propKey(const char* name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) {
+    // Appended, not "#" + to_string(): GCC 12 at -O3 misreads that as an overlapping copy.
+    std::string key = "#";
+    key += std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    return key;
+  }
   std::string key = name;
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return key;

@@ -10,6 +10,9 @@ PACKAGES=(
   fonts-liberation fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
+  desktop-file-utils appstream groff-base dpkg-dev file
+  weston qt6-wayland socat
+  ser2net
 )
 
 missing=()

@@ -130,32 +130,32 @@ bool read_int(Reader& rd, std::uint16_t& value) {
 }
 
 Event parse_event(const unsigned char* rec) {
-  const Event none{EventKind::kNone, 0};
+  const Event none{EventKind::None, 0};
   if (rec[0] != kOpEscape0 || rec[1] != kOpEscape1) return none;
   Reader rd{rec, 2};
   std::uint16_t code = 0;
   std::uint16_t data = 0;
   if (!read_int(rd, code)) return none;
-  if (code == kCodeIdle) return Event{EventKind::kIdle, 0};
+  if (code == kCodeIdle) return Event{EventKind::Idle, 0};
   if (!read_int(rd, data)) return none;
   const auto as_signed = static_cast<std::int16_t>(data);
   switch (code) {
-    case kCodePressed: return Event{EventKind::kSwitchPressed, as_signed};
-    case kCodeReleased: return Event{EventKind::kSwitchReleased, as_signed};
-    case kCodeDial: return Event{EventKind::kDial, as_signed};
-    case kCodeKey: return Event{EventKind::kKey, as_signed};
+    case kCodePressed: return Event{EventKind::SwitchPressed, as_signed};
+    case kCodeReleased: return Event{EventKind::SwitchReleased, as_signed};
+    case kCodeDial: return Event{EventKind::Dial, as_signed};
+    case kCodeKey: return Event{EventKind::Key, as_signed};
     default: return none;
   }
 }
 
 std::string describe_event(const Event& ev) {
   switch (ev.kind) {
-    case EventKind::kSwitchPressed: return "switch " + std::to_string(ev.value) + " pressed";
-    case EventKind::kSwitchReleased: return "switch " + std::to_string(ev.value) + " released";
-    case EventKind::kDial: return "dial " + std::to_string(ev.value);
-    case EventKind::kIdle: return "idle";
-    case EventKind::kKey: return "key " + std::to_string(ev.value);
-    case EventKind::kNone: break;
+    case EventKind::SwitchPressed: return "switch " + std::to_string(ev.value) + " pressed";
+    case EventKind::SwitchReleased: return "switch " + std::to_string(ev.value) + " released";
+    case EventKind::Dial: return "dial " + std::to_string(ev.value);
+    case EventKind::Idle: return "idle";
+    case EventKind::Key: return "key " + std::to_string(ev.value);
+    case EventKind::None: break;
   }
   return "no event";
 }
@@ -163,9 +163,9 @@ std::string describe_event(const Event& ev) {
 std::string describe_line(const char* line, int len, Event* ev_out) {
   unsigned char rec[kMaxRecord + 1];
   const int n = unescape_line(line, len, rec);
-  const Event ev = n > 0 ? parse_event(rec) : Event{EventKind::kNone, 0};
+  const Event ev = n > 0 ? parse_event(rec) : Event{EventKind::None, 0};
   if (ev_out != nullptr) *ev_out = ev;
-  if (ev.kind != EventKind::kNone) return describe_event(ev);
+  if (ev.kind != EventKind::None) return describe_event(ev);
   if (n < 0) return "malformed line";
   std::string words = "element";
   for (int i = 0; i < n; ++i) {

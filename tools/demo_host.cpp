@@ -6,6 +6,9 @@
 // pace asked for) and answers its events. Every event is printed in words on
 // stdout. With --fill the line is kept full: the picture's updates follow one
 // another back to back instead of four a second, a load for measuring.
+// With --replay it plays the host side of a capture instead of the demo
+// picture, at the recorded timing or --speed times faster, and only prints
+// the program's answers.
 //
 // Sections: options; the link; the main loop; start and shutdown.
 #include <poll.h>
@@ -24,6 +27,7 @@
 
 #include "tools/demo_elements.h"
 #include "tools/demo_launch.h"
+#include "tools/demo_replay.h"
 #include "tools/pty_pair.h"
 #include "tools/demo_scene.h"
 
@@ -36,6 +40,7 @@ using Ms = std::chrono::milliseconds;
 
 constexpr long kLineRate = 3840;        // bytes a second: 38400 baud, 10 bits a byte
 constexpr long kMaxRate = 100000000;    // most --rate takes
+constexpr double kMaxSpeed = 1e6;       // most --speed takes
 
 struct Options {
   std::string program;     // the program to start
@@ -44,16 +49,19 @@ struct Options {
   bool fill = false;       // true: keep the line full with updates
   bool flash_all = false;  // true: every lamp flashing
   long seconds = -1;       // stop after this many seconds; -1: run until told
+  std::string replay;      // a capture whose host side is played; "": the demo picture
+  double speed = 1.0;      // how much faster than recorded the replay plays
 };
 
 const char kUsage[] =
     "Usage: demo-host [--program PATH] [--no-launch] [--rate N | --fast] [--fill]\n"
-    "                 [--flash-all] [--seconds N]\n"
+    "                 [--flash-all] [--seconds N] [--replay FILE [--speed X]]\n"
     "Plays the host device for Tellurix on a pseudo-terminal: the program's\n"
     "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
     "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
     "\n"
-    "  --program PATH  the program to start (default: tty/tellurix of this build)\n"
+    "  --program PATH  the program to start (default: the tellurix\n"
+    "                  installed beside this one, or tty/tellurix of this build)\n"
     "  --no-launch     start nothing: print the port and the TLRX_WINDIR to run\n"
     "                  the program with, and play the host until Ctrl+C\n"
     "  --rate N        send N bytes a second (default 3840, the serial line's\n"
@@ -64,6 +72,10 @@ const char kUsage[] =
     "  --flash-all     every lamp flashing, none cycling (a key still toggles\n"
     "                  its own lamp)\n"
     "  --seconds N     stop after N seconds\n"
+    "  --replay FILE   play the host side of a capture (tellurix --capture FILE)\n"
+    "                  instead of the demo picture, at the recorded timing;\n"
+    "                  with --rate 0 as fast as the program takes it\n"
+    "  --speed X       replay X times faster than recorded (X > 0, default 1)\n"
     "  --help          this text\n";
 
 // A whole number in [0, max] from text; false if it is not one.
@@ -99,6 +111,16 @@ int parseOptions(int argc, char** argv, Options& opt) {
       if (!parseCount(argv[++i], kMaxRate, opt.rate)) {
         std::fprintf(stderr, "demo-host: --rate needs a whole number of bytes a second, 0 to %ld\n",
                      kMaxRate);
+        return -1;
+      }
+    } else if (a == "--replay" && i + 1 < argc) {
+      opt.replay = argv[++i];
+    } else if (a == "--speed" && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      opt.speed = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != 0 || errno != 0 || !(opt.speed > 0) || opt.speed > kMaxSpeed) {
+        std::fprintf(stderr, "demo-host: --speed needs a number above 0, at most %g\n", kMaxSpeed);
         return -1;
       }
     } else if (a == "--seconds" && i + 1 < argc) {
@@ -144,7 +166,7 @@ constexpr int kMostFillTicks = 64;      // ticks made at once with --fill
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
 
-enum class LinkState { kDown, kSettling, kUp };
+enum class LinkState { Down, Settling, Up };
 
 // How the output is paced: rate 0 sends as fast as the master takes it.
 struct Pace {
@@ -159,7 +181,7 @@ Pace makePace(long rate) {
 }
 
 struct Link {
-  LinkState state = LinkState::kDown;
+  LinkState state = LinkState::Down;
   Clock::time_point since;   // when the slave was seen open
   std::string out;           // bytes queued for the program
   std::size_t sent = 0;      // of out
@@ -171,8 +193,8 @@ struct Link {
 };
 
 void linkDown(Link& link, const char* why) {
-  if (link.state == LinkState::kUp) std::fprintf(stderr, "demo-host: %s\n", why);
-  link.state = LinkState::kDown;
+  if (link.state == LinkState::Up) std::fprintf(stderr, "demo-host: %s\n", why);
+  link.state = LinkState::Down;
   link.out.clear();
   link.sent = 0;
   link.xoff = false;
@@ -180,7 +202,7 @@ void linkDown(Link& link, const char* why) {
 }
 
 void queue(Link& link, const demo::Lines& lines) {
-  if (link.state != LinkState::kUp) return;
+  if (link.state != LinkState::Up) return;
   // What has gone out is dropped once in a while, so a queue that never
   // quite empties (--fill) does not grow without end.
   if (link.sent > 0 && (link.sent == link.out.size() || link.sent >= kCompactBytes)) {
@@ -203,7 +225,7 @@ void refill(Link& link, Clock::time_point now, const Pace& pace) {
 double chunk(const Link& link) { return std::min(kChunkBytes, static_cast<double>(backlog(link))); }
 
 bool mayWrite(const Link& link, const Pace& pace) {
-  return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
+  return link.state == LinkState::Up && !link.xoff && backlog(link) > 0 &&
          (pace.unpaced() || link.tokens >= chunk(link));
 }
 
@@ -220,7 +242,7 @@ void writeSome(Link& link, int fd, const Pace& pace) {
 }
 
 // Takes the program's bytes: flow control, then lines of events.
-void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::size_t n) {
+void receive(Link& link, demo::Scene* scene, const unsigned char* data, std::size_t n) {
   demo::Lines answer;
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = data[i];
@@ -234,7 +256,7 @@ void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::siz
       const std::string words =
           demo::describe_line(link.line.data(), static_cast<int>(link.line.size()), &ev);
       std::printf("%s\n", words.c_str());
-      demo::scene_event(scene, ev, answer);
+      if (scene != nullptr) demo::scene_event(*scene, ev, answer);
       link.line.clear();
     } else if (c != 0 && link.line.size() < kMaxLine) {
       link.line.push_back(static_cast<char>(c));
@@ -243,7 +265,7 @@ void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::siz
   queue(link, answer);
 }
 
-void readAll(Link& link, demo::Scene& scene, int fd) {
+void readAll(Link& link, demo::Scene* scene, int fd) {
   unsigned char buf[kReadChunk];
   for (;;) {
     const ssize_t r = read(fd, buf, sizeof buf);
@@ -257,6 +279,9 @@ void readAll(Link& link, demo::Scene& scene, int fd) {
   }
 }
 
+// The replay's speed factor: 0 (everything at once) when the output is unpaced.
+double unpacedSpeed(const Options& opt) { return opt.rate == 0 ? 0.0 : opt.speed; }
+
 int msUntil(Clock::time_point t, Clock::time_point now) {
   const auto d = std::chrono::duration_cast<Ms>(t - now).count();
   return d < 0 ? 0 : static_cast<int>(d) + 1;
@@ -267,8 +292,13 @@ int msUntil(Clock::time_point t, Clock::time_point now) {
 // Runs until a signal, the deadline or the program's exit. Returns the exit
 // code: the program's own when it ended by itself (child is then -1, the
 // program reaped), else 0.
-int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
+int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t& child) {
   Link link;
+  // A replay answers nothing: the capture holds the host's side already.
+  const bool replaying = replay != nullptr;
+  const double speed = unpacedSpeed(opt);
+  Clock::time_point replay_start;
+  bool replay_told = false;
   const Pace pace = makePace(opt.rate);
   // With --fill the next update is made as soon as the queue runs this low,
   // so the line never waits for the picture.
@@ -302,16 +332,18 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
       std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
       hinted = true;
     }
-    if (link.state == LinkState::kDown && pty.SlaveOpen()) {
-      link.state = LinkState::kSettling;
+    if (link.state == LinkState::Down && pty.SlaveOpen()) {
+      link.state = LinkState::Settling;
       link.since = now;
     }
-    if (link.state == LinkState::kSettling && now - link.since >= kSettle) {
+    if (link.state == LinkState::Settling && now - link.since >= kSettle) {
       if (!pty.SlaveOpen()) {
-        link.state = LinkState::kDown;
+        link.state = LinkState::Down;
       } else {
-        std::fprintf(stderr, "demo-host: the program opened the port; sending the picture\n");
-        link.state = LinkState::kUp;
+        std::fprintf(stderr, replaying ? "demo-host: the program opened the port; replaying %s\n"
+                                       : "demo-host: the program opened the port; sending the picture%s\n",
+                     replaying ? opt.replay.c_str() : "");
+        link.state = LinkState::Up;
         link.tokens = 0;
         link.refilled = now;
         demo::Lines picture;
@@ -319,7 +351,13 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
         // a line end of its own closes it off before the clear.
         if (link.ever_sent) picture.push_back("\r");
         link.ever_sent = true;
-        demo::scene_picture(scene, picture, true);
+        if (replaying) {
+          demo::replay_rewind(*replay);
+          replay_start = now;
+          replay_told = false;
+        } else {
+          demo::scene_picture(scene, picture, true);
+        }
         queue(link, picture);
         next_tick = now + kTick;
       }
@@ -327,10 +365,19 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
 
     refill(link, now, pace);
     int timeout = static_cast<int>(kIdlePoll.count());
-    if (link.state == LinkState::kUp) timeout = std::min(timeout, msUntil(next_tick, now));
-    if (link.state == LinkState::kSettling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
+    if (link.state == LinkState::Up && replaying) {
+      const double due = demo::replay_next_due(*replay, speed);
+      if (due >= 0) {
+        // In doubles: a capture's times may be far beyond what a clock holds.
+        const double left = due - std::chrono::duration<double, std::milli>(now - replay_start).count();
+        timeout = std::min(timeout, left <= 0 ? 0 : static_cast<int>(std::min(left, double(timeout))) + 1);
+      }
+    } else if (link.state == LinkState::Up) {
+      timeout = std::min(timeout, msUntil(next_tick, now));
+    }
+    if (link.state == LinkState::Settling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
     const bool want_write = mayWrite(link, pace);
-    if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff &&
+    if (link.state == LinkState::Up && !want_write && backlog(link) > 0 && !link.xoff &&
         !pace.unpaced()) {
       const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / pace.rate;
       timeout = std::min(timeout, static_cast<int>(wait_ms) + 1);
@@ -340,14 +387,14 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
     // While no one holds the slave the master reports a hang-up at once, so
     // it is left out of the poll then and looked at again after a pause.
     pollfd p{pty.master, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0};
-    const bool watch = link.state != LinkState::kDown;
+    const bool watch = link.state != LinkState::Down;
     const int rc = poll(watch ? &p : nullptr, watch ? 1 : 0, timeout);
     if (rc < 0 && errno != EINTR) {
       std::perror("demo-host: poll");
       return 1;
     }
     if (rc > 0 && watch) {
-      if ((p.revents & POLLIN) != 0) readAll(link, scene, pty.master);
+      if ((p.revents & POLLIN) != 0) readAll(link, replaying ? nullptr : &scene, pty.master);
       if ((p.revents & (POLLHUP | POLLERR)) != 0 && (p.revents & POLLIN) == 0) {
         linkDown(link, "the program closed the port");
       }
@@ -359,7 +406,16 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
     }
 
     now = Clock::now();
-    if (link.state == LinkState::kUp && opt.fill && !link.xoff) {
+    if (link.state == LinkState::Up && replaying) {
+      std::string due;
+      const double elapsed = std::chrono::duration<double, std::milli>(now - replay_start).count();
+      demo::replay_due(*replay, elapsed, speed, due);
+      if (!due.empty()) queue(link, demo::Lines{due});
+      if (!replay_told && demo::replay_done(*replay) && backlog(link) == 0) {
+        std::fprintf(stderr, "demo-host: replay done\n");
+        replay_told = true;
+      }
+    } else if (link.state == LinkState::Up && opt.fill && !link.xoff) {
       // Ticks of the picture's own time, as many as keep the line busy.
       for (int i = 0; i < kMostFillTicks && backlog(link) < fill_below; ++i) {
         demo::Lines update;
@@ -367,7 +423,7 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
         queue(link, update);
       }
       next_tick = now + kTick;
-    } else if (link.state == LinkState::kUp && now >= next_tick) {
+    } else if (link.state == LinkState::Up && now >= next_tick) {
       // While the program holds the line, the picture waits rather than the
       // queue growing without end.
       if (backlog(link) < static_cast<std::size_t>(std::max(pace.rate, double{kLineRate}))) {
@@ -408,6 +464,15 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed > 0 ? 0 : 2;
   installSignals();
 
+  demo::Replay replay;
+  if (!opt.replay.empty()) {
+    std::string error;
+    if (!demo::replay_load(opt.replay, replay, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+
   if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "demo-host: no program at %s (use --program PATH or --no-launch)\n",
                  opt.program.c_str());
@@ -415,7 +480,7 @@ int main(int argc, char** argv) {
   }
   demo::PtyPair pty;
   std::string err;
-  if (!pty.Open(demo::PtySlave::kRaw, &err)) {
+  if (!pty.Open(demo::PtySlave::Raw, &err)) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
     return 1;
   }
@@ -443,7 +508,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo-host: waiting for the program to open the port (Ctrl+C ends)\n");
   }
 
-  const int code = playHost(opt, pty, child);
+  const int code = playHost(opt, opt.replay.empty() ? nullptr : &replay, pty, child);
   stopProgram(child);
   demo::windir_remove(windir);
   pty.Close();

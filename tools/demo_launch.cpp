@@ -80,7 +80,10 @@ std::string default_program() {
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "tty/tellurix";
   exe[n] = 0;
-  // <build>/tools/demo-host -> <build>/tty/tellurix
+  // Installed: <prefix>/bin/tellurix-demo-host -> <prefix>/bin/tellurix.
+  const std::string beside = parentDir(exe) + "/tellurix";
+  if (access(beside.c_str(), X_OK) == 0) return beside;
+  // In the build tree: <build>/tools/demo-host -> <build>/tty/tellurix.
   return parentDir(parentDir(exe)) + "/tty/tellurix";
 }
 

@@ -18,7 +18,8 @@ std::string windir_create(const std::string& slave, std::string& err);
 // Removes the directory and every file in it.
 void windir_remove(const std::string& dir);
 
-// The program next to this executable in the build tree: <build>/tty/tellurix.
+// The program beside this executable when installed (<bin>/tellurix), else
+// the one of the same build tree (<build>/tty/tellurix).
 std::string default_program();
 // Starts program with TLRX_WINDIR=windir added to the environment; the
 // child's pid, or -1 (with a message in err).

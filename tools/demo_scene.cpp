@@ -540,9 +540,9 @@ void scene_tick(Scene& sc, Lines& out) {
 }
 
 void scene_event(Scene& sc, const Event& ev, Lines& out) {
-  if (ev.kind == EventKind::kNone || ev.kind == EventKind::kSwitchReleased) return;
+  if (ev.kind == EventKind::None || ev.kind == EventKind::SwitchReleased) return;
   sc.last_event = describe_event(ev);
-  if (ev.kind == EventKind::kSwitchPressed) {
+  if (ev.kind == EventKind::SwitchPressed) {
     const int lamp = ev.value - 1;
     if (ev.value >= 1 && ev.value <= kGridCells) {
       sc.inverted[ev.value - 1] = !sc.inverted[ev.value - 1];

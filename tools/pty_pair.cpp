@@ -49,7 +49,7 @@ bool PtyPair::Open(PtySlave setup, std::string* err) {
   const char* name = ptsname(master);
   if (name == nullptr) return fail("ptsname");
   slave = name;
-  if (setup == PtySlave::kUntouched) return true;
+  if (setup == PtySlave::Untouched) return true;
 
   // The line settings live with the pair, so they stay while the slave is
   // closed.
@@ -62,7 +62,7 @@ bool PtyPair::Open(PtySlave setup, std::string* err) {
     Close();
     return false;
   }
-  if (setup == PtySlave::kRawHeld) {
+  if (setup == PtySlave::RawHeld) {
     heldSlave_ = fd;
   } else {
     ::close(fd);

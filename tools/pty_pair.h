@@ -15,10 +15,10 @@
 namespace demo {
 
 enum class PtySlave {
-  kUntouched,   // never opened here: the line settings are whatever the system gives
-  kRaw,         // opened once, set raw at 38400 baud and closed again: the master
+  Untouched,    // never opened here: the line settings are whatever the system gives
+  Raw,          // opened once, set raw at 38400 baud and closed again: the master
                 // reports a hang-up until the port opens the slave
-  kRawHeld,     // set raw at 38400 baud and kept open here, so the master stays
+  RawHeld,      // set raw at 38400 baud and kept open here, so the master stays
                 // readable and writable while the port is closed
 };
 
@@ -33,7 +33,7 @@ class PtyPair {
   // failing call and its errno text in *err when err is given, when the
   // system has no pseudo-terminal to give or the slave cannot be set up;
   // nothing is left open then.
-  bool Open(PtySlave slave = PtySlave::kUntouched, std::string* err = nullptr);
+  bool Open(PtySlave slave = PtySlave::Untouched, std::string* err = nullptr);
 
   // Writes all of bytes, as the host would, waiting while the master is
   // full. False on any other write error or when no pair is open; some of
@@ -49,7 +49,7 @@ class PtyPair {
   bool SlaveOpen() const;
 
   // The host goes away: the master closes and the slave hangs up. The
-  // slave held by kRawHeld stays open.
+  // slave held by RawHeld stays open.
   void CloseMaster();
   // Closes the master and the held slave; the pair can be opened again.
   void Close();

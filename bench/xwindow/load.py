@@ -10,11 +10,11 @@
          wake-ups a second.
   latency  from a line's end at the pty to its pixels in the window, with
          nothing else arriving and with the line kept busy at --rate, and
-         from a size request to the picture drawn at the new size (xlatency,
+         from a size request to the picture drawn at the new size (xwindow_latency,
          which plays the host itself); p50, p99 and the worst in ms.
   start  from the exec to the window first mapped and to its first drawing,
-         and the resident memory once sized to 800 x 600 (xstart), against
-         a blank Qt Widgets program with a menu bar (blank_menu); medians of
+         and the resident memory once sized to 800 x 600 (xwindow_start), against
+         a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
          several starts, taken in turns.
 
 Each case runs every build given, one after the other in the same run, at
@@ -221,8 +221,8 @@ def median(values):
 
 
 def start_cases(builds, panels, display, args):
-    xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xstart")
-    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "blank_menu")
+    xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_start")
+    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_blank_menu")
     runs = {}
     for _ in range(START_RUNS):
         for panel in panels:
@@ -244,7 +244,7 @@ RESIZES = 20
 
 
 def latency_cases(builds, sizes, panels, display, args):
-    xlatency = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xlatency")
+    xlatency = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_latency")
     for size in sizes:
         for panel in panels:
             for name, program in builds:

@@ -1,7 +1,7 @@
-// xlatency: what the operator sees of the program in a real X window, timed
+// xwindow_latency: what the operator sees of the program in a real X window, timed
 // from outside, with this tool playing the host on a pseudo-terminal.
 //
-//   xlatency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]
+//   xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]
 //                    [--rate BYTES_A_SECOND] [--resizes N]
 //
 // latency  from the moment a line's last byte is written to the pty to the
@@ -344,24 +344,24 @@ void writePanelSetting(const std::string& windir, bool panel) {
 int run(const Options& o) {
   X x;
   if (!connectX(x)) {
-    std::fprintf(stderr, "xlatency: no X display with the DAMAGE extension\n");
+    std::fprintf(stderr, "xwindow_latency: no X display with the DAMAGE extension\n");
     return 1;
   }
   demo::PtyPair pty;
   std::string err;
   if (!pty.Open(demo::PtySlave::kRawHeld, &err)) {
-    std::fprintf(stderr, "xlatency: %s\n", err.c_str());
+    std::fprintf(stderr, "xwindow_latency: %s\n", err.c_str());
     return 1;
   }
   const std::string windir = demo::windir_create(pty.slave, err);
   if (windir.empty()) {
-    std::fprintf(stderr, "xlatency: %s\n", err.c_str());
+    std::fprintf(stderr, "xwindow_latency: %s\n", err.c_str());
     return 1;
   }
   writePanelSetting(windir, o.panel);
   const pid_t pid = demo::program_start(o.program, windir, err);
   if (pid < 0) {
-    std::fprintf(stderr, "xlatency: %s\n", err.c_str());
+    std::fprintf(stderr, "xwindow_latency: %s\n", err.c_str());
     demo::windir_remove(windir);
     return 1;
   }
@@ -369,14 +369,14 @@ int run(const Options& o) {
   Host host(pty, o.rate);
   int px = 0, py = 0;
   if (!waitWindow(x, pid)) {
-    std::fprintf(stderr, "xlatency: the program showed no window\n");
+    std::fprintf(stderr, "xwindow_latency: the program showed no window\n");
   } else {
     resize(x, o.width, o.height);
     settle(x, kQuietMs, kSettleMs);
     host.picture();
     settle(x, kQuietMs, kSettleMs);
     if (!locateProbe(x, host, o, px, py)) {
-      std::fprintf(stderr, "xlatency: the probe drew nothing\n");
+      std::fprintf(stderr, "xwindow_latency: the probe drew nothing\n");
     } else {
       rc = 0;
     }
@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: xlatency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]\n"
+                 "usage: xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]\n"
                  "                [--rate BYTES_A_SECOND] [--resizes N]\n");
     return 2;
   }

@@ -27,7 +27,10 @@ std::string Fields(const Row& row) {
   std::int16_t values[sizeof(Row) / sizeof(std::int16_t)];
   std::memcpy(values, &row, sizeof(Row));
   std::string out;
-  for (std::int16_t v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+  for (std::int16_t v : values) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(v);
+  }
   return out;
 }
 
@@ -62,7 +65,8 @@ std::string hex(const unsigned char* data, std::size_t n) {
   char two[4];
   for (std::size_t i = 0; i < n; ++i) {
     std::snprintf(two, sizeof two, "%02X", data[i]);
-    out += (i ? " " : "") + std::string(two);
+    if (i) out += ' ';
+    out += two;
   }
   return out;
 }
@@ -111,8 +115,8 @@ Snapshot snapshot() {
     std::string changed;
     for (int i = 0; i < CGI_TONE_VALUES; ++i) {
       if (tonebun[b][i] != g_tone0[b][i]) {
-        changed += (changed.empty() ? "" : " ") + std::to_string(i) + "=" +
-                   std::to_string(tonebun[b][i]);
+        if (!changed.empty()) changed += ' ';
+        changed += std::to_string(i) + "=" + std::to_string(tonebun[b][i]);
       }
     }
     if (!changed.empty()) s["tonebun[" + std::to_string(b) + "]"] = changed;

@@ -31,6 +31,14 @@ std::string High(const std::string& s) {
   return out;
 }
 
+// "$" and the digits, appended rather than "$" + High(...), which GCC 12 at
+// -O3 misreads as an overlapping copy.
+std::string Escape(const std::string& digits) {
+  std::string out = "$";
+  out += digits;
+  return out;
+}
+
 const std::vector<UnpackCase>& UnpackCases() {
   static const std::vector<UnpackCase> cases = {
       // separators or none, either case
@@ -40,9 +48,9 @@ const std::vector<UnpackCase>& UnpackCases() {
       {"$4a$4A$4b$ff$FF$aB", 0, "4A 4A 4B FF FF AB"},
       {"$20 $4a $60 $54 $69 $4c $66 $48 ", 0, "20 4A 60 54 69 4C 66 48"},
       // digits with bit 7 set: 0xB0-0xB9, 0xC1-0xC6, 0xE1-0xE6
-      {"$" + High("3") + "4", 0, "34"},
-      {"$" + High("a") + High("F"), 0, "AF"},
-      {"$" + High("9") + High("c"), 0, "9C"},
+      {Escape(High("3")) + "4", 0, "34"},
+      {Escape(High("a") + High("F")), 0, "AF"},
+      {Escape(High("9") + High("c")), 0, "9C"},
       {High(" xyz") + "$41", 0, "41"},                // bit-7 bytes outside escapes are skipped
       {"\xA4" "41", 0, ""},                          // "$" with bit 7 set is no escape
       // comments

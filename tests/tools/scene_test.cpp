@@ -78,10 +78,10 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
   for (int t = 0; t < kTicks; ++t) {
     if (rng() % 6 == 0) {
       const int sw = 1 + static_cast<int>(rng() % 84);
-      scene_event(sc, Event{EventKind::kSwitchPressed, sw}, lines);
-      scene_event(sc, Event{EventKind::kSwitchReleased, sw}, lines);
+      scene_event(sc, Event{EventKind::SwitchPressed, sw}, lines);
+      scene_event(sc, Event{EventKind::SwitchReleased, sw}, lines);
     }
-    if (rng() % 40 == 0) scene_event(sc, Event{EventKind::kKey, static_cast<int>(rng() % 400)}, lines);
+    if (rng() % 40 == 0) scene_event(sc, Event{EventKind::Key, static_cast<int>(rng() % 400)}, lines);
     scene_tick(sc, lines);
     ExpectWellFormed(lines);
     for (const std::string& l : lines) {
@@ -148,7 +148,7 @@ TEST(DemoScene, UpdatesLeaveTheLcdAsAFreshPictureWouldDrawIt) {
   for (int t = 1; t <= 3000; ++t) {
     if (rng() % 3 == 0) {
       const int sw = 1 + static_cast<int>(rng() % 84);
-      scene_event(sc, Event{EventKind::kSwitchPressed, sw}, lines);
+      scene_event(sc, Event{EventKind::SwitchPressed, sw}, lines);
     }
     scene_tick(sc, lines);
     for (const std::string& l : lines) shown.apply(l);
@@ -236,12 +236,12 @@ TEST(DemoScene, OperatorPressesGetAnAnswer) {
     Scene sc;
     scene_init(sc);
     Lines lines;
-    scene_event(sc, Event{EventKind::kSwitchPressed, c.switch_num}, lines);
+    scene_event(sc, Event{EventKind::SwitchPressed, c.switch_num}, lines);
     ASSERT_FALSE(lines.empty()) << c.switch_num;
     EXPECT_EQ(lines.front(), c.first_answer) << c.switch_num;
     ExpectWellFormed(lines);
     Lines released;
-    scene_event(sc, Event{EventKind::kSwitchReleased, c.switch_num}, released);
+    scene_event(sc, Event{EventKind::SwitchReleased, c.switch_num}, released);
     EXPECT_TRUE(released.empty()) << c.switch_num;
   }
 }
@@ -250,13 +250,13 @@ TEST(DemoScene, SecondPressUndoesTheFirst) {
   Scene sc;
   scene_init(sc);
   Lines first, second;
-  scene_event(sc, Event{EventKind::kSwitchPressed, 75}, first);
-  scene_event(sc, Event{EventKind::kSwitchPressed, 75}, second);
+  scene_event(sc, Event{EventKind::SwitchPressed, 75}, first);
+  scene_event(sc, Event{EventKind::SwitchPressed, 75}, second);
   EXPECT_EQ(first.front(), "$37 $20 $41 $62 $4a \r");    // lamp 74 on
   EXPECT_EQ(second.front(), "$37 $20 $42 $62 $4a \r");   // and off again
   Lines a, b;
-  scene_event(sc, Event{EventKind::kSwitchPressed, 33}, a);
-  scene_event(sc, Event{EventKind::kSwitchPressed, 33}, b);
+  scene_event(sc, Event{EventKind::SwitchPressed, 33}, a);
+  scene_event(sc, Event{EventKind::SwitchPressed, 33}, b);
   EXPECT_EQ(a.front(), b.front());   // inverting twice restores the cell
 }
 
@@ -264,7 +264,7 @@ TEST(DemoScene, TheChaserLeavesALampTheOperatorTookOver) {
   Scene sc;
   scene_init(sc);
   Lines lines;
-  scene_event(sc, Event{EventKind::kSwitchPressed, 79}, lines);   // lamp 78, on the chaser's round
+  scene_event(sc, Event{EventKind::SwitchPressed, 79}, lines);   // lamp 78, on the chaser's round
   lines.clear();
   for (int t = 0; t < 60 * kTicksPerSecond; ++t) scene_tick(sc, lines);
   for (const std::string& l : lines) {
@@ -279,7 +279,7 @@ TEST(DemoScene, TheLastEventIsShownOnTheLcd) {
   Scene sc;
   scene_init(sc);
   Lines lines;
-  scene_event(sc, Event{EventKind::kKey, 65}, lines);
+  scene_event(sc, Event{EventKind::Key, 65}, lines);
   bool shown = false;
   for (const std::string& l : lines) shown = shown || check_line(l).text == "key 65";
   EXPECT_TRUE(shown);

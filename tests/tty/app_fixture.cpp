@@ -46,7 +46,7 @@ void AppTest::SetUp() {
   ASSERT_NE(mkdtemp(dir), nullptr);
   windir_ = dir;
   setenv("TLRX_WINDIR", windir_.c_str(), 1);
-  ASSERT_TRUE(host_.Open(demo::PtySlave::kRawHeld));
+  ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
   MapPort(2, host_.slave);
   resetInputFile();
   buildBuf[0] = 0;

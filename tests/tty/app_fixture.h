@@ -53,7 +53,7 @@ class AppTest : public ::testing::Test {
   UINT MenuState(UINT id) const;
 
   std::string windir_;
-  demo::PtyPair host_;   // the host; its slave is held raw (kRawHeld)
+  demo::PtyPair host_;   // the host; its slave is held raw (RawHeld)
   HWND hWnd_ = 0;
 };
 

@@ -60,7 +60,7 @@ std::vector<std::string> ComNames(int n) {
 
 TEST_F(Dialogs, OkChoosesAnotherPortStoresItAndReopens) {
   demo::PtyPair other;
-  ASSERT_TRUE(other.Open(demo::PtySlave::kRawHeld));
+  ASSERT_TRUE(other.Open(demo::PtySlave::RawHeld));
   MapPorts({{2, host_.slave}, {4, other.slave}});
   Start();
   ASSERT_TRUE(Connected());

@@ -215,7 +215,7 @@ TEST_P(Reconnect, TheNextPictureIsExactlyWhatTheHostSendsAfterConnect) {
       return false;
     }));
     SendMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
-    ASSERT_TRUE(host_.Open(demo::PtySlave::kRawHeld));
+    ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
     MapPort(2, host_.slave);
   } else {
     SendMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
