@@ -63,7 +63,7 @@ constexpr int kFillerH1 = 240;
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-double msBetween(Clock::time_point a, Clock::time_point b) {
+double MsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
@@ -86,7 +86,7 @@ struct X {
 
 // Waits up to ms for a DAMAGE report; true when one came. Other events
 // are dropped.
-bool waitDamage(X& x, int ms) {
+bool WaitDamage(X& x, int ms) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
   bool damaged = false;
   for (;;) {
@@ -94,20 +94,20 @@ bool waitDamage(X& x, int ms) {
       if ((e->response_type & 0x7f) == x.damageEvent) damaged = true;
       std::free(e);
     }
-    const int left = static_cast<int>(std::ceil(msBetween(Clock::now(), end)));
+    const int left = static_cast<int>(std::ceil(MsBetween(Clock::now(), end)));
     if (damaged || left <= 0 || xcb_connection_has_error(x.c) != 0) return damaged;
     pollfd pfd{xcb_get_file_descriptor(x.c), POLLIN, 0};
     poll(&pfd, 1, left);
   }
 }
 
-void subtractDamage(X& x) {
+void SubtractDamage(X& x) {
   xcb_damage_subtract(x.c, x.damage, XCB_NONE, XCB_NONE);
   xcb_flush(x.c);
 }
 
 // The window's pixels in the rectangle, as 32-bit values; empty on failure.
-std::vector<std::uint32_t> pixels(X& x, int px, int py, int w, int h) {
+std::vector<std::uint32_t> Pixels(X& x, int px, int py, int w, int h) {
   Reply<xcb_get_image_reply_t> r(
       xcb_get_image_reply(x.c,
                           xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.win, static_cast<std::int16_t>(px),
@@ -123,22 +123,22 @@ std::vector<std::uint32_t> pixels(X& x, int px, int py, int w, int h) {
   return out;
 }
 
-void resize(X& x, int w, int h) {
+void Resize(X& x, int w, int h) {
   const std::uint32_t size[] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
   xcb_configure_window(x.c, x.win, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   xcb_flush(x.c);
 }
 
 // Lets the program draw until nothing arrives for quietMs (at most maxMs).
-void settle(X& x, int quietMs, int maxMs) {
+void Settle(X& x, int quietMs, int maxMs) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs);
-  while (Clock::now() < end && waitDamage(x, quietMs)) subtractDamage(x);
+  while (Clock::now() < end && WaitDamage(x, quietMs)) SubtractDamage(x);
 }
 
 struct Stats {
   std::vector<double> ms;
   int lost = 0;
-  void print(const char* label) const {
+  void Print(const char* label) const {
     std::vector<double> v = ms;
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
@@ -157,35 +157,35 @@ class Host {
  public:
   Host(demo::PtyPair& pty, long rate) : pty_(pty), rate_(rate) {}
 
-  bool picture() {
+  bool Picture() {
     sinceClear_ = 0;
-    return send(demo::line_clear());
+    return Send(demo::line_clear());
   }
-  bool probe() { return send(demo::line_invert(kProbe)); }
+  bool Probe() { return Send(demo::line_invert(kProbe)); }
 
   // Sends filler lines while the rate allows; the time until the next one.
-  int fill(Clock::time_point now) {
+  int Fill(Clock::time_point now) {
     if (rate_ <= 0) return 1000;
-    const double due = msBetween(start_, now) * static_cast<double>(rate_) / 1000.0;
+    const double due = MsBetween(start_, now) * static_cast<double>(rate_) / 1000.0;
     while (static_cast<double>(sent_) < due) {
-      if (!send(nextFiller())) return 1000;
+      if (!Send(NextFiller())) return 1000;
     }
     return std::max(1, static_cast<int>((static_cast<double>(sent_) - due) * 1000.0 / static_cast<double>(rate_)));
   }
-  void startFiller() {
+  void StartFiller() {
     start_ = Clock::now();
     sent_ = 0;
   }
-  bool clearDue() const { return sinceClear_ > kClearEveryBytes; }
+  bool ClearDue() const { return sinceClear_ > kClearEveryBytes; }
 
  private:
-  bool send(const std::string& line) {
+  bool Send(const std::string& line) {
     sent_ += static_cast<long>(line.size());
     sinceClear_ += demo::record_bytes(line);
     return pty_.Write(line);
   }
   // Inverted boxes and zigzags, left of and below the probe.
-  std::string nextFiller() {
+  std::string NextFiller() {
     ++n_;
     if (n_ % 3 == 0) {
       const int h = static_cast<int>(n_ * 7 % (kFillerH1 - 20));
@@ -209,33 +209,33 @@ class Host {
 };
 
 // One probe: the time from its write to its pixel turning, or -1.
-double timeProbe(X& x, Host& host, int px, int py) {
-  std::vector<std::uint32_t> before = pixels(x, px, py, 1, 1);
+double TimeProbe(X& x, Host& host, int px, int py) {
+  std::vector<std::uint32_t> before = Pixels(x, px, py, 1, 1);
   if (before.empty()) return -1;
-  subtractDamage(x);
-  if (!host.probe()) return -1;
+  SubtractDamage(x);
+  if (!host.Probe()) return -1;
   const Clock::time_point t0 = Clock::now();
-  while (msBetween(t0, Clock::now()) < kProbeTimeoutMs) {
-    const int next = host.fill(Clock::now());
-    if (!waitDamage(x, std::min(next, 2))) continue;
-    subtractDamage(x);
-    std::vector<std::uint32_t> now = pixels(x, px, py, 1, 1);
-    if (!now.empty() && now[0] != before[0]) return msBetween(t0, Clock::now());
+  while (MsBetween(t0, Clock::now()) < kProbeTimeoutMs) {
+    const int next = host.Fill(Clock::now());
+    if (!WaitDamage(x, std::min(next, 2))) continue;
+    SubtractDamage(x);
+    std::vector<std::uint32_t> now = Pixels(x, px, py, 1, 1);
+    if (!now.empty() && now[0] != before[0]) return MsBetween(t0, Clock::now());
   }
   return -1;
 }
 
 // Runs the filler for ms while waiting for nothing in particular.
-void fillFor(X& x, Host& host, int ms) {
+void FillFor(X& x, Host& host, int ms) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < end) {
-    const int next = host.fill(Clock::now());
-    const int left = static_cast<int>(msBetween(Clock::now(), end)) + 1;
-    if (waitDamage(x, std::min(next, left))) subtractDamage(x);
+    const int next = host.Fill(Clock::now());
+    const int left = static_cast<int>(MsBetween(Clock::now(), end)) + 1;
+    if (WaitDamage(x, std::min(next, left))) SubtractDamage(x);
   }
 }
 
-bool parse(int argc, char** argv, Options& o) {
+bool Parse(int argc, char** argv, Options& o) {
   if (argc < 2) return false;
   o.program = argv[1];
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -260,7 +260,7 @@ bool parse(int argc, char** argv, Options& o) {
   return (argc % 2) == 0;
 }
 
-bool connectX(X& x) {
+bool ConnectX(X& x) {
   x.c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(x.c) != 0) return false;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data;
@@ -276,7 +276,7 @@ bool connectX(X& x) {
   return true;
 }
 
-bool waitWindow(X& x, pid_t pid) {
+bool WaitWindow(X& x, pid_t pid) {
   const Clock::time_point t0 = Clock::now();
   while (Clock::now() - t0 < kGiveUp) {
     xcb_generic_event_t* e = xcb_poll_for_event(x.c);
@@ -302,11 +302,11 @@ bool waitWindow(X& x, pid_t pid) {
 
 // Finds the probe's box in the window: the pixels that one probe turns.
 // Its centre, or false.
-bool locateProbe(X& x, Host& host, const Options& o, int& px, int& py) {
-  const std::vector<std::uint32_t> a = pixels(x, 0, 0, o.width, o.height);
-  if (a.empty() || !host.probe()) return false;
-  settle(x, kQuietMs, kSettleMs);
-  const std::vector<std::uint32_t> b = pixels(x, 0, 0, o.width, o.height);
+bool LocateProbe(X& x, Host& host, const Options& o, int& px, int& py) {
+  const std::vector<std::uint32_t> a = Pixels(x, 0, 0, o.width, o.height);
+  if (a.empty() || !host.Probe()) return false;
+  Settle(x, kQuietMs, kSettleMs);
+  const std::vector<std::uint32_t> b = Pixels(x, 0, 0, o.width, o.height);
   if (b.size() != a.size()) return false;
   int x0 = o.width, y0 = o.height, x1 = -1, y1 = -1;
   for (int yy = 0; yy < o.height; ++yy) {
@@ -325,7 +325,7 @@ bool locateProbe(X& x, Host& host, const Options& o, int& px, int& py) {
   return true;
 }
 
-void stopProgram(pid_t pid) {
+void StopProgram(pid_t pid) {
   kill(pid, SIGTERM);
   int status = 0;
   for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) != pid; ++i)
@@ -336,20 +336,20 @@ void stopProgram(pid_t pid) {
   }
 }
 
-void writePanelSetting(const std::string& windir, bool panel) {
+void WritePanelSetting(const std::string& windir, bool panel) {
   std::ofstream f(windir + "/TLRX.INI", std::ios::trunc);
   f << "[Brenmark Tellurix]\nPort=" << demo::kDemoPort << "\nShowButtons=" << (panel ? 1 : 0) << "\n";
 }
 
-int run(const Options& o) {
+int Run(const Options& o) {
   X x;
-  if (!connectX(x)) {
+  if (!ConnectX(x)) {
     std::fprintf(stderr, "xwindow_latency: no X display with the DAMAGE extension\n");
     return 1;
   }
   demo::PtyPair pty;
   std::string err;
-  if (!pty.Open(demo::PtySlave::kRawHeld, &err)) {
+  if (!pty.Open(demo::PtySlave::RawHeld, &err)) {
     std::fprintf(stderr, "xwindow_latency: %s\n", err.c_str());
     return 1;
   }
@@ -358,7 +358,7 @@ int run(const Options& o) {
     std::fprintf(stderr, "xwindow_latency: %s\n", err.c_str());
     return 1;
   }
-  writePanelSetting(windir, o.panel);
+  WritePanelSetting(windir, o.panel);
   const pid_t pid = demo::program_start(o.program, windir, err);
   if (pid < 0) {
     std::fprintf(stderr, "xwindow_latency: %s\n", err.c_str());
@@ -368,14 +368,14 @@ int run(const Options& o) {
   int rc = 1;
   Host host(pty, o.rate);
   int px = 0, py = 0;
-  if (!waitWindow(x, pid)) {
+  if (!WaitWindow(x, pid)) {
     std::fprintf(stderr, "xwindow_latency: the program showed no window\n");
   } else {
-    resize(x, o.width, o.height);
-    settle(x, kQuietMs, kSettleMs);
-    host.picture();
-    settle(x, kQuietMs, kSettleMs);
-    if (!locateProbe(x, host, o, px, py)) {
+    Resize(x, o.width, o.height);
+    Settle(x, kQuietMs, kSettleMs);
+    host.Picture();
+    Settle(x, kQuietMs, kSettleMs);
+    if (!LocateProbe(x, host, o, px, py)) {
       std::fprintf(stderr, "xwindow_latency: the probe drew nothing\n");
     } else {
       rc = 0;
@@ -388,48 +388,48 @@ int run(const Options& o) {
       const bool loaded = pass == 1;
       Host idle(pty, 0);
       Host& use = loaded ? host : idle;
-      if (loaded) use.startFiller();
+      if (loaded) use.StartFiller();
       Stats st;
       for (int i = 0; i < o.samples; ++i) {
-        fillFor(x, use, gap(rng));
-        if (use.clearDue()) {
+        FillFor(x, use, gap(rng));
+        if (use.ClearDue()) {
           // The clear wipes the probe's box too; let it be drawn first.
-          use.picture();
-          fillFor(x, use, 150);
+          use.Picture();
+          FillFor(x, use, 150);
         }
-        const double ms = timeProbe(x, use, px, py);
+        const double ms = TimeProbe(x, use, px, py);
         if (ms < 0) {
           ++st.lost;
         } else {
           st.ms.push_back(ms);
         }
       }
-      st.print(loaded ? "latency load" : "latency idle");
+      st.Print(loaded ? "latency load" : "latency idle");
     }
     Stats rs;
     for (int i = 0; i < o.resizes; ++i) {
       const bool small = i % 2 == 0;
       const int w = small ? o.width * 7 / 8 : o.width, hgt = small ? o.height * 7 / 8 : o.height;
-      settle(x, 100, 1000);
-      resize(x, w, hgt);
+      Settle(x, 100, 1000);
+      Resize(x, w, hgt);
       const Clock::time_point t0 = Clock::now();
       Clock::time_point last = t0;
       bool any = false;
-      while (waitDamage(x, kQuietMs)) {
+      while (WaitDamage(x, kQuietMs)) {
         last = Clock::now();
         any = true;
-        subtractDamage(x);
-        if (msBetween(t0, last) > kProbeTimeoutMs) break;
+        SubtractDamage(x);
+        if (MsBetween(t0, last) > kProbeTimeoutMs) break;
       }
       if (any) {
-        rs.ms.push_back(msBetween(t0, last));
+        rs.ms.push_back(MsBetween(t0, last));
       } else {
         ++rs.lost;
       }
     }
-    if (o.resizes > 0) rs.print("resize");
+    if (o.resizes > 0) rs.Print("resize");
   }
-  stopProgram(pid);
+  StopProgram(pid);
   demo::windir_remove(windir);
   xcb_disconnect(x.c);
   return rc;
@@ -439,11 +439,11 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!parse(argc, argv, o)) {
+  if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]\n"
                  "                [--rate BYTES_A_SECOND] [--resizes N]\n");
     return 2;
   }
-  return run(o);
+  return Run(o);
 }
