@@ -29,9 +29,15 @@ constexpr unsigned kWhite = 0xFFFFFF;
 // notification, never one a poll.
 constexpr int kQuietReadBound = 20;
 
+// Descriptors the process holds, less event descriptors: Qt's painter
+// starts helper threads of its own for large images, each with one, and
+// ends them when idle, so their number follows the painting, not the port.
 int OpenDescriptors() {
   int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec).string() != "anon_inode:[eventfd]") ++n;
+  }
   return n;
 }
 
