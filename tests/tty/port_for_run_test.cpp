@@ -86,5 +86,12 @@ TEST_F(PortForRun, RelativeDeviceIsTakenFromTheCurrentDirectory) {
   EXPECT_EQ(got.substr(got.size() - 9), "/dev/ttyX");
 }
 
+TEST_F(PortForRun, NetworkAddressesStayAsGiven) {
+  for (const char* address : {"tcp:lab-pc:3001", "rfc2217:[::1]:3002"}) {
+    ASSERT_TRUE(SetPortDeviceForRun(2, address));
+    EXPECT_EQ(PortDeviceForRun(2), address);
+  }
+}
+
 }  // namespace
 }  // namespace tty_test
