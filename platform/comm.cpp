@@ -19,9 +19,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
+#include "platform/link_status.h"
 
 // ===========================================================================
 // The port table
@@ -90,6 +92,8 @@ int OpenErrorCode(int err) {
 }
 
 }  // namespace
+
+int comm_port_number(const char* name) { return PortNumber(name); }
 
 // ===========================================================================
 // Opening and closing
@@ -177,13 +181,21 @@ void CloseFd(int fd) {
 
 }  // namespace
 
+UINT comm_baud_rate(UINT value) {
+  const BaudRow* r = BaudByValue(value);
+  return r != nullptr ? r->rate : 0;
+}
+
 int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   if (!g_resetHookAdded) {
     platform_add_reset_hook(comm_close_all);
     g_resetHookAdded = true;
   }
   const int n = PortNumber(name);
-  if (n == 0) return IE_BADID;
+  if (n == 0) {
+    comm_explain_open_failure(name, "", CommOpenFault::kBadName, 0);
+    return IE_BADID;
+  }
   int id = -1;
   for (int i = 0; i < kCommMaxOpen; ++i) {
     if (g_ports[i].open && g_ports[i].number == n) return IE_OPEN;
@@ -193,14 +205,22 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
 
   std::string path = MappedPath(n);
   if (path.empty()) path = DefaultPath(n);
-  if (path[0] != '/') return IE_HARDWARE;   // only absolute paths from the file
+  if (path[0] != '/') {   // only absolute paths from the file
+    comm_explain_open_failure(name, path, CommOpenFault::kNotAbsolute, 0);
+    return IE_HARDWARE;
+  }
 
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenErrorCode(errno);
+  if (fd < 0) {
+    const int err = errno;
+    comm_explain_open_failure(name, path, comm_open_fault_of(err), err);
+    return OpenErrorCode(err);
+  }
   struct stat st{};
   termios t{};
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &t) != 0) {
     CloseFd(fd);
+    comm_explain_open_failure(name, path, CommOpenFault::kNotTerminal, ENOTTY);
     return IE_HARDWARE;
   }
   for (const CommPort& other : g_ports) {
@@ -211,6 +231,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     CloseFd(fd);
+    comm_explain_open_failure(name, path, CommOpenFault::kLocked, EWOULDBLOCK);
     return IE_OPEN;
   }
   ioctl(fd, TIOCEXCL);   // further opens fail with EBUSY (root excepted, hence the flock too)
@@ -218,7 +239,9 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   const termios saved = t;
   MakeRaw(&t);
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    const int err = errno;
     CloseFd(fd);
+    comm_explain_open_failure(name, path, CommOpenFault::kRefused, err);
     return IE_HARDWARE;
   }
   tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
@@ -234,6 +257,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.dcb = DcbFromTermios(id, t);
   p.haveCounts = ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
   MakeWatches(id, &p);
+  link_status_opened(n, path);
+  comm_warn_other_users(name, path, st.st_rdev);
   return id;
 }
 
@@ -250,6 +275,7 @@ int CloseComm(int id) {
   }
   ioctl(p->fd, TIOCNXCL);
   CloseFd(p->fd);
+  link_status_closed(p->number);
   *p = CommPort{};
   return 0;
 }
@@ -304,6 +330,7 @@ int SetCommState(const DCB* dcb) {
     return IE_HARDWARE;
   }
   p->dcb = *dcb;
+  link_status_settings(p->number, *dcb);
   return 0;
 }
 

@@ -62,6 +62,12 @@ int comm_highest_port();
 // Line errors the driver counted since the last look become error-word
 // bits (CE_OVERRUN, CE_RXOVER, CE_FRAME, CE_RXPARITY, CE_BREAK).
 void comm_take_line_errors(CommPort* p);
+// The n of "COMn" (1..kCommMaxPortNumber, "COM" in any case), 0 for any
+// other name.
+int comm_port_number(const char* name);
+// Bits per second of a BaudRate value (a CBR_ code or a plain rate); 0 for
+// one we cannot set.
+UINT comm_baud_rate(UINT value);
 // Closes every open port (ResetPlatform between tests).
 void comm_close_all();
 

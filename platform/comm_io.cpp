@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/comm_internal.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 
 // ===========================================================================
@@ -102,6 +103,8 @@ void comm_vanish(int id) {
   p->errorWord |= kCommErrorVanished;
   p->txLen = 0;   // nothing more will go out
   p->txHead = 0;
+  link_status_gone(p->number);
+  link_status_line_error(p->number, kCommErrorVanished);
   // Exactly CN_RECEIVE, so the receive handler reads and shows the error
   // word; unless a notification is outstanding, whose reader will see it.
   if (p->notifyWnd != 0 && !p->notifyPending) Post(id, p, CN_RECEIVE);
@@ -125,10 +128,13 @@ void comm_take_line_errors(CommPort* p) {
       {&serial_icounter_struct::parity, CE_RXPARITY},
       {&serial_icounter_struct::brk, CE_BREAK},
   };
+  UINT found = 0;
   for (const auto& e : kErrorCounts) {
-    if (now.*e.count != p->counts.*e.count) p->errorWord |= e.bit;
+    if (now.*e.count != p->counts.*e.count) found |= e.bit;
   }
+  p->errorWord |= found;
   p->counts = now;
+  link_status_line_error(p->number, found);
 }
 
 // ===========================================================================

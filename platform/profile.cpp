@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -410,4 +411,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   for (std::size_t i = cutTo; i < lines.size(); ++i) result.append(lines[i].text);
   if (result.size() > kMaxProfileFileBytes) return FALSE;
   return StoreFile(dir, path, result) ? TRUE : FALSE;
+}
+
+std::string platform_profile_path(const char* fileName) {
+  return ProfilePath(fileName != nullptr ? fileName : "");
 }

@@ -68,6 +68,10 @@ int CachedTextRunsWithInk();
 int TextRunCapacity();
 void UseTextRunCache(bool on);
 
+// The diagnostic lines written on standard error since the last call
+// (without the program-name prefix), oldest first.
+std::vector<std::string> TakeDiagnostics();
+
 // Every message delivered to a window procedure, in order, while recording.
 struct Delivered {
   HWND hwnd;

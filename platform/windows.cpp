@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/gdi.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window_impl.h"
@@ -252,6 +253,7 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     } else {
       w->menu = menu;
     }
+    platform_attach_status_strip(w);
     platform_layout_frame(w);
   }
   if (!w->enabled) w->frame->setEnabled(false);

@@ -1,0 +1,40 @@
+// Why a serial port did not open, and who else uses it, in words a user can
+// act on. OpenComm keeps its error codes (the system shows only
+// "Connection failed."); these functions add the one diagnostic line that
+// names the port, its device and the reason with the fix, and tell the
+// link-status strip.
+//
+// Platform-internal: never included outside platform/, except by tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// The reasons an open can fail, each with its own words (comm_explain.cpp).
+enum class CommOpenFault {
+  kBadName,      // not a name COM1..COM99
+  kNotAbsolute,  // the [ports] line is not an absolute path
+  kMissing,      // no such file or folder
+  kDenied,       // the user may not open it
+  kBusy,         // open exclusively by another program (EBUSY)
+  kLocked,       // locked by another program (flock)
+  kNoDevice,     // the node is there, no device answers behind it
+  kNotTerminal,  // not a character device, or not a terminal
+  kRefused,      // the device refused raw mode
+  kOther,        // anything else: the system's own words
+};
+
+// The reason for an errno that open() gave.
+CommOpenFault comm_open_fault_of(int err);
+// The diagnostic line for a port that did not open (without the program
+// prefix); path may be "" (a bad name), err is the errno where one applies.
+std::string comm_open_failure_text(const char* name, const std::string& path,
+                                   CommOpenFault fault, int err);
+// Writes that line on standard error and shows it in the status strip.
+void comm_explain_open_failure(const char* name, const std::string& path, CommOpenFault fault,
+                               int err);
+// After a successful open: when other programs have the device open
+// without a lock, one warning on standard error and in the status strip
+// names them (they would take part of what the host sends).
+void comm_warn_other_users(const char* name, const std::string& path, dev_t device);
