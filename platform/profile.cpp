@@ -132,7 +132,7 @@ LoadResult LoadFileQuietly(const std::string& path, std::string* content, std::s
   // program up before fstat shows it is not a file.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return LoadResult::Missing;
+    if (errno == ENOENT || errno == ENOTDIR) return LoadResult::Missing;
     *why = "cannot be read: " + SystemWords(errno);
     return LoadResult::Refused;
   }
