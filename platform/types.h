@@ -60,6 +60,8 @@ constexpr BYTE HIBYTE(WORD v) { return static_cast<BYTE>(v >> 8); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>((static_cast<DWORD>(hi) << 16) | lo); }
 constexpr DWORD MAKELONG(WORD lo, WORD hi) { return (static_cast<DWORD>(hi) << 16) | lo; }
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
+// A colour the palette matches (on this platform: the colour itself).
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }

@@ -28,6 +28,10 @@ void GetClientRect(HWND hWnd, RECT* rect);   // origin (0, 0)
 void GetWindowRect(HWND hWnd, RECT* rect);   // outer frame, screen coordinates
 int GetWindowText(HWND hWnd, char* buf, int max);
 void SetWindowText(HWND hWnd, const char* text);
+// The name a screen reader gives the window. A "BUTTON" window is named by
+// its text, with carriage returns read as spaces; this names one whose text
+// says nothing (an empty legend). FALSE when hWnd is not a window.
+BOOL SetAccessibleName(HWND hWnd, const char* name);
 
 // Window words hold pointer-sized values; index is a byte offset, 2 bytes a
 // word, below the class's cbWndExtra. Out-of-range indices read 0 and write

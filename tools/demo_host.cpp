@@ -2,8 +2,10 @@
 //
 // It gives the program a private Windows directory in which COM2 is the
 // pseudo-terminal's slave, starts the program, and while the program holds
-// the port open sends it the demo picture at the serial line's pace and
-// answers its events. Every event is printed in words on stdout.
+// the port open sends it the demo picture at the serial line's pace (or the
+// pace asked for) and answers its events. Every event is printed in words on
+// stdout. With --fill the line is kept full: the picture's updates follow one
+// another back to back instead of four a second, a load for measuring.
 //
 // Sections: options; the link; the main loop; start and shutdown.
 #include <poll.h>
@@ -11,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +33,20 @@ using Ms = std::chrono::milliseconds;
 
 // ==== Options ==============================================================
 
+constexpr long kLineRate = 3840;        // bytes a second: 38400 baud, 10 bits a byte
+constexpr long kMaxRate = 100000000;    // most --rate takes
+
 struct Options {
-  std::string program;   // the program to start
-  bool launch = true;    // false: only offer the port and play the host
-  bool fast = false;     // true: send as fast as the pseudo-terminal takes it
-  long seconds = -1;     // stop after this many seconds; -1: run until told
+  std::string program;     // the program to start
+  bool launch = true;      // false: only offer the port and play the host
+  long rate = kLineRate;   // bytes a second; 0: as fast as the pseudo-terminal takes them
+  bool fill = false;       // true: keep the line full with updates
+  long seconds = -1;       // stop after this many seconds; -1: run until told
 };
 
 const char kUsage[] =
-    "Usage: demo-host [--program PATH] [--no-launch] [--fast] [--seconds N]\n"
+    "Usage: demo-host [--program PATH] [--no-launch] [--rate N | --fast] [--fill]\n"
+    "                 [--seconds N]\n"
     "Plays the host device for Tellurix on a pseudo-terminal: the program's\n"
     "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
     "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
@@ -45,9 +54,23 @@ const char kUsage[] =
     "  --program PATH  the program to start (default: tty/tellurix of this build)\n"
     "  --no-launch     start nothing: print the port and the TLRX_WINDIR to run\n"
     "                  the program with, and play the host until Ctrl+C\n"
-    "  --fast          do not pace the output at the serial line rate\n"
+    "  --rate N        send N bytes a second (default 3840, the serial line's\n"
+    "                  rate); 0: as fast as the pseudo-terminal takes them\n"
+    "  --fast          the same as --rate 0\n"
+    "  --fill          keep the line full: the picture's updates back to back,\n"
+    "                  not four a second\n"
     "  --seconds N     stop after N seconds\n"
     "  --help          this text\n";
+
+// A whole number in [0, max] from text; false if it is not one.
+bool parse_count(const char* text, long max, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != 0 || errno != 0 || v < 0 || v > max) return false;
+  out = v;
+  return true;
+}
 
 // 0: run; 1: stop with exit code 0 after --help; -1: bad arguments.
 int parse_options(int argc, char** argv, Options& opt) {
@@ -61,13 +84,19 @@ int parse_options(int argc, char** argv, Options& opt) {
     if (a == "--no-launch") {
       opt.launch = false;
     } else if (a == "--fast") {
-      opt.fast = true;
+      opt.rate = 0;
+    } else if (a == "--fill") {
+      opt.fill = true;
     } else if (a == "--program" && i + 1 < argc) {
       opt.program = argv[++i];
+    } else if (a == "--rate" && i + 1 < argc) {
+      if (!parse_count(argv[++i], kMaxRate, opt.rate)) {
+        std::fprintf(stderr, "demo-host: --rate needs a whole number of bytes a second, 0 to %ld\n",
+                     kMaxRate);
+        return -1;
+      }
     } else if (a == "--seconds" && i + 1 < argc) {
-      char* end = nullptr;
-      opt.seconds = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != 0 || opt.seconds < 0) {
+      if (!parse_count(argv[++i], LONG_MAX, opt.seconds)) {
         std::fprintf(stderr, "demo-host: --seconds needs a whole number of seconds\n");
         return -1;
       }
@@ -95,8 +124,8 @@ void install_signals() {
 
 // ==== The link =============================================================
 
-constexpr double kLineRate = 3840.0;   // bytes a second: 38400 baud, 10 bits a byte
-constexpr double kBurstBytes = 64.0;   // most the pacing lets out at once
+constexpr double kBurstBytes = 64.0;   // most the pacing lets out at once, at the line rate
+constexpr double kBurstSeconds = 0.01; // at faster rates: 10 ms of output
 constexpr double kChunkBytes = 32.0;   // least it writes at once: a write every 8 ms
 constexpr Ms kTick{1000 / demo::kTicksPerSecond};
 constexpr Ms kSettle{300};             // the program sets the port up after opening it
@@ -104,10 +133,24 @@ constexpr Ms kIdlePoll{100};           // how often to look for the slave and th
 constexpr Ms kOpenHint{8000};          // when to say the port is still waiting
 constexpr std::size_t kMaxLine = 2000;  // characters kept of one received line
 constexpr std::size_t kReadChunk = 2000;
+constexpr std::size_t kCompactBytes = 1 << 16;
+constexpr int kMostFillTicks = 64;      // ticks made at once with --fill
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
 
 enum class LinkState { kDown, kSettling, kUp };
+
+// How the output is paced: rate 0 sends as fast as the master takes it.
+struct Pace {
+  double rate;    // bytes a second
+  double burst;   // most let out at once
+  bool unpaced() const { return rate <= 0; }
+};
+
+Pace make_pace(long rate) {
+  const double r = static_cast<double>(rate);
+  return Pace{r, std::max(kBurstBytes, r * kBurstSeconds)};
+}
 
 struct Link {
   LinkState state = LinkState::kDown;
@@ -132,8 +175,10 @@ void link_down(Link& link, const char* why) {
 
 void queue(Link& link, const demo::Lines& lines) {
   if (link.state != LinkState::kUp) return;
-  if (link.sent > 0 && link.sent == link.out.size()) {
-    link.out.clear();
+  // What has gone out is dropped once in a while, so a queue that never
+  // quite empties (--fill) does not grow without end.
+  if (link.sent > 0 && (link.sent == link.out.size() || link.sent >= kCompactBytes)) {
+    link.out.erase(0, link.sent);
     link.sent = 0;
   }
   for (const std::string& l : lines) link.out += l;
@@ -141,28 +186,28 @@ void queue(Link& link, const demo::Lines& lines) {
 
 std::size_t backlog(const Link& link) { return link.out.size() - link.sent; }
 
-void refill(Link& link, Clock::time_point now, bool fast) {
-  if (fast) return;
+void refill(Link& link, Clock::time_point now, const Pace& pace) {
+  if (pace.unpaced()) return;
   const double secs = std::chrono::duration<double>(now - link.refilled).count();
-  link.tokens = std::min(kBurstBytes, link.tokens + secs * kLineRate);
+  link.tokens = std::min(pace.burst, link.tokens + secs * pace.rate);
   link.refilled = now;
 }
 
 // Bytes the pacing waits for before the next write.
 double chunk(const Link& link) { return std::min(kChunkBytes, static_cast<double>(backlog(link))); }
 
-bool may_write(const Link& link, bool fast) {
+bool may_write(const Link& link, const Pace& pace) {
   return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
-         (fast || link.tokens >= chunk(link));
+         (pace.unpaced() || link.tokens >= chunk(link));
 }
 
-void write_some(Link& link, int fd, bool fast) {
+void write_some(Link& link, int fd, const Pace& pace) {
   std::size_t n = backlog(link);
-  if (!fast) n = std::min(n, static_cast<std::size_t>(link.tokens));
+  if (!pace.unpaced()) n = std::min(n, static_cast<std::size_t>(link.tokens));
   const ssize_t w = write(fd, link.out.data() + link.sent, n);
   if (w > 0) {
     link.sent += static_cast<std::size_t>(w);
-    if (!fast) link.tokens -= static_cast<double>(w);
+    if (!pace.unpaced()) link.tokens -= static_cast<double>(w);
   } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
     link_down(link, "the program closed the port");
   }
@@ -218,6 +263,10 @@ int ms_until(Clock::time_point t, Clock::time_point now) {
 // program reaped), else 0.
 int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
   Link link;
+  const Pace pace = make_pace(opt.rate);
+  // With --fill the next update is made as soon as the queue runs this low,
+  // so the line never waits for the picture.
+  const std::size_t fill_below = static_cast<std::size_t>(pace.unpaced() ? 4096.0 : pace.burst);
   demo::Scene scene;
   demo::scene_init(scene);
   const Clock::time_point start = Clock::now();
@@ -269,13 +318,14 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
       }
     }
 
-    refill(link, now, opt.fast);
+    refill(link, now, pace);
     int timeout = static_cast<int>(kIdlePoll.count());
     if (link.state == LinkState::kUp) timeout = std::min(timeout, ms_until(next_tick, now));
     if (link.state == LinkState::kSettling) timeout = std::min(timeout, ms_until(link.since + kSettle, now));
-    const bool want_write = may_write(link, opt.fast);
-    if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff && !opt.fast) {
-      const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / kLineRate;
+    const bool want_write = may_write(link, pace);
+    if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff &&
+        !pace.unpaced()) {
+      const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / pace.rate;
       timeout = std::min(timeout, static_cast<int>(wait_ms) + 1);
     }
     if (opt.seconds >= 0) timeout = std::min(timeout, ms_until(deadline, now));
@@ -295,17 +345,25 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
         link_down(link, "the program closed the port");
       }
       now = Clock::now();
-      refill(link, now, opt.fast);
-      if ((p.revents & POLLOUT) != 0 && may_write(link, opt.fast)) {
-        write_some(link, pty.master, opt.fast);
+      refill(link, now, pace);
+      if ((p.revents & POLLOUT) != 0 && may_write(link, pace)) {
+        write_some(link, pty.master, pace);
       }
     }
 
     now = Clock::now();
-    if (link.state == LinkState::kUp && now >= next_tick) {
+    if (link.state == LinkState::kUp && opt.fill && !link.xoff) {
+      // Ticks of the picture's own time, as many as keep the line busy.
+      for (int i = 0; i < kMostFillTicks && backlog(link) < fill_below; ++i) {
+        demo::Lines update;
+        demo::scene_tick(scene, update);
+        queue(link, update);
+      }
+      next_tick = now + kTick;
+    } else if (link.state == LinkState::kUp && now >= next_tick) {
       // While the program holds the line, the picture waits rather than the
       // queue growing without end.
-      if (backlog(link) < static_cast<std::size_t>(kLineRate)) {
+      if (backlog(link) < static_cast<std::size_t>(std::max(pace.rate, double{kLineRate}))) {
         demo::Lines update;
         demo::scene_tick(scene, update);
         queue(link, update);

@@ -12,10 +12,6 @@ constexpr char kErrorFormat[] = "<CE-%d>";
 // faulty one from holding the loop.
 constexpr int kMaxErrorWordsPerRead = 16;
 
-NPTTYINFO GetTTYInfo(HWND hWnd) {
-  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
-}
-
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
 void ShowCommError(HWND hWnd, int nError) {
   char szError[TTY_ERROR_TEXT_SIZE] = "";

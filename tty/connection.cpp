@@ -20,10 +20,6 @@ constexpr UINT kXoffLim = 100;
 constexpr char kEvtChar = 0x0A;
 constexpr int kNoThreshold = -1;         // no notification of this kind
 
-NPTTYINFO GetTTYInfo(HWND hWnd) {
-  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
-}
-
 }  // namespace
 
 BOOL OpenConnection(HWND hWnd) {

@@ -3,7 +3,7 @@
 #include "tty/tty.h"
 
 BOOL sendModem(const unsigned char* lpszLine) {
-  const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(myWindow, GWW_NPTTYINFO));
+  const NPTTYINFO np = GetTTYInfo(myWindow);
   if (!np) {
     return FALSE;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/windows.h"
 
 inline constexpr int TTY_SCREEN_SIZE = 2000;   // character screen buffer, unused
 inline constexpr int TTY_BLOCK_SIZE = 2000;    // most bytes read from the port at once
@@ -40,6 +41,11 @@ struct tagTTYINFO {
 };
 using TTYINFO = tagTTYINFO;
 using NPTTYINFO = TTYINFO*;
+
+// The window's record from window word 0; null while it has none.
+inline NPTTYINFO GetTTYInfo(HWND hWnd) {
+  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+}
 
 extern HWND myWindow;   // the main window
 extern HDC myDC;        // the paint in progress; valid only inside PaintTTY
@@ -83,6 +89,16 @@ BOOL DisconnectCommand(HWND hWnd);   // 257: closes the port
 BOOL ExitCommand(HWND hWnd);         // 258: posts WM_CLOSE, which asks first
 
 inline constexpr char TTY_CONNECTION_FAILED[] = "Connection failed.";
+
+// ---------------------------------------------------------------------------
+// Keys (tty_keys.cpp)
+// ---------------------------------------------------------------------------
+// WM_KEYDOWN: a key of the key-down table sends its key code, whether or not
+// the port is open; other keys send nothing. Always 0.
+int processKeyDown(HWND hWnd, WPARAM wVirtKey);
+// WM_CHAR: sends the character's key code; FALSE, with nothing sent, when
+// the window has no record or the port is closed.
+BOOL ProcessTTYCharacter(HWND hWnd, BYTE bOut);
 
 // ---------------------------------------------------------------------------
 // Settings file (tty_settings.cpp)

@@ -14,10 +14,6 @@ namespace {
 constexpr BYTE kBlank = 0x20;
 constexpr std::int16_t kTTYFontHeight = 12;
 
-NPTTYINFO GetTTYInfo(HWND hWnd) {
-  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
-}
-
 void SetCreationValues(NPTTYINFO np) {
   np->idComDev = 0;
   np->fConnected = FALSE;

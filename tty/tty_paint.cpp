@@ -7,12 +7,6 @@
 #include "windraw/panel.h"
 #include "windraw/screen.h"
 
-namespace {
-NPTTYINFO GetTTYInfo(HWND hWnd) {
-  return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
-}
-}  // namespace
-
 BOOL PaintTTY(HWND hWnd) {
   const NPTTYINFO np = GetTTYInfo(hWnd);
   if (!np) {

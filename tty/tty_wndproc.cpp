@@ -4,6 +4,7 @@
 #include "resources/resource_ids.h"
 #include "tty/dialogs.h"
 #include "tty/tty.h"
+#include "windraw/lamps.h"
 #include "windraw/panel.h"
 #include "input/input_file.h"
 

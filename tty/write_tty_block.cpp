@@ -29,7 +29,7 @@ int lineLength() {
 }  // namespace
 
 BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
-  if (GetWindowWord(hWnd, GWW_NPTTYINFO) == 0) return FALSE;
+  if (GetTTYInfo(hWnd) == nullptr) return FALSE;
   if (lpBlock == nullptr) nLength = 0;
 
   int j = lineLength();

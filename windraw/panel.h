@@ -1,40 +1,50 @@
-// The control panel and the operator input that the main window routes to
-// it: the button table and its child windows, layout, lamps and flashing,
-// owner drawing, showing and hiding the panel, the touch grid, the key and
-// character tables and the panel-button command.
+// The control panel and the clicks the main window routes to it: the button
+// table's child windows, their layout, owner drawing, showing and hiding the
+// panel, the touch grid over the LCD and the panel-button command. The
+// table itself is in panel_table.h, the lamps in lamps.h.
 //
-// Until the panel is built these entry points are placeholders
-// (panel_stub.cpp) that do nothing and answer what their callers need.
+// Everything here runs on the window thread from the main window's message
+// handlers; myWindow (tty.h) is the window they lay out and report through.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/types.h"
 
-// Builds the button table; always 0. Called once per window under WM_CREATE.
+// Builds the button table (panel_table.h); always 0. Called once per
+// window under WM_CREATE, before the buttons exist.
 int initWinbuttonData();
-// Creates the hidden child window of every button of the table; always 0.
+// Creates the hidden owner-drawn child window of every table entry, at a
+// provisional place; an entry whose creation fails keeps bd_hWnd 0 and is
+// skipped from then on. Always 0.
 int createWinButtons(HWND hWnd, HINSTANCE hInstance);
-// Lays the buttons out in the strips the LCD leaves free; always 0.
+// Lays every button out in the strips the LCD leaves free in myWindow's
+// client area and invalidates it with erasing; with the panel hidden it
+// moves nothing and invalidates nothing. Call it right after setScaleing
+// has measured the same client area. Always 0.
 int positionButtons();
-// Shows or hides the panel to match showButtons, rescales and lays out;
-// TRUE.
+// Makes the panel match showButtons: the menu check mark, the buttons shown
+// or hidden, the rescale and layout, a rewind of the display list and an
+// erasing invalidation of the whole client area. TRUE.
 BOOL updateShowButtons(HWND hWnd);
-// The "&Show buttons" command: flips showButtons and remembers it; FALSE
-// when the window has no TTYINFO record.
+// The "&Show buttons" command: flips showButtons, writes it as
+// "ShowButtons" to the settings file (the result is not looked at) and
+// updates the panel; FALSE, with nothing changed, when the window has no
+// TTYINFO record.
 BOOL toggleShowButtons(HWND hWnd);
-// WM_DRAWITEM: 1 when the item was handled, 0 otherwise.
+// WM_DRAWITEM: draws the item's entry whole (ODA_DRAWENTIRE, ODA_FOCUS) or
+// inverts it (ODA_SELECT) and returns 1; an item not in the table is
+// answered 1 with nothing drawn; any other action 0.
 LRESULT drawWinButton(HWND hWnd, const DRAWITEMSTRUCT* lpDrawItem);
-// WM_TIMER: steps the flash phase of the flashing lamps; always 0.
-int flashLamps(HWND hWnd);
 
-// WM_LBUTTONDOWN at a client point: 0 when the window procedure is to pass
-// the message on to default processing as well, 1 when not.
+// WM_LBUTTONDOWN at a client point. A click inside lcdRect reports its
+// touch switch (1..60, row-major from the top left; row 3 may report a
+// neighbour too) and returns 0, so that default processing runs as well; a
+// click in the last pixel rows or columns, where the grid computes row 6 or
+// column 10, reports nothing and returns 1. A click outside lcdRect reports
+// nothing and returns 0.
 int ProcessMouseDown(HWND hWnd, WPARAM wParam, std::int16_t posx, std::int16_t posy);
-// WM_KEYDOWN: the key-down table; always 0.
-int processKeyDown(HWND hWnd, WPARAM wVirtKey);
-// WM_CHAR: FALSE when nothing was sent (no record, or the port is closed).
-BOOL ProcessTTYCharacter(HWND hWnd, BYTE bOut);
-// WM_COMMAND from a panel button (the low word of lParam is its window);
-// always 0.
+// WM_COMMAND from a control (the low word of lParam is its window): the
+// panel button's switch pressed and released; nothing for a control not in
+// the table. Always 0.
 int processButtonCommand(HWND hWnd, LPARAM lParam);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "line_check.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +113,37 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// Opens the slave that a --no-launch host offers, raw; -1 on failure.
+int open_offered_slave(HostRun& run) {
+  if (!wait_output(run, "start the program with")) return -1;
+  const std::string slave = value_after(run.text, "serial port: ");
+  return slave.empty() ? -1 : open(slave.c_str(), O_RDWR | O_NOCTTY);
+}
+
+// Reads the slave until `done` says it has enough or nothing comes for the
+// wait; returns what came.
+template <typename Done>
+std::string read_slave(int fd, Done done) {
+  std::string got;
+  while (!done(got)) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, kWaitMs) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kClear = "$30 $34 \r";
+
 TEST(DemoHostRun, WithoutTheProgramTheSlaveGetsThePictureFromAClear) {
   HostRun run = start_host({"--no-launch", "--seconds", "2"}, nullptr);
   ASSERT_GT(run.pid, 0);
@@ -139,6 +173,56 @@ TEST(DemoHostRun, WithoutTheProgramTheSlaveGetsThePictureFromAClear) {
   close(fd);   // the host sees the port closed and carries on
   EXPECT_EQ(finish(run), 0);
   EXPECT_FALSE(exists(windir)) << windir;
+}
+
+// Kept full and unpaced, the line carries the picture and its updates back
+// to back: the host's clock alone would send the picture again only after
+// some ten seconds each time (the updates come four a second), so the test's
+// wait is not enough for three pictures without --fill. Every line is
+// well-formed, and each picture starts on a line of its own.
+TEST(DemoHostRun, FillKeepsTheLineFullOfWellFormedLines) {
+  HostRun run = start_host({"--no-launch", "--fill", "--rate", "0", "--seconds", "30"}, nullptr);
+  ASSERT_GT(run.pid, 0);
+  const int fd = open_offered_slave(run);
+  ASSERT_GE(fd, 0);
+  const std::string got = read_slave(fd, [](const std::string& g) {
+    return count_of(g, kClear) >= 3 && g.back() == '\r';
+  });
+  close(fd);
+  kill(run.pid, SIGTERM);
+  EXPECT_EQ(finish(run), 0);
+  ASSERT_GE(count_of(got, kClear), 3) << got.size() << " bytes";
+  const std::vector<std::string> lines = split_lines(got);
+  EXPECT_EQ(lines.front(), kClear);
+  for (const std::string& l : lines) {
+    ASSERT_EQ(check_line(l).problem, "") << l;
+  }
+}
+
+// At --rate N the host never lets out more than N bytes a second and one
+// burst: the pacing starts after the slave is opened, so the bytes that came
+// by any moment since the open stay within that. (A bound that only a host
+// sending too fast can break; a slow machine only sends less.)
+TEST(DemoHostRun, RateBoundsWhatTheLineCarries) {
+  constexpr double kRate = 2000, kBurst = 64;
+  constexpr auto kReadFor = std::chrono::milliseconds(1500);
+  HostRun run = start_host({"--no-launch", "--fill", "--rate", "2000", "--seconds", "30"}, nullptr);
+  ASSERT_GT(run.pid, 0);
+  const int fd = open_offered_slave(run);
+  ASSERT_GE(fd, 0);
+  const auto opened = std::chrono::steady_clock::now();
+  double worst = 0;   // the most bytes beyond the rate seen at any read
+  const std::string got = read_slave(fd, [&](const std::string& g) {
+    const auto now = std::chrono::steady_clock::now();
+    const double secs = std::chrono::duration<double>(now - opened).count();
+    worst = std::max(worst, static_cast<double>(g.size()) - kRate * secs);
+    return now - opened >= kReadFor;
+  });
+  close(fd);
+  kill(run.pid, SIGTERM);
+  EXPECT_EQ(finish(run), 0);
+  EXPECT_EQ(got.rfind(kClear, 0), 0u) << "the picture starts with a clear";
+  EXPECT_LE(worst, kBurst);
 }
 
 struct ProgramCase {
@@ -174,6 +258,11 @@ TEST(DemoHostRun, HelpAndBadArguments) {
   const ArgsCase cases[] = {
       {{"--help"}, 0, "--no-launch"},
       {{"--seconds", "soon"}, 2, ""},
+      {{"--rate", "fast"}, 2, ""},
+      {{"--rate", "-1"}, 2, ""},
+      {{"--rate", "3840x"}, 2, ""},
+      {{"--rate", "99999999999999999999"}, 2, ""},
+      {{"--rate"}, 2, ""},
       {{"--frobnicate"}, 2, ""},
       {{"--program", "/nonexistent/tellurix"}, 1, ""},
   };
