@@ -30,7 +30,8 @@
 #define TLRX_ASAN 1
 #endif
 #ifdef TLRX_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count (its header is not shipped with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace tty_test {
