@@ -210,29 +210,51 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
     return IE_HARDWARE;
   }
 
+  CommPort& p = g_ports[id];
+  p = CommPort{};
+  CommOpenFailure failure;
+  if (!comm_open_device(id, path, &p, &failure)) {
+    p = CommPort{};
+    comm_explain_open_failure(name, path, failure.fault, failure.err);
+    return failure.code;
+  }
+  p.open = true;
+  p.number = n;
+  p.path = path;
+  p.dcb = DcbFromTermios(id, p.raw);
+  MakeWatches(id, &p);
+  link_status_opened(n, path);
+  comm_warn_other_users(name, path, p.device);
+  return id;
+}
+
+bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFailure* failure) {
+  auto fail = [failure](CommOpenFault fault, int err, int code) {
+    *failure = CommOpenFailure{fault, err, code};
+    return false;
+  };
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    comm_explain_open_failure(name, path, comm_open_fault_of(err), err);
-    return OpenErrorCode(err);
+    return fail(comm_open_fault_of(err), err, OpenErrorCode(err));
   }
   struct stat st{};
   termios t{};
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &t) != 0) {
     CloseFd(fd);
-    comm_explain_open_failure(name, path, CommOpenFault::kNotTerminal, ENOTTY);
-    return IE_HARDWARE;
+    return fail(CommOpenFault::kNotTerminal, ENOTTY, IE_HARDWARE);
   }
-  for (const CommPort& other : g_ports) {
-    if (other.open && other.device == st.st_rdev) {   // the same device under another name
+  for (int other = 0; other < kCommMaxOpen; ++other) {
+    const CommPort& o = g_ports[other];
+    // The same device under another name (a vanished port's device is gone).
+    if (other != id && o.open && !o.vanished && o.device == st.st_rdev) {
       CloseFd(fd);
-      return IE_OPEN;
+      return fail(CommOpenFault::kSameDevice, 0, IE_OPEN);
     }
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     CloseFd(fd);
-    comm_explain_open_failure(name, path, CommOpenFault::kLocked, EWOULDBLOCK);
-    return IE_OPEN;
+    return fail(CommOpenFault::kLocked, EWOULDBLOCK, IE_OPEN);
   }
   ioctl(fd, TIOCEXCL);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
@@ -241,25 +263,21 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
     const int err = errno;
     CloseFd(fd);
-    comm_explain_open_failure(name, path, CommOpenFault::kRefused, err);
-    return IE_HARDWARE;
+    return fail(CommOpenFault::kRefused, err, IE_HARDWARE);
   }
   tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
 
-  CommPort& p = g_ports[id];
-  p = CommPort{};
-  p.open = true;
-  p.fd = fd;
-  p.number = n;
-  p.device = st.st_rdev;
-  p.saved = saved;
-  p.haveSaved = true;
-  p.dcb = DcbFromTermios(id, t);
-  p.haveCounts = ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
-  MakeWatches(id, &p);
-  link_status_opened(n, path);
-  comm_warn_other_users(name, path, st.st_rdev);
-  return id;
+  p->fd = fd;
+  p->device = st.st_rdev;
+  p->saved = saved;
+  p->haveSaved = true;
+  p->raw = t;
+  p->haveCounts = ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
+  return true;
+}
+
+void comm_make_watches(int id) {
+  if (CommPort* p = comm_port(id)) MakeWatches(id, p);
 }
 
 int CloseComm(int id) {
@@ -269,12 +287,13 @@ int CloseComm(int id) {
   // handlers), so the watches can go at once.
   delete p->readWatch;
   delete p->writeWatch;
-  if (!p->vanished) {
+  comm_stop_watching_path(p);
+  if (p->fd >= 0) {   // none while the device is gone
     tcflush(p->fd, TCIOFLUSH);
     if (p->haveSaved) tcsetattr(p->fd, TCSANOW, &p->saved);
+    ioctl(p->fd, TIOCNXCL);
+    CloseFd(p->fd);
   }
-  ioctl(p->fd, TIOCNXCL);
-  CloseFd(p->fd);
   link_status_closed(p->number);
   *p = CommPort{};
   return 0;
@@ -306,7 +325,22 @@ int SetCommState(const DCB* dcb) {
   if (dcb->ByteSize < 5 || dcb->ByteSize > 8) return IE_BYTESIZE;
   if (dcb->Parity > 4 || dcb->StopBits > TWOSTOPBITS) return IE_DEFAULT;
   if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
+  if (p->vanished) {   // kept for the device when it comes back
+    p->dcb = *dcb;
+    link_status_settings(p->number, *dcb);
+    return 0;
+  }
+  const int applied = comm_apply_settings(p, *dcb);
+  if (applied != 0) return applied;
+  p->dcb = *dcb;
+  link_status_settings(p->number, *dcb);
+  return 0;
+}
 
+int comm_apply_settings(CommPort* p, const DCB& d) {
+  const DCB* dcb = &d;
+  const BaudRow* baud = BaudByValue(dcb->BaudRate);
+  if (baud == nullptr) return IE_BAUDRATE;
   termios t{};
   if (tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
   MakeRaw(&t);
@@ -329,8 +363,6 @@ int SetCommState(const DCB* dcb) {
       tcsetattr(p->fd, TCSANOW, &t) != 0) {
     return IE_HARDWARE;
   }
-  p->dcb = *dcb;
-  link_status_settings(p->number, *dcb);
   return 0;
 }
 

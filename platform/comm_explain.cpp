@@ -157,6 +157,10 @@ std::string Refused(const char*, const std::string&, int err) {
   return std::string("the device refused the line settings (") + std::strerror(err) + ")";
 }
 
+std::string SameDevice(const char*, const std::string&, int) {
+  return "this device is open already under another port name";
+}
+
 std::string Other(const char*, const std::string&, int err) {
   return std::string("cannot open it: ") + std::strerror(err);
 }
@@ -171,7 +175,8 @@ constexpr FaultRow kFaultTable[] = {
     {CommOpenFault::kMissing, Missing},       {CommOpenFault::kDenied, Denied},
     {CommOpenFault::kBusy, Busy},             {CommOpenFault::kLocked, Locked},
     {CommOpenFault::kNoDevice, NoDevice},     {CommOpenFault::kNotTerminal, NotTerminal},
-    {CommOpenFault::kRefused, Refused},       {CommOpenFault::kOther, Other},
+    {CommOpenFault::kRefused, Refused},       {CommOpenFault::kSameDevice, SameDevice},
+    {CommOpenFault::kOther, Other},
 };
 
 struct ErrnoRow {

@@ -22,6 +22,7 @@ enum class CommOpenFault {
   kNoDevice,     // the node is there, no device answers behind it
   kNotTerminal,  // not a character device, or not a terminal
   kRefused,      // the device refused raw mode
+  kSameDevice,   // the device is open already under another port name
   kOther,        // anything else: the system's own words
 };
 

@@ -50,6 +50,21 @@ void Post(int id, CommPort* p, WORD flags) {
   }
 }
 
+// Lets go of a dead device at once: a USB serial driver gives the adapter's
+// number to a re-plugged one only once the old descriptor is closed. The
+// watches may be inside their own signal now, so they go later.
+void ReleaseDevice(CommPort* p) {
+  for (QSocketNotifier** w : {&p->readWatch, &p->writeWatch}) {
+    if (*w == nullptr) continue;
+    (*w)->setEnabled(false);
+    (*w)->deleteLater();
+    *w = nullptr;
+  }
+  if (p->fd >= 0) close(p->fd);   // also lets go of the lock
+  p->fd = -1;
+  p->device = 0;
+}
+
 // True when the device has hung up (poll says so without waiting).
 bool HungUp(const CommPort& p) {
   pollfd pfd{p.fd, POLLIN, 0};
@@ -109,6 +124,8 @@ void comm_vanish(int id) {
   // word; unless a notification is outstanding, whose reader will see it.
   if (p->notifyWnd != 0 && !p->notifyPending) Post(id, p, CN_RECEIVE);
   comm_update_watch(id);
+  ReleaseDevice(p);
+  comm_watch_path(id);
 }
 
 // ===========================================================================
@@ -274,6 +291,8 @@ LONG EscapeCommFunction(int id, int func) {
   }
   CommPort* p = comm_port(id);
   if (p == nullptr) return -1;
+  // DTR as the program wants it, raised again when the device comes back.
+  if (func == SETDTR || func == CLRDTR) p->dtrWanted = func == SETDTR;
   if (p->vanished) return 0;   // a vanished device takes every request quietly
   switch (func) {
     case SETDTR: return ModemLine(*p, TIOCMBIS, TIOCM_DTR);

@@ -1,0 +1,140 @@
+// A port whose device vanished stays open toward the program and waits for
+// the same path to come back: inotify on the path's folder says at once
+// when something there is made, renamed or has its mode changed (udev makes
+// a node, then sets its group), and a check every kCommReattachPollMs
+// covers what inotify cannot see (the folder itself gone, as
+// /dev/serial/by-id is while no adapter is plugged in, or a link whose
+// target lives elsewhere). Each event or check tries the path; the first
+// open that succeeds puts the port back: exclusive, raw, the port's
+// settings, then DTR when the program had raised it, and the descriptor
+// watched again, so data waiting posts WM_COMMNOTIFY as before.
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/comm_explain.h"
+#include "platform/comm_internal.h"
+#include "platform/diagnostics.h"
+#include "platform/kernel.h"
+#include "platform/link_status.h"
+
+namespace {
+
+constexpr uint32_t kPathEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string PortName(int number) { return "COM" + std::to_string(number); }
+
+void DrainEvents(int fd) {
+  alignas(inotify_event) char buf[4096];
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+// A device that is back but does not open is said once per reason.
+void NoteProblem(CommPort* p, const CommOpenFailure& f) {
+  const std::string name = PortName(p->number);
+  const std::string text = comm_open_failure_text(name.c_str(), p->path, f.fault, f.err);
+  if (text == p->reattachProblem) return;
+  p->reattachProblem = text;
+  platform_diagnose(text + " (the device is back, but does not open: trying again)");
+  link_status_set_warning("the device is back, but " + text.substr(text.find(": ") + 2));
+}
+
+}  // namespace
+
+void comm_watch_path(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr || p->path.empty() || QCoreApplication::instance() == nullptr) return;
+  comm_stop_watching_path(p);
+  p->pathWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (p->pathWatchFd >= 0 &&
+      inotify_add_watch(p->pathWatchFd, FolderOf(p->path).c_str(), kPathEvents) >= 0) {
+    p->pathWatch = new QSocketNotifier(p->pathWatchFd, QSocketNotifier::Read);
+    QObject::connect(p->pathWatch, &QSocketNotifier::activated, [id] {
+      CommPort* q = comm_port(id);
+      if (q == nullptr || q->pathWatchFd < 0) return;
+      DrainEvents(q->pathWatchFd);
+      comm_try_reattach(id);
+    });
+  } else if (p->pathWatchFd >= 0) {
+    close(p->pathWatchFd);   // no folder to watch: the check alone
+    p->pathWatchFd = -1;
+  }
+  p->pathPoll = new QTimer();
+  p->pathPoll->setInterval(kCommReattachPollMs);
+  QObject::connect(p->pathPoll, &QTimer::timeout, [id] { comm_try_reattach(id); });
+  p->pathPoll->start();
+}
+
+void comm_stop_watching_path(CommPort* p) {
+  // Either may be inside its own signal (a reattach from it): later, then.
+  if (p->pathWatch != nullptr) {
+    p->pathWatch->setEnabled(false);
+    p->pathWatch->deleteLater();
+    p->pathWatch = nullptr;
+  }
+  if (p->pathWatchFd >= 0) close(p->pathWatchFd);
+  p->pathWatchFd = -1;
+  if (p->pathPoll != nullptr) {
+    p->pathPoll->stop();
+    p->pathPoll->deleteLater();
+    p->pathPoll = nullptr;
+  }
+}
+
+bool comm_try_reattach(int id) {
+  CommPort* p = comm_port(id);
+  if (p == nullptr || !p->vanished) return false;
+  struct stat st{};
+  if (stat(p->path.c_str(), &st) != 0) return false;   // not back yet: nothing to say
+
+  CommPort fresh;
+  CommOpenFailure failure;
+  if (!comm_open_device(id, p->path, &fresh, &failure)) {
+    NoteProblem(p, failure);
+    return false;
+  }
+  p->fd = fresh.fd;
+  p->device = fresh.device;
+  p->saved = fresh.saved;   // the new device's own settings, put back at close
+  p->haveSaved = true;
+  p->raw = fresh.raw;
+  p->haveCounts = fresh.haveCounts;
+  p->counts = fresh.counts;
+  // As the program opens a port: the settings, then DTR.
+  const int applied = comm_apply_settings(p, p->dcb);
+  if (applied != 0) {
+    failure = CommOpenFailure{CommOpenFault::kRefused, EINVAL, applied};
+    ioctl(p->fd, TIOCNXCL);
+    close(p->fd);
+    p->fd = -1;
+    p->device = 0;
+    NoteProblem(p, failure);
+    return false;
+  }
+  p->vanished = false;
+  p->reattachProblem.clear();
+  comm_stop_watching_path(p);
+  comm_make_watches(id);
+  if (p->dtrWanted) EscapeCommFunction(id, SETDTR);
+  comm_update_watch(id);   // data waiting now posts WM_COMMNOTIFY
+  link_status_back(p->number);
+  link_status_set_warning("");
+  const std::string name = PortName(p->number);
+  comm_warn_other_users(name.c_str(), p->path, p->device);
+  return true;
+}
