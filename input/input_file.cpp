@@ -6,6 +6,7 @@ unsigned char bigBuf[INPUT_RING_SIZE];
 std::uint32_t fposwrite = 0;
 std::uint32_t fposread = 0;
 std::uint32_t fposrewind = 0;
+std::uint32_t inputRingBytes = INPUT_RING_SIZE;
 std::uint32_t inputPendingBytes = 0;
 std::uint32_t inputMarkBytes = 0;
 
@@ -15,14 +16,22 @@ constexpr unsigned char CLEAR_OPCODE_0 = 0x30;   // "04": the clear element
 constexpr unsigned char CLEAR_OPCODE_1 = 0x34;
 const unsigned char CLEAR_RECORD[] = {CLEAR_OPCODE_0, CLEAR_OPCODE_1, 0};
 
-// Adds n bytes to a count that saturates at INPUT_LAPPED, so it can never
-// wrap back into a small, wrong answer.
+// Adds n bytes to a count that saturates past the ring's size (at
+// INPUT_LAPPED), so it can never wrap back into a small, wrong answer.
 std::uint32_t addSaturating(std::uint32_t count, std::uint32_t n) {
-  if (count >= INPUT_LAPPED || n >= INPUT_LAPPED - count) return INPUT_LAPPED;
+  if (count > inputRingBytes || n > inputRingBytes - count) return INPUT_LAPPED;
   return count + n;
 }
 
+
 }  // namespace
+
+std::uint32_t inputRingInUse() {
+  if (inputRingBytes < INPUT_RING_MIN || inputRingBytes > INPUT_RING_SIZE) {
+    inputRingBytes = INPUT_RING_SIZE;
+  }
+  return inputRingBytes;
+}
 
 int inputFileAppend(const unsigned char* inputStr) {
   if (inputStr == nullptr) return -1;
@@ -31,14 +40,15 @@ int inputFileAppend(const unsigned char* inputStr) {
   if (length > static_cast<std::uint32_t>(INPUT_RECORD_MAX)) return -1;   // would break the replay's bound
 
   // The positions are public; keep a stray value from indexing outside the ring.
-  fposwrite %= INPUT_RING_SIZE;
+  const std::uint32_t size = inputRingInUse();
+  fposwrite %= size;
   if (length >= 2 && inputStr[0] == CLEAR_OPCODE_0 && inputStr[1] == CLEAR_OPCODE_1) {
     fposrewind = fposwrite;
     inputMarkBytes = 0;
   }
   for (std::uint32_t i = 0; i <= length; ++i) {   // the NUL included
     bigBuf[fposwrite] = inputStr[i];
-    if (++fposwrite == INPUT_RING_SIZE) fposwrite = 0;
+    if (++fposwrite == size) fposwrite = 0;
   }
   inputPendingBytes = addSaturating(inputPendingBytes, length + 1);
   inputMarkBytes = addSaturating(inputMarkBytes, length + 1);
@@ -46,7 +56,7 @@ int inputFileAppend(const unsigned char* inputStr) {
 }
 
 int rewindInputFile() {
-  fposread = fposrewind % INPUT_RING_SIZE;
+  fposread = fposrewind % inputRingInUse();
   inputPendingBytes = inputMarkBytes;
   return 0;
 }

@@ -1,6 +1,9 @@
 // The display list's reader: replays the unreplayed records through the
 // element dispatcher, one record at a time, resynchronising on a record
-// boundary when the writer has lapped the read position.
+// boundary, on a cleared LCD, when the writer has lapped the read position.
+#include <algorithm>
+#include <iterator>
+
 #include "cgiin/cgi_decode.h"
 #include "input/input_file.h"
 
@@ -9,19 +12,22 @@ namespace {
 unsigned char replayBuf[INPUT_REPLAY_SIZE];   // one record while it is collected
 char nameBuf[INPUT_NAME_SIZE];                // cgi_decode writes the element's name here
 
-std::uint32_t nextPos(std::uint32_t pos) { return pos + 1 == INPUT_RING_SIZE ? 0 : pos + 1; }
+// The clear the replay decodes first when records were lost.
+const unsigned char CLEAR_RECORD[] = {0x30, 0x34, 0};
+
+std::uint32_t nextPos(std::uint32_t pos) { return pos + 1 == inputRingBytes ? 0 : pos + 1; }
 
 // More than a ring's worth was appended past fposread: the oldest byte left
 // is at fposwrite, in a record whose start is gone. Resume after the first
 // record end from there, so only whole records are replayed.
 void resumeAtRecordBoundary() {
   std::uint32_t pos = fposwrite;
-  for (std::uint32_t n = 0; n < INPUT_RING_SIZE; ++n) {
+  for (std::uint32_t n = 0; n < inputRingBytes; ++n) {
     const bool recordEnd = bigBuf[pos] == 0;
     pos = nextPos(pos);
     if (recordEnd) {
       fposread = pos;
-      inputPendingBytes = (fposwrite + INPUT_RING_SIZE - fposread) % INPUT_RING_SIZE;
+      inputPendingBytes = (fposwrite + inputRingBytes - fposread) % inputRingBytes;
       return;
     }
   }
@@ -32,12 +38,17 @@ void resumeAtRecordBoundary() {
 }  // namespace
 
 int readInputFile() {
-  fposread %= INPUT_RING_SIZE;
-  fposwrite %= INPUT_RING_SIZE;
+  const std::uint32_t size = inputRingInUse();
+  fposread %= size;
+  fposwrite %= size;
   int length = 0;
   bool overlong = false;   // dropping a record that does not fit the replay buffer
   while (inputPendingBytes != 0) {
-    if (inputPendingBytes > INPUT_RING_SIZE) {
+    if (inputPendingBytes > size) {
+      // Records were lost: the survivors go on a cleared LCD, never over
+      // a picture they do not belong to.
+      std::copy(std::begin(CLEAR_RECORD), std::end(CLEAR_RECORD), replayBuf);
+      cgi_decode(replayBuf, nameBuf);
       resumeAtRecordBoundary();
       length = 0;
       overlong = false;

@@ -174,10 +174,10 @@ void MakeWatches(int id, CommPort* p) {
   QObject::connect(p->writeWatch, &QSocketNotifier::activated, [id] { comm_flush(id); });
 }
 
-void CloseFd(int fd) {
-  while (close(fd) != 0 && errno == EINTR) {
-  }
-}
+// Linux releases the descriptor even when close fails (EINTR included),
+// so a failed close is not retried: a retry could close a descriptor that
+// another open has been given meanwhile.
+void CloseFd(const CommDeviceOps* ops, int fd) { ops->close(fd); }
 
 }  // namespace
 
@@ -233,46 +233,48 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
     *failure = CommOpenFailure{fault, err, code};
     return false;
   };
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const CommDeviceOps* ops = comm_device_ops_for(path.c_str());
+  const int fd = ops->open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
     return fail(comm_open_fault_of(err), err, OpenErrorCode(err));
   }
   struct stat st{};
   termios t{};
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &t) != 0) {
-    CloseFd(fd);
+  if (ops->fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ops->tcgetattr(fd, &t) != 0) {
+    CloseFd(ops, fd);
     return fail(CommOpenFault::kNotTerminal, ENOTTY, IE_HARDWARE);
   }
   for (int other = 0; other < kCommMaxOpen; ++other) {
     const CommPort& o = g_ports[other];
     // The same device under another name (a vanished port's device is gone).
     if (other != id && o.open && !o.vanished && o.device == st.st_rdev) {
-      CloseFd(fd);
+      CloseFd(ops, fd);
       return fail(CommOpenFault::kSameDevice, 0, IE_OPEN);
     }
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    CloseFd(fd);
+  if (ops->flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    CloseFd(ops, fd);
     return fail(CommOpenFault::kLocked, EWOULDBLOCK, IE_OPEN);
   }
-  ioctl(fd, TIOCEXCL);   // further opens fail with EBUSY (root excepted, hence the flock too)
+  ops->ioctl(fd, TIOCEXCL, nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
   const termios saved = t;
   MakeRaw(&t);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+  if (ops->tcsetattr(fd, TCSANOW, &t) != 0) {
     const int err = errno;
-    CloseFd(fd);
+    CloseFd(ops, fd);
     return fail(CommOpenFault::kRefused, err, IE_HARDWARE);
   }
-  tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
+  ops->tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
 
   p->fd = fd;
+  p->ops = ops;
   p->device = st.st_rdev;
   p->saved = saved;
   p->haveSaved = true;
   p->raw = t;
-  p->haveCounts = ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
+  p->haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
   return true;
 }
 
@@ -289,10 +291,10 @@ int CloseComm(int id) {
   delete p->writeWatch;
   comm_stop_watching_path(p);
   if (p->fd >= 0) {   // none while the device is gone
-    tcflush(p->fd, TCIOFLUSH);
-    if (p->haveSaved) tcsetattr(p->fd, TCSANOW, &p->saved);
-    ioctl(p->fd, TIOCNXCL);
-    CloseFd(p->fd);
+    p->ops->tcflush(p->fd, TCIOFLUSH);
+    if (p->haveSaved) p->ops->tcsetattr(p->fd, TCSANOW, &p->saved);
+    p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
+    CloseFd(p->ops, p->fd);
   }
   link_status_closed(p->number);
   *p = CommPort{};
@@ -342,7 +344,7 @@ int comm_apply_settings(CommPort* p, const DCB& d) {
   const BaudRow* baud = BaudByValue(dcb->BaudRate);
   if (baud == nullptr) return IE_BAUDRATE;
   termios t{};
-  if (tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
+  if (p->ops->tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
   MakeRaw(&t);
   constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -360,7 +362,7 @@ int comm_apply_settings(CommPort* p, const DCB& d) {
   t.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
   t.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
   if (cfsetispeed(&t, baud->speed) != 0 || cfsetospeed(&t, baud->speed) != 0 ||
-      tcsetattr(p->fd, TCSANOW, &t) != 0) {
+      p->ops->tcsetattr(p->fd, TCSANOW, &t) != 0) {
     return IE_HARDWARE;
   }
   return 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/comm.h"
+#include "platform/comm_device.h"
 #include "platform/comm_explain.h"
 #include "platform/types.h"
 
@@ -21,6 +22,7 @@ class QTimer;
 struct CommPort {
   bool open = false;
   int fd = -1;
+  const CommDeviceOps* ops = &kTermiosDeviceOps;   // chosen at open; every call on fd goes here
   int number = 0;                 // 1..kCommMaxPortNumber, the n of COMn
   std::string path;               // the device's path, watched for while the device is gone
   dev_t device = 0;               // st_rdev, to refuse a second open under another name

@@ -60,7 +60,7 @@ void ReleaseDevice(CommPort* p) {
     (*w)->deleteLater();
     *w = nullptr;
   }
-  if (p->fd >= 0) close(p->fd);   // also lets go of the lock
+  if (p->fd >= 0) p->ops->close(p->fd);   // also lets go of the lock
   p->fd = -1;
   p->device = 0;
 }
@@ -68,7 +68,7 @@ void ReleaseDevice(CommPort* p) {
 // True when the device has hung up (poll says so without waiting).
 bool HungUp(const CommPort& p) {
   pollfd pfd{p.fd, POLLIN, 0};
-  if (poll(&pfd, 1, 0) < 0) return false;
+  if (p.ops->poll(&pfd, 1, 0) < 0) return false;
   return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
@@ -134,7 +134,7 @@ void comm_vanish(int id) {
 void comm_take_line_errors(CommPort* p) {
   if (!p->haveCounts || p->vanished) return;
   serial_icounter_struct now{};
-  if (ioctl(p->fd, TIOCGICOUNT, &now) != 0) return;
+  if (p->ops->ioctl(p->fd, TIOCGICOUNT, &now) != 0) return;
   const struct {
     int serial_icounter_struct::*count;
     UINT bit;
@@ -163,7 +163,7 @@ int ReadComm(int id, void* buf, int max) {
   p->notifyPending = false;   // the program has answered the notification
   int n = 0;
   if (!p->vanished && buf != nullptr && max > 0) {
-    const ssize_t r = read(p->fd, buf, static_cast<std::size_t>(max));
+    const ssize_t r = p->ops->read(p->fd, buf, static_cast<std::size_t>(max));
     if (r > 0) {
       n = static_cast<int>(r);
     } else if (r == 0 || IsGone(errno) || HungUp(*p)) {
@@ -184,7 +184,7 @@ void comm_flush(int id) {
   while (p->txLen > 0 && !p->vanished) {
     // The oldest bytes up to the end of the ring, then from its start.
     const std::size_t chunk = std::min(p->txLen, kCommTxQueueBytes - p->txHead);
-    const ssize_t w = write(p->fd, p->tx.data() + p->txHead, chunk);
+    const ssize_t w = p->ops->write(p->fd, p->tx.data() + p->txHead, chunk);
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && IsGone(errno)) {
       comm_vanish(id);
@@ -226,11 +226,11 @@ int GetCommError(int id, COMSTAT* stat) {
   comm_take_line_errors(p);
   if (stat != nullptr && !p->vanished) {
     int waiting = 0;
-    if (ioctl(p->fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    if (p->ops->ioctl(p->fd, FIONREAD, &waiting) == 0 && waiting > 0) {
       stat->cbInQue = static_cast<UINT>(waiting);
     }
     int unsent = 0;
-    if (ioctl(p->fd, TIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+    if (p->ops->ioctl(p->fd, TIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
     stat->cbOutQue = static_cast<UINT>(p->txLen) + static_cast<UINT>(unsent);
   }
   const UINT word = p->errorWord;
@@ -278,7 +278,7 @@ namespace {
 bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
 
 LONG ModemLine(const CommPort& p, unsigned long request, int line) {
-  if (ioctl(p.fd, request, &line) == 0) return 0;
+  if (p.ops->ioctl(p.fd, request, &line) == 0) return 0;
   return NoModemLines(errno) || IsGone(errno) ? 0 : -1;
 }
 
@@ -299,9 +299,9 @@ LONG EscapeCommFunction(int id, int func) {
     case CLRDTR: return ModemLine(*p, TIOCMBIC, TIOCM_DTR);
     case SETRTS: return ModemLine(*p, TIOCMBIS, TIOCM_RTS);
     case CLRRTS: return ModemLine(*p, TIOCMBIC, TIOCM_RTS);
-    case SETXOFF: return tcflow(p->fd, TCOOFF) == 0 ? 0 : -1;
+    case SETXOFF: return p->ops->tcflow(p->fd, TCOOFF) == 0 ? 0 : -1;
     case SETXON: {
-      const LONG r = tcflow(p->fd, TCOON) == 0 ? 0 : -1;
+      const LONG r = p->ops->tcflow(p->fd, TCOON) == 0 ? 0 : -1;
       comm_flush(id);
       return r;
     }

@@ -109,6 +109,7 @@ bool comm_try_reattach(int id) {
     return false;
   }
   p->fd = fresh.fd;
+  p->ops = fresh.ops;
   p->device = fresh.device;
   p->saved = fresh.saved;   // the new device's own settings, put back at close
   p->haveSaved = true;
@@ -119,8 +120,8 @@ bool comm_try_reattach(int id) {
   const int applied = comm_apply_settings(p, p->dcb);
   if (applied != 0) {
     failure = CommOpenFailure{CommOpenFault::kRefused, EINVAL, applied};
-    ioctl(p->fd, TIOCNXCL);
-    close(p->fd);
+    p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
+    p->ops->close(p->fd);
     p->fd = -1;
     p->device = 0;
     NoteProblem(p, failure);

@@ -11,16 +11,23 @@
 //
 // DialogBoxParam runs our own modal loop, as MessageBox does, with the owner
 // disabled, so the owner keeps receiving, painting and flashing while the
-// dialog is up.
+// dialog is up. Each control is also a child window of the dialog with its
+// control id as its identifier: ShowWindow, EnableWindow, SetFocus and
+// Get/SetWindowText work on it. Push buttons post WM_COMMAND (id, BN_CLICKED)
+// to the dialog. Under the test hooks a dialog is answered by the script a
+// test gave (testing.h: OnNextDialog).
 #pragma once
 
 #include "platform/types.h"
 
 // Runs the dialog of template `name` (MAKEINTRESOURCE(id)) owned by `owner`
 // until its procedure calls EndDialog. WM_INITDIALOG carries `param` in its
-// lParam; the dialog's own WM_PAINT goes to `proc` (a FALSE result lets the
-// platform validate the update region). Returns EndDialog's result, or -1
-// when the template does not exist or the dialog cannot be made.
+// lParam and the first tab-stop control in its wParam; a TRUE answer gives
+// that control the focus. The dialog's own WM_PAINT goes to `proc` (a FALSE
+// result lets the platform validate the update region). Returns EndDialog's
+// result, or -1 when the template does not exist, the dialog cannot be made,
+// or it was destroyed (or the program quit) without EndDialog. The focus
+// goes back where it was.
 int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
                    LPARAM param);
 // Ends the dialog once its procedure returns; `result` is DialogBoxParam's.
@@ -30,7 +37,10 @@ BOOL EndDialog(HWND hDlg, int result);
 // The control `id` of the dialog, or 0 when there is none.
 HWND GetDlgItem(HWND hDlg, int id);
 // SendMessage to control `id`; 0 when there is no such control. Combo
-// boxes answer CB_ADDSTRING, CB_SETCURSEL, CB_GETCURSEL and CB_GETCOUNT.
+// boxes answer CB_ADDSTRING (lParam: the string; its index, CB_ERR for
+// null), CB_SETCURSEL (wParam as a signed index; out of range leaves no
+// selection and gives CB_ERR), CB_GETCURSEL (CB_ERR when nothing is
+// selected) and CB_GETCOUNT. A combo box's window text is its selection.
 LRESULT SendDlgItemMessage(HWND hDlg, int id, UINT msg, WPARAM wParam, LPARAM lParam);
 // Copies the control's text (cut to max - 1 characters and NUL-terminated);
 // its length, or 0 with buf emptied when there is no such control.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resource_types.h"
 #include "platform/types.h"
 
 class QTimer;
@@ -87,6 +88,10 @@ struct PlatformWindow {
   // Predefined button class state.
   bool buttonPressed = false;    // left button went down on it and is held
   bool buttonSpaceDown = false;  // the space bar went down on it
+
+  // Accessibility and dialog controls.
+  std::string accessibleName;    // set by SetAccessibleName; "" follows the text
+  int controlKind = -1;          // DialogItemKind of a dialog control; -1 for other windows
 };
 
 // The record of a live window, or null.
@@ -160,6 +165,12 @@ HMENU platform_window_menu(HWND hWnd);
 // The path of a profile file of the Windows directory (for messages).
 std::string platform_profile_path(const char* fileName);
 
+// Hands the keyboard back from the menu bar of top-level window hWnd, when
+// the bar holds it, to the window that had the focus before (hWnd when that
+// one is gone): a menu closed, by Escape or by a click elsewhere, leaves
+// the keys to the window, never to the bar.
+void platform_keys_back_from_menu_bar(HWND hWnd);
+
 // Called by ResetPlatform (tests) so each part can drop its state (ports,
 // menus, profile caches). Registering the same function twice adds it once.
 using PlatformResetHook = void (*)();
@@ -175,6 +186,10 @@ HBITMAP platform_create_bitmap(const QImage& image);
 const QImage* platform_bitmap_image(HBITMAP bitmap);
 // The Qt font of a font object (or the system font for 0 / a stock font).
 QFont platform_font(HFONT font);
+// The picture of an icon from LoadIcon (its size square), or null.
+QImage platform_icon_image(HICON icon);
+// The registered resource tables, or null.
+const RESOURCETABLES* platform_resources();
 
 // ===========================================================================
 // 5. Test storage (message boxes, test mode)

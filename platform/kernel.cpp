@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "platform/internal.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -69,9 +71,28 @@ void* LocalFree(void* mem) {
   return nullptr;
 }
 
-DWORD GetVersion() { return (kDosVersion << 16) | kWindowsVersion; }
+DWORD GetTickCount() { return platform_time(); }   // the clock messages are stamped with
 
-DWORD GetWinFlags() { return WF_ENHANCED | WF_PMODE; }
+namespace {
+// What a test asked these to report instead (see testing.h).
+bool g_haveVersion = false;
+DWORD g_version = 0;
+bool g_haveFlags = false;
+DWORD g_flags = 0;
+}  // namespace
+
+DWORD GetVersion() { return g_haveVersion ? g_version : (kDosVersion << 16) | kWindowsVersion; }
+
+DWORD GetWinFlags() { return g_haveFlags ? g_flags : WF_ENHANCED | WF_PMODE; }
+
+namespace tlrx_test {
+void ReportSystem(DWORD version, DWORD winFlags) {
+  g_haveVersion = g_haveFlags = true;
+  g_version = version;
+  g_flags = winFlags;
+}
+void ReportTrueSystem() { g_haveVersion = g_haveFlags = false; }
+}  // namespace tlrx_test
 
 DWORD GetFreeSpace(UINT /*flags*/) {
   const std::uint64_t b = AvailableBytes();

@@ -76,6 +76,11 @@ UINT GetFreeSystemResources(UINT flags);
 
 int lstrlen(const char* s);   // 0 for null
 
+// Milliseconds since the platform started, on a monotonic clock (never set
+// back); wraps after about 49 days, and differences of two readings are
+// right across the wrap.
+DWORD GetTickCount();
+
 // ---------------------------------------------------------------------------
 // wsprintf
 // ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Resources, menus and accelerators on Qt.
+// Resources, menus and accelerators on Qt (pictures are in pictures.cpp).
 //
 // The program registers its resource tables once (RegisterResources); a
 // top-level window whose class names an integer menu gets a real QMenuBar
@@ -8,15 +8,17 @@
 // registered for them, so no key reaches Qt's shortcut map first.
 //
 // Sections:
-//   1. The registered tables and LoadString / LoadIcon / LoadBitmap
+//   1. The registered tables and LoadString
 //   2. Menu records and the menu bar built for a window
 //   3. GetMenu, EnableMenuItem, CheckMenuItem, GetMenuState
 //   4. Accelerators
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstring>
 #include <vector>
@@ -28,7 +30,7 @@
 #include "platform/windows.h"
 
 // ===========================================================================
-// 1. The registered tables and LoadString / LoadIcon / LoadBitmap
+// 1. The registered tables and LoadString
 // ===========================================================================
 namespace {
 
@@ -54,6 +56,8 @@ void resetMenus();
 
 }  // namespace
 
+const RESOURCETABLES* platform_resources() { return g_tables; }
+
 void RegisterResources(const RESOURCETABLES* tables) {
   g_tables = tables;
   platform_set_menu_hook(menuHook);
@@ -73,20 +77,6 @@ int LoadString(HINSTANCE instance, UINT id, char* buf, int max) {
     buf[len] = '\0';
     return static_cast<int>(len);
   }
-  return 0;
-}
-
-// The program's tables hold no icons: a window class gets none.
-HICON LoadIcon(HINSTANCE instance, const char* name) {
-  (void)instance;
-  (void)name;
-  return 0;
-}
-
-// The program's tables hold no bitmaps yet: 0, as for a missing resource.
-HBITMAP LoadBitmap(HINSTANCE instance, const char* name) {
-  (void)instance;
-  (void)name;
   return 0;
 }
 
@@ -173,6 +163,13 @@ HMENU buildMenuBar(HWND hWnd, const MENURESOURCE& res) {
       case MENU_POPUP: {
         const QString title = QString::fromLatin1(row.text ? row.text : "");
         QMenu* popup = current ? current->addMenu(title) : bar->addMenu(title);
+        // Qt leaves the keyboard with the bar after Escape; the keys belong
+        // to the window once no menu is open (checked after Qt is done).
+        QObject::connect(popup, &QMenu::aboutToHide, bar, [bar, hWnd]() {
+          QTimer::singleShot(0, bar, [hWnd]() {
+            if (QApplication::activePopupWidget() == nullptr) platform_keys_back_from_menu_bar(hWnd);
+          });
+        });
         if (depth < kMaxPopupDepth) stack[depth++] = popup;
         break;
       }

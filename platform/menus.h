@@ -1,8 +1,10 @@
-// Menus, accelerators, message boxes, dialogs and the string table.
+// Menus, accelerators, message boxes, the string table, icons and bitmaps
+// (dialogs are in dialogs.h).
 //
 // The resources themselves (menu 300, accelerators 200, strings, dialog
-// templates) are data of resources/, handed to the platform through the
-// resource tables declared in platform/resource_types.h.
+// templates, pixel maps of bitmaps and icons) are data of resources/, handed
+// to the platform through the resource tables declared in
+// platform/resource_types.h.
 #pragma once
 
 #include "platform/resource_types.h"
@@ -33,6 +35,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 // Copies string id of the registered table (cut to max - 1 characters and
 // NUL-terminated); its length, or 0 with buf emptied when there is none.
 int LoadString(HINSTANCE instance, UINT id, char* buf, int max);
-// The program's tables hold no icons or bitmaps yet: both give 0.
+// The icon of the registered ICONRESOURCE `name` (MAKEINTRESOURCE): its
+// bitmap sampled down to its size. Icons live as long as the program and
+// the same id gives the same handle; a window class's hIcon becomes the
+// window icon of its windows. 0 when there is no such icon (or its bitmap
+// is missing or malformed).
 HICON LoadIcon(HINSTANCE instance, const char* name);
+// A new GDI bitmap of the registered BITMAPRESOURCE `name`, to select into
+// a context from CreateCompatibleDC and copy with BitBlt; DeleteObject frees
+// it. 0 when there is no such bitmap or its pixel map is malformed (a row of
+// the wrong length, a character outside 0-9 and A-F: said on stderr).
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name);

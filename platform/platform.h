@@ -6,12 +6,12 @@
 // Index of the interface (one header per area):
 //   types.h     handles, structures, message and flag values
 //   messages.h  the message queue and window procedures
-//   windows.h   classes, windows, words, properties, focus, timers
+//   windows.h   classes, windows, words, properties, focus, timers, accessible names
 //   paint.h     update regions, BeginPaint/EndPaint
 //   gdi.h       device contexts, pens, brushes, fonts, regions, drawing, text
 //   kernel.h    local heap, profile files, version and memory, wsprintf
 //   menus.h     menus, accelerators, message boxes, string table, icons, bitmaps
-//   dialogs.h   modal dialogs from templates and their controls
+//   dialogs.h   modal dialogs from templates, their controls, combo box messages
 //   comm.h      the serial port
 //   testing.h   hooks for tests only (never called by the program)
 #pragma once

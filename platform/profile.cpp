@@ -256,6 +256,10 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Names and values reach callers as C strings: a NUL byte in the file ends
+// the name or value it is in, so the length a call gives is the string's.
+std::string_view CutAtNul(std::string_view s) { return Trim(s.substr(0, s.find('\0'))); }
+
 Line Classify(std::string_view text) {
   Line line;
   line.text = text;
@@ -265,14 +269,14 @@ Line Classify(std::string_view text) {
     const std::size_t close = body.find(']');
     if (close == std::string_view::npos) return line;
     line.kind = Kind::Section;
-    line.name = Trim(body.substr(1, close - 1));
+    line.name = CutAtNul(body.substr(1, close - 1));
     return line;
   }
   const std::size_t eq = body.find('=');
-  if (eq == std::string_view::npos || Trim(body.substr(0, eq)).empty()) return line;
+  if (eq == std::string_view::npos || CutAtNul(body.substr(0, eq)).empty()) return line;
   line.kind = Kind::Entry;
-  line.name = Trim(body.substr(0, eq));
-  line.value = Trim(body.substr(eq + 1));
+  line.name = CutAtNul(body.substr(0, eq));
+  line.value = CutAtNul(body.substr(eq + 1));
   return line;
 }
 
@@ -345,6 +349,7 @@ bool LookUp(const char* section, const char* key, const char* fileName, std::str
 int CopyNameList(const std::vector<std::string_view>& names, char* out, int outSize) {
   std::string list;
   for (const std::string_view n : names) {
+    if (n.empty()) continue;   // "[]": an empty name would end the list early
     list.append(n);
     list.push_back('\0');
   }

@@ -76,8 +76,10 @@ enum DialogItemKind : BYTE {
   DLGITEM_GROUPBOX = 0,        // a framed group with its title; no input
   DLGITEM_TEXT = 1,            // a label; SS_LEFT / SS_RIGHT / SS_CENTER in style
   DLGITEM_FRAME = 2,           // a thin horizontal or vertical line (SS_BLACKRECT)
-  DLGITEM_ICON = 3,            // an icon picture; text unused
-  DLGITEM_COMBOBOX = 4,        // a drop-down list of strings (CBS_DROPDOWNLIST)
+  DLGITEM_ICON = 3,            // an icon picture: the icon text names (MAKEINTRESOURCE),
+                               // else the owner's class icon; sized to the icon
+  DLGITEM_COMBOBOX = 4,        // a drop-down list of strings (CBS_DROPDOWNLIST); cy is
+                               // the dropped list's height, the box is as tall as its font
   DLGITEM_PUSHBUTTON = 5,      // a push button
   DLGITEM_DEFPUSHBUTTON = 6,   // the default push button (Enter presses it)
 };
@@ -87,7 +89,8 @@ struct DLGITEMROW {
   int id;                      // control id; -1 for controls nobody asks for
   const char* text;            // "&" marks the mnemonic; null for none
   std::int16_t x, y, cx, cy;   // dialog units, relative to the client area
-  LONG style;                  // extra style bits of the kind (SS_RIGHT, WS_TABSTOP, ...)
+  LONG style;                  // extra style bits of the kind (SS_RIGHT, ...); combo boxes
+                               // and push buttons are tab stops whatever it says
 };
 
 struct DIALOGRESOURCE {

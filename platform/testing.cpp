@@ -40,8 +40,12 @@ void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
   const QPointF local(x / dpr, y / dpr);
   const QPointF global = w->client->mapToGlobal(local);
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(w->client, &e);
+  // An open menu takes every click, as its grab does on a desktop.
+  QWidget* popup = QApplication::activePopupWidget();
+  QWidget* target = popup != nullptr ? popup : w->client;
+  const QPointF at = popup != nullptr ? QPointF(popup->mapFromGlobal(global)) : local;
+  QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &e);
 }
 
 }  // namespace
@@ -98,6 +102,7 @@ void ResetPlatform() {
   g_recording = false;
   g_recorded.clear();
   UseTextRunCache(true);
+  ReportTrueSystem();
 }
 
 int PumpMessages() {
@@ -198,6 +203,15 @@ RECT TakeShownArea(HWND hWnd) {
   w->shownForTests = QRect();
   return RECT{static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
               static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
+}
+
+RECT ChildRect(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || w->parent == 0) return RECT{0, 0, 0, 0};
+  const qreal dpr = platform_dpr(w);
+  const QRect g = w->client->geometry();
+  auto dev = [dpr](int v) { return static_cast<std::int16_t>(qRound(v * dpr)); };
+  return RECT{dev(g.left()), dev(g.top()), dev(g.left() + g.width()), dev(g.top() + g.height())};
 }
 
 int CachedTextRuns() { return platform_text::size(); }

@@ -24,7 +24,8 @@ void ResetPlatform();
 // (no posted message, paint or due timer). Returns the count dispatched.
 int PumpMessages();
 
-// Input, as the user would give it (delivered through the Qt widget).
+// Input, as the user would give it (delivered through the Qt widget; a
+// click while a menu is open goes to the menu, which closes).
 void MouseDown(HWND hWnd, int x, int y);
 void MouseUp(HWND hWnd, int x, int y);
 void Click(HWND hWnd, int x, int y);
@@ -72,6 +73,15 @@ void UseTextRunCache(bool on);
 // (without the program-name prefix), oldest first.
 std::vector<std::string> TakeDiagnostics();
 
+// A child window's rectangle in its parent's client coordinates (device
+// pixels), as the last MoveWindow placed it; all zero for no child window.
+RECT ChildRect(HWND hWnd);
+
+// GetVersion and GetWinFlags report these until ReportTrueSystem (or
+// ResetPlatform) puts the real answers back.
+void ReportSystem(DWORD version, DWORD winFlags);
+void ReportTrueSystem();
+
 // Every message delivered to a window procedure, in order, while recording.
 struct Delivered {
   HWND hwnd;
@@ -81,5 +91,58 @@ struct Delivered {
 };
 void StartRecordingMessages();
 std::vector<Delivered> StopRecordingMessages();
+
+// ---------------------------------------------------------------------------
+// Dialogs. The next DialogBoxParam runs `script` once the dialog is up and
+// the queue has nothing more to do (first in first out when several are
+// given); the queue then runs until idle again. A dialog still open after
+// that (or with no script at all) is ended with -1 and a line on stderr,
+// so a test never hangs on it. The helpers below act as a user would,
+// through the real Qt widgets, then run the queue until idle so that the
+// dialog procedure has seen the result when they return. The title bar's
+// close button of a dialog is CloseButton(hDlg).
+// ---------------------------------------------------------------------------
+void OnNextDialog(std::function<void(HWND hDlg)> script);
+// Whether hDlg (0: any dialog) is up and has not been ended.
+bool IsDialogOpen(HWND hDlg = 0);
+// The text a control shows (label, button, group title, or a drop-down
+// list's selected string), without the mnemonic mark.
+std::string DialogItemText(HWND hDlg, int id);
+std::vector<std::string> ComboStrings(HWND hDlg, int id);
+int ComboSelection(HWND hDlg, int id);            // -1 when nothing is selected
+// Picks entry `index` of a drop-down list with its keys (Home, then Down).
+void SelectComboEntry(HWND hDlg, int id, int index);
+// A mouse click on the middle of the push button.
+void PressDialogButton(HWND hDlg, int id);
+// A key pressed in the dialog (VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE...),
+// delivered to its control with the keyboard focus.
+void DialogKey(HWND hDlg, WPARAM vk, bool shift = false);
+// The control with the keyboard focus inside the dialog, or 0.
+HWND DialogFocus(HWND hDlg);
+// Whether the control's widget is shown and enabled on the screen.
+bool ControlShown(HWND hCtl);
+bool ControlEnabled(HWND hCtl);
+
+// The name a screen reader reads for the window.
+std::string AccessibleName(HWND hWnd);
+
+// Icons: the side of an icon from LoadIcon and one of its pixels
+// (0x00RRGGBB, 0xFFFFFFFF outside); the same of the window icon of a
+// top-level window (its largest picture), 0 / 0xFFFFFFFF when it has none.
+int IconSize(HICON icon);
+unsigned IconPixel(HICON icon, int x, int y);
+int WindowIconSize(HWND hWnd);
+unsigned WindowIconPixel(HWND hWnd, int x, int y);
+
+// ---------------------------------------------------------------------------
+// The menu bar and the keyboard as the user has it
+// ---------------------------------------------------------------------------
+// A click on the title of menu `index` of the window's menu bar.
+void ClickMenuBar(HWND hWnd, int index);
+// Whether a menu of a menu bar is open.
+bool IsMenuOpen();
+// A key typed where the keyboard is: the open menu, else the widget with
+// the keyboard focus, else the active window. Runs the queue until idle.
+void TypeKey(WPARAM vk, const std::string& text);
 
 }  // namespace tlrx_test

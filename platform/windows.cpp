@@ -6,6 +6,8 @@
 // creation and destruction / words and properties / focus / timers /
 // showing, moving, sizing.
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/dialog_impl.h"
 #include "platform/gdi.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
@@ -88,7 +91,18 @@ void ensurePredefinedClasses() {
   wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = "BUTTON";
   addClass(wc, true);
+  // Dialogs erase with the desktop's dialog colour themselves.
+  WNDCLASS dialog{};
+  dialog.lpfnWndProc = platform_dialog_proc;
+  dialog.lpszClassName = kDialogClass;
+  addClass(dialog, true);
+  WNDCLASS item{};
+  item.lpfnWndProc = platform_control_proc;
+  item.lpszClassName = kDialogItemClass;
+  addClass(item, true);
 }
+
+bool isButtonClass(const PlatformClass* cls) { return cls != nullptr && sameName(cls->name, "BUTTON"); }
 
 // ===========================================================================
 // Window table
@@ -98,6 +112,7 @@ std::array<std::unique_ptr<PlatformWindow>, kHandleSpace> g_windows;
 std::vector<HWND> g_order;    // creation order
 HWND g_nextHandle = 1;
 HWND g_focus = 0;
+HWND g_focusLost = 0;         // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
 PlatformMenuHook g_menuHook = nullptr;
 
@@ -259,6 +274,11 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
   if (!w->enabled) w->frame->setEnabled(false);
   const QSize size = w->client->size() * platform_dpr(w);
   platform_resize_surface(w, size.width(), size.height());
+  platform_update_accessible_name(w);
+  if (!child && cls->wc.hIcon != 0) {
+    const QImage icon = platform_icon_image(cls->wc.hIcon);
+    if (!icon.isNull()) w->frame->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  }
 
   CREATESTRUCT cs{};
   cs.lpCreateParams = param;
@@ -292,6 +312,7 @@ void destroyTree(HWND h, bool sendMessages) {
   w->destroying = true;
   if (g_focus != 0 && isDescendant(g_focus, h)) g_focus = 0;
   if (sendMessages) SendMessage(h, WM_DESTROY, 0, 0);
+  if (sendMessages && w->parent == 0) platform_owner_destroyed(h);
   std::vector<HWND> children;
   for (HWND c : g_order)
     if (g_windows[c]->parent == h) children.push_back(c);
@@ -331,6 +352,7 @@ void platform_reset_windows() {
     if (g_windows[h]->parent == 0) tops.push_back(h);
   for (HWND h : tops) destroyTree(h, false);
   g_focus = 0;
+  g_focusLost = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
   g_nextHandle = 1;
 }
@@ -421,6 +443,15 @@ HWND SetFocus(HWND hWnd) {
 
 HWND GetFocus() { return IsWindow(g_focus) ? g_focus : 0; }
 
+void platform_keys_back_from_menu_bar(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr || w->parent != 0 || w->menuBar == nullptr || !w->menuBar->hasFocus()) return;
+  const HWND back = (g_focusLost != 0 && isDescendant(g_focusLost, hWnd) && IsWindowVisible(g_focusLost))
+                        ? g_focusLost
+                        : hWnd;
+  platform_window(back)->client->setFocus(Qt::OtherFocusReason);
+}
+
 void platform_qt_focus_in(HWND hWnd) {
   if (hWnd == 0 || g_focus == hWnd || !IsWindow(hWnd)) return;
   HWND old = g_focus;
@@ -432,6 +463,7 @@ void platform_qt_focus_in(HWND hWnd) {
 void platform_qt_focus_out(HWND hWnd) {
   if (hWnd == 0 || g_focus != hWnd) return;
   g_focus = 0;
+  g_focusLost = hWnd;
   PostMessage(hWnd, WM_KILLFOCUS, 0, 0);
 }
 
@@ -642,7 +674,72 @@ void SetWindowText(HWND hWnd, const char* text) {
   if (w == nullptr) return;
   w->title = (text && !IS_INTRESOURCE(text)) ? text : "";
   if (w->parent == 0) w->frame->setWindowTitle(QString::fromLatin1(w->title.c_str()));
+  else if (w->controlKind >= 0) platform_control_text_changed(w);
   else InvalidateRect(hWnd, nullptr, TRUE);
+  platform_update_accessible_name(w);
+}
+
+BOOL SetAccessibleName(HWND hWnd, const char* name) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return FALSE;
+  w->accessibleName = (name && !IS_INTRESOURCE(name)) ? name : "";
+  platform_update_accessible_name(w);
+  return TRUE;
+}
+
+void platform_update_accessible_name(PlatformWindow* w) {
+  if (w == nullptr || w->frame == nullptr) return;
+  QString name;
+  if (!w->accessibleName.empty()) {
+    name = QString::fromLatin1(w->accessibleName.c_str());
+  } else if (w->controlKind >= 0) {
+    // A control's name is what it shows: the mnemonic mark is not read out.
+    name = platform_without_mnemonic(QString::fromLatin1(w->title.c_str()));
+  } else if (isButtonClass(w->cls)) {
+    // Legends break their lines with CR; read out, they are one phrase.
+    name = QString::fromLatin1(w->title.c_str());
+    name.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    name.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  } else {
+    return;   // top-level windows are named by their title
+  }
+  w->frame->setAccessibleName(name);
+}
+
+HWND platform_create_control_window(HWND parent, UINT id, LONG style, const char* text,
+                                    QWidget* widget, int kind) {
+  ensurePredefinedClasses();
+  PlatformWindow* parentWindow = platform_window(parent);
+  const PlatformClass* cls = findClass(kDialogItemClass);
+  HWND h = parentWindow != nullptr ? allocateHandle() : 0;
+  if (h == 0 || cls == nullptr) {
+    delete widget;
+    return 0;
+  }
+  auto record = std::make_unique<PlatformWindow>();
+  PlatformWindow* w = record.get();
+  w->hwnd = h;
+  w->cls = cls;
+  w->proc = cls->wc.lpfnWndProc;
+  w->style = (style | WS_CHILD) & ~WS_VISIBLE;
+  w->parent = parent;
+  w->id = id;
+  w->title = (text && !IS_INTRESOURCE(text)) ? text : "";
+  w->enabled = (style & WS_DISABLED) == 0;
+  w->controlKind = kind;
+  w->client = widget;
+  w->frame = widget;
+  g_windows[h] = std::move(record);
+  g_order.push_back(h);
+  if (widget->parentWidget() != parentWindow->client) widget->setParent(parentWindow->client);
+  if (!w->enabled) widget->setEnabled(false);
+  const QSize size = widget->size() * platform_dpr(w);
+  platform_resize_surface(w, size.width(), size.height());
+  w->reportedWidth = size.width();
+  w->reportedHeight = size.height();
+  platform_update_accessible_name(w);
+  return h;
 }
 
 void platform_sync_client_size(PlatformWindow* w) {

@@ -28,9 +28,10 @@ void GetClientRect(HWND hWnd, RECT* rect);   // origin (0, 0)
 void GetWindowRect(HWND hWnd, RECT* rect);   // outer frame, screen coordinates
 int GetWindowText(HWND hWnd, char* buf, int max);
 void SetWindowText(HWND hWnd, const char* text);
-// The name a screen reader gives the window. A "BUTTON" window is named by
-// its text, with carriage returns read as spaces; this names one whose text
-// says nothing (an empty legend). FALSE when hWnd is not a window.
+// The name a screen reader gives the window. By default a "BUTTON" is named
+// by its text with line breaks read as spaces, a dialog control by its text
+// without the mnemonic mark; this name, when not empty, is used instead (for
+// a window that shows no text). FALSE for no such window.
 BOOL SetAccessibleName(HWND hWnd, const char* name);
 
 // Window words hold pointer-sized values; index is a byte offset, 2 bytes a

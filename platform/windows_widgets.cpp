@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/dialog_impl.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/window_impl.h"
@@ -166,6 +167,12 @@ class ClientWidget final : public QWidget {
     else if (e->button() == Qt::RightButton) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (msg == 0) return;
     PlatformWindow* w = platform_window(hwnd_);
+    if (down) {
+      // A click on the window takes the keys back from its menu bar.
+      PlatformWindow* top = w;
+      while (top->parent != 0 && platform_window(top->parent) != nullptr) top = platform_window(top->parent);
+      platform_keys_back_from_menu_bar(top->hwnd);
+    }
     const qreal dpr = platform_dpr(w);
     const QPointF p = e->position() * dpr;
     const auto x = static_cast<std::int16_t>(std::clamp<qreal>(p.x(), -0x8000, 0x7FFF));
@@ -219,9 +226,12 @@ class FrameWidget final : public QWidget {
     if (handleKeyEvent(hwnd_, e)) return true;
     switch (e->type()) {
       case QEvent::Close:
-        // Only DestroyWindow closes: the close button asks the window.
+        // Only DestroyWindow closes: the close button asks the window. A
+        // disabled window (the owner of a dialog or box that is up) is not
+        // asked, as its close button did nothing on the old desktop: the
+        // dialog must not outlive the window it works on.
         e->ignore();
-        PostMessage(hwnd_, WM_CLOSE, 0, 0);
+        if (w->enabled) PostMessage(hwnd_, WM_CLOSE, 0, 0);
         return true;
       case QEvent::Resize:
         platform_layout_frame(w);
@@ -229,8 +239,15 @@ class FrameWidget final : public QWidget {
         return true;
       case QEvent::ActivationChange:
         platform_window_activated(w, isActiveWindow());
-        if (isActiveWindow() && QApplication_focusWidgetIn() == nullptr)
-          w->client->setFocus(Qt::ActiveWindowFocusReason);
+        if (isActiveWindow()) {
+          if (!platform_is_dialog(hwnd_)) {
+            // As on the old desktop, an activated window takes the focus
+            // itself, whichever of its children had it before.
+            SetFocus(hwnd_);
+          } else if (QApplication_focusWidgetIn() == nullptr) {
+            w->client->setFocus(Qt::ActiveWindowFocusReason);
+          }
+        }
         return QWidget::event(e);
       case QEvent::WindowStateChange:
         platform_window_minimized(w, isMinimized());
@@ -241,10 +258,11 @@ class FrameWidget final : public QWidget {
   }
 
  private:
-  // The widget inside this frame that has Qt's focus, if any.
+  // The widget inside this frame that has or is about to get Qt's focus
+  // (Qt hands it the focus just after the activation), if any.
   QWidget* QApplication_focusWidgetIn() const {
     QWidget* f = focusWidget();
-    return (f != nullptr && f->hasFocus()) ? f : nullptr;
+    return (f != nullptr && f->isVisible()) ? f : nullptr;
   }
 
   HWND hwnd_;

@@ -5,7 +5,7 @@
 // Resources
 inline constexpr unsigned IDM_MAINMENU = 300;     // the main window's class menu
 inline constexpr unsigned IDA_MAINACCEL = 200;    // accelerators of the message loop
-inline constexpr unsigned IDI_TTYICON = 400;      // class icon (not supplied)
+inline constexpr unsigned IDI_TTYICON = 400;      // class icon: the unit at 32 x 32
 inline constexpr unsigned IDB_UNIT = 500;         // About box picture
 inline constexpr unsigned IDD_ABOUT = 100;        // About dialog template
 inline constexpr unsigned IDD_SETTINGS = 101;     // Port Settings dialog template

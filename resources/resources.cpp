@@ -1,6 +1,8 @@
 // The program's resource tables: menu 300, accelerator table 200 and the
-// string table, and the call that hands them to the platform.
+// string table, and the call that hands them, with the dialogs, bitmaps and
+// icons of the other files here, to the platform.
 #include "platform/resource_types.h"
+#include "resources/resource_tables.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -46,13 +48,13 @@ constexpr STRINGROW kStrings[] = {
     {IDS_COMPREFIX,     "COM"},
 };
 
-constexpr RESOURCETABLES kTables = {
+const RESOURCETABLES kTables = {
     kMenus,         static_cast<int>(sizeof kMenus / sizeof kMenus[0]),
     kAccelerators,  static_cast<int>(sizeof kAccelerators / sizeof kAccelerators[0]),
     kStrings,       static_cast<int>(sizeof kStrings / sizeof kStrings[0]),
-    nullptr,        0,   // dialogs
-    nullptr,        0,   // bitmaps
-    nullptr,        0,   // icons
+    kTellurixDialogs, kTellurixDialogCount,
+    kTellurixBitmaps, kTellurixBitmapCount,
+    kTellurixIcons,   kTellurixIconCount,
 };
 
 }  // namespace

@@ -6,24 +6,39 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 secs=${1:-60}
 
+targets=()
+for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+
 cmake -S . -B build-fuzz -G Ninja -DTLRX_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+
+# The receive path runs the program headless; its Qt objects live for the
+# whole run, so leak checking (which looks after every input) is off there.
+export QT_QPA_PLATFORM=offscreen
 
 # New inputs go to the first corpus folder (fuzz/corpus/<name>, not in git);
-# the committed seeds in fuzz/seeds/<name> and a dictionary fuzz/<name>.dict
-# are used when present. Crash inputs are kept in build-fuzz/artifacts/<name>.
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
+# the committed seeds in fuzz/seeds/<name>, the kept regression cases in
+# fuzz/regressions/<name> and a dictionary fuzz/<name>.dict are used when
+# present. Crash inputs are kept in build-fuzz/artifacts/<name>.
+for name in "${targets[@]}"; do
+  target=build-fuzz/fuzz/$name
   corpus=fuzz/corpus/$name
   artifacts=build-fuzz/artifacts/$name
   mkdir -p "$corpus" "$artifacts"
   extra=()
-  [ -d "fuzz/seeds/$name" ] && extra+=("fuzz/seeds/$name")
-  opts=()
+  for dir in seeds regressions; do
+    [ -d "fuzz/$dir/$name" ] && extra+=("fuzz/$dir/$name")
+  done
+  opts=(-max_len=4096)
   [ -f "fuzz/$name.dict" ] && opts+=(-dict="fuzz/$name.dict")
+  env=()
+  case $name in
+    fuzz_receive)
+      opts=(-max_len=16384 -detect_leaks=0 -timeout=10)
+      env=(ASAN_OPTIONS=detect_leaks=0) ;;
+  esac
   echo "== $name for ${secs}s"
-  "$target" -max_total_time="$secs" -max_len=4096 -artifact_prefix="$artifacts/" \
+  env "${env[@]}" "$target" -max_total_time="$secs" -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "${opts[@]}" "$corpus" "${extra[@]}"
 done

@@ -1,7 +1,8 @@
 // Receiving: the WM_COMMNOTIFY handler reads the port in blocks of up to
 // 2000 bytes and hands each to the line collector, which paints at once;
 // communication errors enter the received stream as "<CE-%d>" texts. The
-// loop keeps reading while nothing else waits in the queue.
+// loop keeps reading while nothing else waits in the queue, and gives the
+// queue a turn every few milliseconds however fast the host sends.
 #include "platform/platform.h"
 #include "tty/tty.h"
 
@@ -11,6 +12,15 @@ constexpr char kErrorFormat[] = "<CE-%d>";
 // A driver clears each error word as it reports it; this bound only keeps a
 // faulty one from holding the loop.
 constexpr int kMaxErrorWordsPerRead = 16;
+// Longest the loop keeps reading while other messages wait: a host that
+// sends faster than we paint (a pseudo-terminal, a USB device that ignores
+// the baud rate) would otherwise hold the operator's keys, clicks and menu
+// commands for as long as it sends. The block in progress finishes first,
+// so a turn comes within this and one block's paint.
+constexpr DWORD kReceiveSliceMs = 5;
+
+// True while the loop that began at `start` may keep the queue waiting.
+BOOL WithinSlice(DWORD start) { return GetTickCount() - start < kReceiveSliceMs; }
 
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
 void ShowCommError(HWND hWnd, int nError) {
@@ -41,6 +51,9 @@ int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
       if (np->fDisplayErrors) {
         ShowCommError(hWnd, nError);
       }
+      if ((static_cast<UINT>(nError) & kCommErrorVanished) != 0) {
+        ResetLineCollector();   // the half line died with the device
+      }
     }
   }
   return nLength > nMaxLength ? nMaxLength : nLength;
@@ -68,6 +81,7 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     COMSTAT comStat{};
+    const DWORD start = GetTickCount();
     do {
       const int nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
       if (nLength) {
@@ -78,20 +92,25 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
       if (nError && np->fDisplayErrors) {
         ShowCommError(hWnd, nError);
       }
-      // Keep reading while the queue is otherwise idle, or while a whole
-      // block is already waiting.
-    } while (!OtherMessageWaits() || comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD));
+      if ((static_cast<UINT>(nError) & kCommErrorVanished) != 0) {
+        ResetLineCollector();
+      }
+      // Keep reading while the queue is otherwise idle, or for a short
+      // while as long as a whole block is already waiting.
+    } while (!OtherMessageWaits() ||
+             (comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD) && WithinSlice(start)));
     return TRUE;
   }
 
   GetCommEventMask(np->idComDev, EV_RXCHAR);
   int nLength = 0;
+  const DWORD start = GetTickCount();
   do {
     nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
     if (nLength) {
       WriteTTYBlock(hWnd, szBlock, nLength);
     }
-  } while (!OtherMessageWaits() || nLength > 0);
+  } while (!OtherMessageWaits() || (nLength > 0 && WithinSlice(start)));
   UpdateWindow(hWnd);
   return TRUE;
 }

@@ -43,6 +43,7 @@ BOOL OpenConnection(HWND hWnd) {
   const BOOL fOK = SetupConnection(hWnd);
   if (fOK) {
     np->fConnected = TRUE;
+    ResetLineCollector();   // what the host sends now starts a line
     if (!np->fUseCNReceive) {
       SetCommEventMask(np->idComDev, EV_RXCHAR);
       EnableCommNotification(np->idComDev, hWnd, kNoThreshold, kNoThreshold);

@@ -52,6 +52,10 @@ extern HDC myDC;        // the paint in progress; valid only inside PaintTTY
 
 // The line collector: feeds received bytes, then paints the new records.
 BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength);
+// Forgets the half line being collected. Called when the port opens and when
+// the device vanishes, so a line cut off at the end of one session is never
+// glued to the first line of the next.
+void ResetLineCollector();
 
 // ---------------------------------------------------------------------------
 // Start-up and the main window (winmain.cpp, tty_wndproc.cpp, tty_info.cpp,

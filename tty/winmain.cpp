@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/resource_types.h"
 #include "resources/resource_ids.h"
+#include "tty/dialogs.h"
 #include "tty/tty.h"
 
 char gszTTYClass[12] = "TTYWndClass";
@@ -31,13 +32,14 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpszCmdLin
 }
 
 BOOL InitApplication(HINSTANCE hInstance) {
+  RegisterTellurixResources();   // the class icon and menu come from the tables
   WNDCLASS wc{};
   wc.style = 0;
   wc.lpfnWndProc = TTYWndProc;
   wc.cbClsExtra = 0;
   wc.cbWndExtra = TTY_CLASS_EXTRA;
   wc.hInstance = hInstance;
-  wc.hIcon = LoadIcon(hInstance, MAKEINTRESOURCE(IDI_TTYICON));   // none: no icon
+  wc.hIcon = LoadIcon(hInstance, MAKEINTRESOURCE(IDI_TTYICON));
   wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszMenuName = MAKEINTRESOURCE(IDM_MAINMENU);
@@ -46,6 +48,7 @@ BOOL InitApplication(HINSTANCE hInstance) {
 }
 
 HWND InitInstance(HINSTANCE hInstance, int nCmdShow) {
+  ghInst = hInstance;
   // The resource tables must be in place before the accelerators are
   // loaded and before the window takes its class menu.
   RegisterTellurixResources();

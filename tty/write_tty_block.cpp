@@ -28,6 +28,8 @@ int lineLength() {
 
 }  // namespace
 
+void ResetLineCollector() { buildBuf[0] = NUL; }
+
 BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   if (GetTTYInfo(hWnd) == nullptr) return FALSE;
   if (lpBlock == nullptr) nLength = 0;

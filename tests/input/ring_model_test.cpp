@@ -26,7 +26,7 @@ struct ModelRecord {
 
 // The ring as a plain list: a replay from a position a ring's length or
 // less behind the writer shows every record from there; from further back,
-// the records that start after the oldest byte still held.
+// a clear and then the records that start after the oldest byte still held.
 struct Model {
   std::deque<ModelRecord> records;
   std::uint64_t write = 0, read = 0, mark = 0;
@@ -37,20 +37,21 @@ struct Model {
     records.push_back({write, r});
     write += r.size() + 1;
     // Nothing older than a ring and a record behind the writer is ever shown.
-    while (records.front().start + 2 * INPUT_RING_SIZE < write) records.pop_front();
+    while (records.front().start + 2 * kTestRingBytes < write) records.pop_front();
   }
   Records Replay() {
-    const bool lapped = write - read > INPUT_RING_SIZE;
+    const bool lapped = write - read > kTestRingBytes;
     if (lapped) ++lappedReplays;
-    const std::uint64_t from = lapped ? write - INPUT_RING_SIZE + 1 : read;
+    const std::uint64_t from = lapped ? write - kTestRingBytes + 1 : read;
     Records out;
+    if (lapped) out.push_back("04");
     for (const auto& r : records)
       if (r.start >= from) out.push_back(r.bytes);
     read = write;
     return out;
   }
   void Rewind() {
-    if (write - mark > INPUT_RING_SIZE) ++lappedRewinds;
+    if (write - mark > kTestRingBytes) ++lappedRewinds;
     read = mark;
   }
   void Reset() {
@@ -109,10 +110,10 @@ void RunAgainstModel(unsigned seed, int steps) {
       ASSERT_EQ(Append(r), 0);
       model.Append(r);
     }
-    ASSERT_EQ(fposwrite, model.write % INPUT_RING_SIZE) << "step " << step;
-    ASSERT_EQ(fposrewind, model.mark % INPUT_RING_SIZE) << "step " << step;
+    ASSERT_EQ(fposwrite, model.write % kTestRingBytes) << "step " << step;
+    ASSERT_EQ(fposrewind, model.mark % kTestRingBytes) << "step " << step;
     ASSERT_EQ(inputFileUpToDate(), model.read == model.write ? 1 : 0) << "step " << step;
-    ASSERT_LT(fposread, INPUT_RING_SIZE);
+    ASSERT_LT(fposread, kTestRingBytes);
   }
   // The run must have exercised both kinds of overrun.
   EXPECT_GT(model.lappedReplays, 10) << "seed " << seed;

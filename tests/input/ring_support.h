@@ -27,8 +27,13 @@ inline std::string Numbered(std::size_t index, std::size_t length) {
   return r;
 }
 
+// The ring the tests use: the program's first size, small enough that laps
+// come after a few dozen records.
+inline constexpr std::uint32_t kTestRingBytes = 10000;
+
 inline void ClearRing() {
   std::memset(bigBuf, 0, sizeof bigBuf);
+  inputRingBytes = kTestRingBytes;
   fposwrite = fposread = fposrewind = 0;
   inputPendingBytes = inputMarkBytes = 0;
   TakeDecoded();
@@ -37,7 +42,10 @@ inline void ClearRing() {
 class Ring : public ::testing::Test {
  protected:
   void SetUp() override { ClearRing(); }
-  void TearDown() override { ClearRing(); }
+  void TearDown() override {
+    ClearRing();
+    inputRingBytes = INPUT_RING_SIZE;
+  }
   static std::vector<std::string> Replay() {
     readInputFile();
     return TakeDecoded();

@@ -73,13 +73,13 @@ TEST_F(Ring, RecordHoldingFFIsReplayedWholeInOneCall) {
 // Records whose bytes run past the ring's last byte, ending at its last
 // byte, on its first, and further on.
 TEST_F(Ring, RecordWrappingAtTheEndIsReplayedWhole) {
-  const std::uint32_t start = INPUT_RING_SIZE - 10;
+  const std::uint32_t start = kTestRingBytes - 10;
   for (std::size_t length : {9u, 10u, 20u, 255u}) {
     ClearRing();
     fposwrite = fposread = start;
     const std::string r = Numbered(length, length);
     Append(r);
-    EXPECT_EQ(fposwrite, (start + length + 1) % INPUT_RING_SIZE);
+    EXPECT_EQ(fposwrite, (start + length + 1) % kTestRingBytes);
     EXPECT_EQ(Replay(), (Records{r})) << "length " << length;
   }
 }
@@ -87,7 +87,7 @@ TEST_F(Ring, RecordWrappingAtTheEndIsReplayedWhole) {
 TEST_F(Ring, RecordWrapsAfterTheRingFillsNaturally) {
   Records all;
   std::uint32_t written = 0;
-  for (std::size_t i = 0; written + 200 < INPUT_RING_SIZE; ++i) {
+  for (std::size_t i = 0; written + 200 < kTestRingBytes; ++i) {
     all.push_back(Numbered(i, 150));
     Append(all.back());
     written += 151;
@@ -151,12 +151,14 @@ Records AppendUnpainted(const LapCase& c) {
 }
 
 // What survives: every record that starts after the oldest byte left,
-// which is the one a ring's length before the write position.
+// which is the one a ring's length before the write position; once records
+// were lost, on a cleared LCD (the replay's own clear first).
 Records WholeRecordsLeft(const Records& all, std::size_t recordBytes) {
   const std::size_t total = all.size() * recordBytes;
   Records left;
+  if (total > kTestRingBytes) left.push_back(CLEAR);
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (total <= INPUT_RING_SIZE || i * recordBytes > total - INPUT_RING_SIZE) left.push_back(all[i]);
+    if (total <= kTestRingBytes || i * recordBytes > total - kTestRingBytes) left.push_back(all[i]);
   return left;
 }
 
@@ -202,7 +204,7 @@ TEST_F(Ring, OverwrittenMarkRewindsToWholeRecordsOnly) {
     const Records got = Replay();
     EXPECT_EQ(got, WholeRecordsLeft(all, c.recordBytes))
         << c.count << " records of " << c.recordBytes << " bytes";
-    const bool markSurvives = c.count * c.recordBytes <= INPUT_RING_SIZE;
+    const bool markSurvives = c.count * c.recordBytes <= kTestRingBytes;
     EXPECT_EQ(got.front() == all.front(), markSurvives);
   }
 }
@@ -235,16 +237,16 @@ TEST_F(Ring, RunLongerThanTheReplayBufferIsDroppedNotDecoded) {
   EXPECT_EQ(Replay(), (Records{good}));
 }
 
-TEST_F(Ring, LappedRingWithoutAnyRecordEndShowsNothing) {
+TEST_F(Ring, LappedRingWithoutAnyRecordEndShowsOnlyAClearedLcd) {
   std::memset(bigBuf, 'A', sizeof bigBuf);
   fposwrite = fposread = 1234;
   inputPendingBytes = INPUT_LAPPED;
-  EXPECT_EQ(Replay(), Records{});
+  EXPECT_EQ(Replay(), Records{CLEAR});
   EXPECT_EQ(inputFileUpToDate(), 1);
 }
 
 TEST_F(Ring, StrayPositionsAreKeptInsideTheRing) {
-  fposwrite = 5 * INPUT_RING_SIZE + 7;
+  fposwrite = 5 * kTestRingBytes + 7;
   fposread = fposwrite;
   Append(B);
   EXPECT_EQ(fposwrite, 7u + B.size() + 1);

@@ -227,9 +227,9 @@ TEST_F(LineCollector, RecordsOverflowingTheRingReplayWhole) {
   UpdateWindow(hWnd);
   const Records got = paints.back().replayed;
   const std::size_t recordBytes = 61, total = sent.size() * recordBytes;
-  Records whole;
+  Records whole{"04"};   // records were lost: a cleared LCD first
   for (std::size_t i = 0; i < sent.size(); ++i)
-    if (i * recordBytes > total - INPUT_RING_SIZE) whole.push_back(sent[i]);
+    if (i * recordBytes > total - kTestRingBytes) whole.push_back(sent[i]);
   EXPECT_EQ(got, whole);
   EXPECT_LE(longestDecoded, std::size_t{INPUT_RECORD_MAX});
 }

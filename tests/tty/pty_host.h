@@ -22,6 +22,8 @@ class PtyHost {
   bool Open();
   const std::string& SlavePath() const { return slavePath_; }
   bool IsOpen() const { return master_ >= 0; }
+  // The master side, for a test's own writer thread (non-blocking).
+  int MasterFd() const { return master_; }
 
   // Writes everything, as the host would.
   bool Write(std::string_view bytes);

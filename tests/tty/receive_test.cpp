@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, SplitBlock, ::testing::Values(1, 2, 3, 5, 8, 10, 
 
 // A vanished device is the error a pseudo-terminal can really produce: the
 // host side closes while a line is half received. The error text enters
-// the stream inside that line's hex escape, so the line is dropped.
-TEST_F(Receive, CommErrorTextEntersTheStreamAndSpoilsTheLineItLandsIn) {
+// the stream, and the half line dies with the device: the rest of it, sent
+// after the reconnect, is a line of its own that decodes to nothing.
+TEST_F(Receive, HalfLineDiesWithAVanishedDevice) {
   Start();
   DrawOtherDiagonal();
   ASSERT_TRUE(host_.Write("$30 $3"));   // the clear, cut after its first digit
@@ -110,7 +111,7 @@ TEST_F(Receive, CommErrorTextEntersTheStreamAndSpoilsTheLineItLandsIn) {
 
   ExpectTypicalLine();
   const POINT p = MapLcd(10, 200);
-  EXPECT_EQ(Pixel(p.x, p.y), kBlack) << "the clear was spoilt by the error text";
+  EXPECT_EQ(Pixel(p.x, p.y), kBlack) << "the cut clear was not completed by its rest";
 }
 
 TEST_F(Receive, VanishedDeviceIsReportedOnceAndTheProgramCarriesOn) {

@@ -1,0 +1,40 @@
+// The termios table of device operations (each one the system call of the
+// same name) and the choice of table for a port being opened.
+#include "platform/comm_device.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+const CommDeviceOps* g_override = nullptr;
+
+int TermiosOpen(const char* path, int flags) { return ::open(path, flags); }
+int TermiosIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+
+}  // namespace
+
+const CommDeviceOps kTermiosDeviceOps = {
+    .name = "termios",
+    .open = TermiosOpen,
+    .close = ::close,
+    .read = ::read,
+    .write = ::write,
+    .fstat = ::fstat,
+    .tcgetattr = ::tcgetattr,
+    .tcsetattr = ::tcsetattr,
+    .tcflush = ::tcflush,
+    .tcflow = ::tcflow,
+    .flock = ::flock,
+    .ioctl = TermiosIoctl,
+    .poll = ::poll,
+};
+
+const CommDeviceOps* comm_device_ops_for(const char* /*path*/) {
+  if (g_override != nullptr) return g_override;
+  return &kTermiosDeviceOps;
+}
+
+void comm_set_device_ops_override(const CommDeviceOps* ops) { g_override = ops; }
