@@ -275,6 +275,7 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   p->haveSaved = true;
   p->raw = t;
   p->haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
+  p->waitsForReturn = !comm_is_own_pty_node(path, st.st_rdev);
   return true;
 }
 

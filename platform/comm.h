@@ -39,6 +39,13 @@
 // for the device's return, escape functions do nothing and give 0, and
 // closing works as usual and ends the watching. A port that cannot be opened
 // in the first place fails at once: only an open port waits.
+//
+// Two devices are never taken for the one that went: a pseudo-terminal
+// named by its own node (/dev/pts/N; its number goes to the next terminal
+// anyone opens, so such a port does not wait at all and stays gone until
+// it is closed), and a device that another program has open when it
+// appears (the port takes it once that program lets go; a diagnostic line
+// says who holds it).
 #pragma once
 
 #include <cstddef>

@@ -46,6 +46,10 @@ struct CommPort {
   bool notifyPending = false;     // one WM_COMMNOTIFY posted, no read since
   bool vanished = false;          // the device went away; reported already; fd is -1
   bool dtrWanted = false;         // DTR raised by the program: raised again on reattach
+  // False for a pseudo-terminal named by its own node (/dev/pts/N): once it
+  // is gone its number goes to the next terminal opened, someone else's, so
+  // the port never waits for it. Behind a symbolic link it is waited for.
+  bool waitsForReturn = true;
   std::string reattachProblem;    // why the device that is back did not open ("" none)
 
   QSocketNotifier* readWatch = nullptr;    // owned; null without a Qt application
@@ -88,6 +92,9 @@ void comm_stop_watching_path(CommPort* p);
 bool comm_try_reattach(int id);
 // The check of the path: at most four a second, so the wait costs nothing.
 inline constexpr int kCommReattachPollMs = 250;
+// True when `path` names a pseudo-terminal's own node (not a link to one)
+// and `device` (its st_rdev) is a pseudo-terminal.
+bool comm_is_own_pty_node(const std::string& path, dev_t device);
 // Called when the read watch fires: reports waiting data or a hang-up.
 void comm_on_readable(int id);
 // Called when the write watch fires, and by WriteComm: moves queued bytes

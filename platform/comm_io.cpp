@@ -118,7 +118,7 @@ void comm_vanish(int id) {
   p->errorWord |= kCommErrorVanished;
   p->txLen = 0;   // nothing more will go out
   p->txHead = 0;
-  link_status_gone(p->number);
+  link_status_gone(p->number, p->waitsForReturn);
   link_status_line_error(p->number, kCommErrorVanished);
   // Exactly CN_RECEIVE, so the receive handler reads and shows the error
   // word; unless a notification is outstanding, whose reader will see it.

@@ -8,6 +8,13 @@
 // open that succeeds puts the port back: exclusive, raw, the port's
 // settings, then DTR when the program had raised it, and the descriptor
 // watched again, so data waiting posts WM_COMMNOTIFY as before.
+//
+// Two things are never taken for the device coming back: a pseudo-terminal
+// named by its own node (/dev/pts/N: the number goes to the next terminal
+// anyone opens, so the port does not wait for it at all), and a device that
+// another program has open when it appears (a terminal that reused the
+// number behind a link, or a program the user started on the new adapter):
+// the port waits until that program lets go.
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -15,13 +22,16 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
+#include "platform/device_users.h"
 #include "platform/diagnostics.h"
 #include "platform/kernel.h"
 #include "platform/link_status.h"
@@ -29,6 +39,9 @@
 namespace {
 
 constexpr uint32_t kPathEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+// The pseudo-terminal slaves' major numbers (UNIX98: 136 and the seven after).
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorCount = 8;
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -44,21 +57,48 @@ void DrainEvents(int fd) {
   }
 }
 
-// A device that is back but does not open is said once per reason.
+// A device that is back but is not taken is said once per reason: `why`
+// is a diagnostic line "COM2 (/dev/...): reason".
+void NoteProblem(CommPort* p, const std::string& why, const char* after) {
+  if (why == p->reattachProblem) return;
+  p->reattachProblem = why;
+  platform_diagnose(why + after);
+  link_status_set_warning("the device is back, but " + why.substr(why.find(": ") + 2));
+}
+
 void NoteProblem(CommPort* p, const CommOpenFailure& f) {
   const std::string name = PortName(p->number);
-  const std::string text = comm_open_failure_text(name.c_str(), p->path, f.fault, f.err);
-  if (text == p->reattachProblem) return;
-  p->reattachProblem = text;
-  platform_diagnose(text + " (the device is back, but does not open: trying again)");
-  link_status_set_warning("the device is back, but " + text.substr(text.find(": ") + 2));
+  NoteProblem(p, comm_open_failure_text(name.c_str(), p->path, f.fault, f.err),
+              " (the device is back, but does not open: trying again)");
+}
+
+void NoteHeld(CommPort* p, const std::vector<DeviceUser>& users) {
+  NoteProblem(p,
+              PortName(p->number) + " (" + p->path + "): open in " + device_users_text(users) +
+                  "; the port takes the device once that program lets go of it",
+              "");
 }
 
 }  // namespace
 
+bool comm_is_own_pty_node(const std::string& path, dev_t device) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  return major(device) >= kPtySlaveMajorFirst &&
+         major(device) < kPtySlaveMajorFirst + kPtySlaveMajorCount;
+}
+
 void comm_watch_path(int id) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || p->path.empty() || QCoreApplication::instance() == nullptr) return;
+  if (p == nullptr || p->path.empty()) return;
+  if (!p->waitsForReturn) {
+    platform_diagnose(PortName(p->number) + " (" + p->path +
+                      "): the device is gone; a pseudo-terminal's number goes to the next "
+                      "terminal opened, so the port does not wait for it: choose Disconnect, "
+                      "then Connect (map the port to a symbolic link to have it waited for)");
+    return;
+  }
+  if (QCoreApplication::instance() == nullptr) return;
   comm_stop_watching_path(p);
   p->pathWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (p->pathWatchFd >= 0 &&
@@ -101,6 +141,13 @@ bool comm_try_reattach(int id) {
   if (p == nullptr || !p->vanished) return false;
   struct stat st{};
   if (stat(p->path.c_str(), &st) != 0) return false;   // not back yet: nothing to say
+  if (S_ISCHR(st.st_mode)) {
+    const std::vector<DeviceUser> users = device_users(st.st_rdev);
+    if (!users.empty()) {
+      NoteHeld(p, users);
+      return false;
+    }
+  }
 
   CommPort fresh;
   CommOpenFailure failure;
@@ -116,6 +163,7 @@ bool comm_try_reattach(int id) {
   p->raw = fresh.raw;
   p->haveCounts = fresh.haveCounts;
   p->counts = fresh.counts;
+  p->waitsForReturn = fresh.waitsForReturn;
   // As the program opens a port: the settings, then DTR.
   const int applied = comm_apply_settings(p, p->dcb);
   if (applied != 0) {
@@ -134,8 +182,6 @@ bool comm_try_reattach(int id) {
   if (p->dtrWanted) EscapeCommFunction(id, SETDTR);
   comm_update_watch(id);   // data waiting now posts WM_COMMNOTIFY
   link_status_back(p->number);
-  link_status_set_warning("");
-  const std::string name = PortName(p->number);
-  comm_warn_other_users(name.c_str(), p->path, p->device);
+  link_status_set_warning("");   // nobody else had it open: looked at above
   return true;
 }

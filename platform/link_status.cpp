@@ -62,6 +62,7 @@ constexpr StateRow kStateWords[] = {
     {LinkState::kNotConnected, "not connected"},
     {LinkState::kConnected, "connected"},
     {LinkState::kWaiting, "device gone, waiting for it to come back"},
+    {LinkState::kGone, "device gone for good: Disconnect, then Connect"},
 };
 
 struct ErrorRow {
@@ -160,9 +161,9 @@ void link_status_settings(int number, const DCB& dcb) {
   Refresh();
 }
 
-void link_status_gone(int number) {
+void link_status_gone(int number, bool waiting) {
   if (!Follows(number)) return;
-  g_link.state = LinkState::kWaiting;
+  g_link.state = waiting ? LinkState::kWaiting : LinkState::kGone;
   Refresh();
 }
 

@@ -19,13 +19,15 @@ enum class LinkState {
   kNotConnected,   // never opened, closed, or the open failed
   kConnected,      // open, device present
   kWaiting,        // open, device gone: watching for it to come back
+  kGone,           // open, device gone for good (a pseudo-terminal's own node)
 };
 
 // Reports from the serial port (number: the n of COMn).
 void link_status_opened(int number, const std::string& path);
 void link_status_open_failed(const char* name, const std::string& path, const std::string& reason);
 void link_status_settings(int number, const DCB& dcb);
-void link_status_gone(int number);
+// The device went; `waiting`: the port watches for it to come back.
+void link_status_gone(int number, bool waiting);
 void link_status_back(int number);
 void link_status_closed(int number);
 // Line-error bits (CE_...) the driver reported; shown with the time.

@@ -9,9 +9,14 @@
 //                    line rate (3840 B/s), as a share of one core, by client
 //                    width (4:3)
 //   BM_IdleCpu       the same with the line idle, and after the device vanished
+//   BM_Reattach      a device behind a link pulled and plugged back: processor
+//                    share while the port waits for it, and the time from the
+//                    link's return to the port being back and to the next
+//                    element painted, in frames
 //
 // Link wrappers (-Wl,--wrap) time the line collector's return (its paint is
-// done by then) and count appended and replayed records.
+// done by then) and the serial port's report that its device is back, and
+// count appended and replayed records.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -30,6 +35,7 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "platform/link_status.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tests/tty/pty_host.h"
@@ -50,6 +56,7 @@ std::mutex g_mutex;
 std::vector<std::pair<Clock::time_point, int>> g_blocks;
 std::atomic<long> g_appended{0};
 std::atomic<long> g_replayed{0};
+Clock::time_point g_backAt;   // the last "device is back" report
 
 }  // namespace
 
@@ -61,6 +68,11 @@ extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* bl
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.emplace_back(Clock::now(), ends);
   return r;
+}
+extern "C" void __real__Z16link_status_backi(int);
+extern "C" void __wrap__Z16link_status_backi(int number) {
+  g_backAt = Clock::now();
+  __real__Z16link_status_backi(number);
 }
 extern "C" int __real__Z15inputFileAppendPKh(const unsigned char*);
 extern "C" int __wrap__Z15inputFileAppendPKh(const unsigned char* record) {
@@ -98,14 +110,22 @@ struct Program {
   std::string windir;
   HWND hWnd = 0;
 
-  bool Start(int width = 1280, int height = 960) {
+  std::string link;   // COM2's symbolic link to the slave, when asked for
+
+  bool Start(int width = 1280, int height = 960, bool throughLink = false) {
     tlrx_test::ResetPlatform();
     char dir[] = "/tmp/tlrx-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
     if (!host.Open()) return false;
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.SlavePath() << "\r\n";
+    std::string device = host.SlavePath();
+    if (throughLink) {
+      link = windir + "/com2";
+      std::filesystem::create_symlink(device, link);
+      device = link;
+    }
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << device << "\r\n";
     resetInputFile();
     showButtons = 0;
     InitApplication(kInstance);
@@ -293,5 +313,61 @@ void BM_IdleCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Reattach(benchmark::State& state) {
+  constexpr int kRounds = 10;
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(1280, 960, true)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    auto until = [&](LinkState s) {
+      prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
+      return link_status_state() == s;
+    };
+    std::vector<double> backMs, drawnMs;
+    for (int round = 0; round < kRounds; ++round) {
+      std::filesystem::remove(prog.link);   // the adapter is pulled
+      prog.host.CloseMaster();
+      if (!until(LinkState::kWaiting)) {
+        state.SkipWithError("the loss was not seen");
+        return;
+      }
+      if (round == 0) state.counters["waiting_cpu_pct"] = CpuShare(prog, 0, 5.0, nullptr) * 100.0;
+      if (!prog.host.Open()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+      }
+      ResetCounters();
+      const auto t0 = Clock::now();
+      std::filesystem::create_symlink(prog.host.SlavePath(), prog.link);
+      if (!until(LinkState::kConnected)) {
+        state.SkipWithError("the device was not taken back");
+        return;
+      }
+      prog.host.Write(PolylineLine(round));
+      prog.RunUntil([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return !g_blocks.empty() || Clock::now() > deadline;
+      });
+      // Both from the wrappers: the bench's own loop may wake late.
+      std::lock_guard<std::mutex> lock(g_mutex);
+      if (g_blocks.empty()) {
+        state.SkipWithError("the element was not drawn");
+        return;
+      }
+      backMs.push_back(std::chrono::duration<double, std::milli>(g_backAt - t0).count());
+      drawnMs.push_back(
+          std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count());
+    }
+    state.counters["back_p50_frames"] = Percentile(backMs, 0.5) / kFrameMs;
+    state.counters["back_max_frames"] = Percentile(backMs, 1.0) / kFrameMs;
+    state.counters["drawn_p50_frames"] = Percentile(drawnMs, 0.5) / kFrameMs;
+    state.counters["drawn_max_frames"] = Percentile(drawnMs, 1.0) / kFrameMs;
+  }
+}
+BENCHMARK(BM_Reattach)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

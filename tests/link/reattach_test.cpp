@@ -86,11 +86,17 @@ class Reattach : public AppTest {
 
   // The host goes and comes back under the same name, as a re-plugged
   // adapter does behind its /dev/serial/by-id link.
-  void PullAndReplug(int round) {
+  // The link goes with the device, as udev takes a by-id link away (so no
+  // other terminal that gets the number meanwhile is ever behind it).
+  void Pull() {
+    std::filesystem::remove(link_);
     host_.CloseMaster();
+  }
+
+  void PullAndReplug(int round) {
+    Pull();
     ASSERT_TRUE(PumpUntil([&] { return Losses() == round; })) << CollectedText();
     ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kWaiting; }));
-    std::filesystem::remove(link_);
     ASSERT_TRUE(host_.Open());
     std::filesystem::create_symlink(host_.SlavePath(), link_);
     ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kConnected; }))
@@ -144,13 +150,12 @@ TEST_F(Reattach, TenRoundsOfPullingAndReplugging) {
 TEST_F(Reattach, DisconnectStopsTheWatching) {
   Start();
   ASSERT_TRUE(Connected());
-  host_.CloseMaster();
+  Pull();
   ASSERT_TRUE(PumpUntil([&] { return Losses() == 1; }));
   const int watching = OpenDescriptors();
   SendMessage(hWnd_, WM_COMMAND, IDM_DISCONNECT, 0);
   EXPECT_FALSE(Connected());
   EXPECT_LT(OpenDescriptors(), watching);   // the path's watch is gone
-  std::filesystem::remove(link_);
   ASSERT_TRUE(host_.Open());
   std::filesystem::create_symlink(host_.SlavePath(), link_);
   PumpFor(600);   // longer than the slowest check of the path
@@ -162,10 +167,9 @@ TEST_F(Reattach, DisconnectStopsTheWatching) {
 TEST_F(Reattach, WritesWhileTheDeviceIsGoneAreDroppedNotSentLater) {
   Start();
   ASSERT_TRUE(Connected());
-  host_.CloseMaster();
+  Pull();
   ASSERT_TRUE(PumpUntil([&] { return Losses() == 1; }));
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $41 \r")));
-  std::filesystem::remove(link_);
   ASSERT_TRUE(host_.Open());
   std::filesystem::create_symlink(host_.SlavePath(), link_);
   ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kConnected; }));

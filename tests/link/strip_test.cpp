@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,28 @@ TEST_F(StripTest, LiesBelowTheClientAreaWhichKeepsItsSize) {
   EXPECT_EQ(w->statusStrip->geometry().top(), w->client->geometry().bottom() + 1);
 }
 
-TEST_F(StripTest, FollowsTheLinkWithoutAMessageToAnyWindowProcedure) {
+// How the port is named, and what the strip says once its device is gone.
+struct GoneRow {
+  const char* label;
+  bool throughLink;      // COM2 maps to a symbolic link to the terminal
+  LinkState state;
+  const char* words;
+};
+constexpr GoneRow kGoneRows[] = {
+    {"Link", true, LinkState::kWaiting, "device gone, waiting for it to come back"},
+    {"OwnNode", false, LinkState::kGone, "device gone for good: Disconnect, then Connect"},
+};
+
+class StripGone : public StripTest, public ::testing::WithParamInterface<GoneRow> {};
+
+TEST_P(StripGone, FollowsTheLinkWithoutAMessageToAnyWindowProcedure) {
+  const GoneRow& row = GetParam();
+  std::string device = pty_.slave;
+  if (row.throughLink) {
+    device = root_ + "/com2";
+    std::filesystem::create_symlink(pty_.slave, device);
+    WritePorts({"COM2=" + device});
+  }
   ShowLinkStatusStrip();
   const HWND main = MainWindow();
   ASSERT_NE(main, 0);
@@ -87,17 +109,19 @@ TEST_F(StripTest, FollowsTheLinkWithoutAMessageToAnyWindowProcedure) {
   tlrx_test::StartRecordingMessages();
   const int id = OpenAndSetUp();
   ASSERT_GE(id, 0);
-  const std::string port = "COM2 \u2192 " + pty_.slave;
+  const std::string port = "COM2 \u2192 " + device;
   EXPECT_EQ(Shown(main), port + "   connected   38400 8N1 XON/XOFF");
   EXPECT_EQ(Shown(main), link_status_text());
 
-  // The device goes: the notification goes to the port's own window only.
+  // The device goes (its link first, as udev takes a by-id link away): the
+  // notification goes to the port's own window only.
   ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  if (row.throughLink) std::filesystem::remove(device);
   pty_.CloseMaster();
-  ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kWaiting; }));
+  ASSERT_TRUE(PumpUntil([&] { return link_status_state() == row.state; }));
   const std::string gone = Shown(main);
-  EXPECT_EQ(gone.rfind(port + "   device gone, waiting for it to come back   38400 8N1 XON/XOFF"
-                       "   last error: ", 0), 0u) << gone;
+  EXPECT_EQ(gone.rfind(port + "   " + row.words + "   38400 8N1 XON/XOFF   last error: ", 0), 0u)
+      << gone;
   EXPECT_EQ(gone.substr(gone.size() - 12), " device gone") << gone;
 
   EnableCommNotification(id, 0, -1, -1);
@@ -112,6 +136,11 @@ TEST_F(StripTest, FollowsTheLinkWithoutAMessageToAnyWindowProcedure) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, StripGone, ::testing::ValuesIn(kGoneRows),
+                         [](const ::testing::TestParamInfo<GoneRow>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST_F(StripTest, AFailedOpenShowsTheReason) {
   ShowLinkStatusStrip();
