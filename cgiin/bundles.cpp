@@ -37,7 +37,7 @@ constexpr std::int16_t kToneScale[] = {60, 50, 62, 50, 64, 50, 65, 50, 67,   // 
                                        50, 69, 50, 71, 50, 72, 100, 0, 0};
 
 template <std::size_t N>
-void copy_tones(std::int16_t (&bundle)[CGI_TONE_VALUES], const std::int16_t (&values)[N]) {
+void copyTones(std::int16_t (&bundle)[CGI_TONE_VALUES], const std::int16_t (&values)[N]) {
   static_assert(N <= CGI_TONE_VALUES);
   for (std::size_t i = 0; i < N; ++i) bundle[i] = values[i];
 }
@@ -59,16 +59,16 @@ constexpr std::int16_t Gtext_bundle::*kTextFields[] = {
 
 // The bundle number at cgi_ptr, or -1 when it is missing or names no bundle
 // (compared unsigned, so a negative number is refused).
-int read_bundle_number(const unsigned char* buf) {
+int readBundleNumber(const unsigned char* buf) {
   if (cgi_get_value(buf) != 0) return -1;
   if (cgi_value >= CGI_BUNDLES) return -1;
   return cgi_value;
 }
 
 template <typename Bundle, std::size_t N>
-int set_rep(const unsigned char* buf, Bundle (&table)[CGI_BUNDLES],
+int setRep(const unsigned char* buf, Bundle (&table)[CGI_BUNDLES],
             std::int16_t Bundle::*const (&fields)[N]) {
-  const int number = read_bundle_number(buf);
+  const int number = readBundleNumber(buf);
   if (number < 0) return -1;
   for (std::size_t i = 0; i < N && cgi_get_value(buf) == 0; ++i) {
     table[number].*fields[i] = static_cast<std::int16_t>(cgi_value);
@@ -89,11 +89,11 @@ int init_bundles() {
     fillbun[b] = kFillDefault;
     textbun[b] = kTextDefault;
     for (std::int16_t& value : tonebun[b]) value = 0;
-    copy_tones(tonebun[b], kToneFiller);
+    copyTones(tonebun[b], kToneFiller);
   }
-  copy_tones(tonebun[1], kToneScale);
-  copy_tones(tonebun[2], kToneTwoNotes);
-  copy_tones(tonebun[0], kToneTwoNotes);
+  copyTones(tonebun[1], kToneScale);
+  copyTones(tonebun[2], kToneTwoNotes);
+  copyTones(tonebun[0], kToneTwoNotes);
   idle_enable = 0;
   touch_delay = kStartTouchDelay;
   cgi_display_enable = 1;
@@ -101,13 +101,13 @@ int init_bundles() {
   return 0;
 }
 
-int set_line_rep(const unsigned char* buf) { return set_rep(buf, linebun, kLineFields); }
-int set_marker_rep(const unsigned char* buf) { return set_rep(buf, markerbun, kMarkerFields); }
-int set_text_rep(const unsigned char* buf) { return set_rep(buf, textbun, kTextFields); }
-int set_fill_rep(const unsigned char* buf) { return set_rep(buf, fillbun, kFillFields); }
+int set_line_rep(const unsigned char* buf) { return setRep(buf, linebun, kLineFields); }
+int set_marker_rep(const unsigned char* buf) { return setRep(buf, markerbun, kMarkerFields); }
+int set_text_rep(const unsigned char* buf) { return setRep(buf, textbun, kTextFields); }
+int set_fill_rep(const unsigned char* buf) { return setRep(buf, fillbun, kFillFields); }
 
 int set_sound_rep(const unsigned char* buf) {
-  const int number = read_bundle_number(buf);
+  const int number = readBundleNumber(buf);
   if (number < 0) return -1;
   std::int16_t(&tones)[CGI_TONE_VALUES] = tonebun[number];
   int n = 0;

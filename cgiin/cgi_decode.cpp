@@ -24,14 +24,14 @@ constexpr std::int16_t kClearState = 0;
 
 // The smallest rectangle holding every complete point from cgi_ptr on. With
 // no complete point both corners are cgi_pt as the failed read left it.
-void bounding_box(const unsigned char* buf, CGI_Point& bl_pt, CGI_Point& tr_pt) {
+void boundingBox(const unsigned char* buf, CGI_Point& bl_pt, CGI_Point& tr_pt) {
   cgi_get_point(buf);
   bl_pt = cgi_pt;
   tr_pt = cgi_pt;
   while (cgi_get_point(buf) == 0) rectangle_add(bl_pt, tr_pt, cgi_pt);
 }
 
-std::int16_t do_polyline(const unsigned char* buf, char*) {
+std::int16_t doPolyline(const unsigned char* buf, char*) {
   cgi_get_point(buf);   // a failure here makes the next read fail as well
   CGI_Point start = cgi_pt;
   while (cgi_get_point(buf) == 0) {
@@ -42,103 +42,103 @@ std::int16_t do_polyline(const unsigned char* buf, char*) {
   return 0;
 }
 
-std::int16_t do_text(const unsigned char* buf, char*) {
+std::int16_t doText(const unsigned char* buf, char*) {
   if (cgi_get_point(buf) != 0) return 0;
   pen_point = cgi_pt;
   cgi_extract_string(buf);
   return 0;
 }
 
-std::int16_t do_fill_area(const unsigned char* buf, char*) {
+std::int16_t doFillArea(const unsigned char* buf, char*) {
   CGI_Point bl_pt;
   CGI_Point tr_pt;
-  bounding_box(buf, bl_pt, tr_pt);
+  boundingBox(buf, bl_pt, tr_pt);
   if (cgi_display_enable != 0) fill_rect(bl_pt, tr_pt);
   return 0;
 }
 
-std::int16_t do_invert_area(const unsigned char* buf, char*) {
+std::int16_t doInvertArea(const unsigned char* buf, char*) {
   CGI_Point bl_pt;
   CGI_Point tr_pt;
-  bounding_box(buf, bl_pt, tr_pt);
+  boundingBox(buf, bl_pt, tr_pt);
   if (cgi_display_enable != 0) invert_rect(bl_pt, tr_pt);
   return 0;
 }
 
-std::int16_t do_clear_ws(const unsigned char*, char*) {
+std::int16_t doClearWs(const unsigned char*, char*) {
   init_window();
   clear_screen(kClearState);
   text_index = 0;
   return 0;
 }
 
-std::int16_t do_set_ws_win(const unsigned char* buf, char*) {
+std::int16_t doSetWsWin(const unsigned char* buf, char*) {
   CGI_Point bl_pt;
   CGI_Point tr_pt;
-  bounding_box(buf, bl_pt, tr_pt);
+  boundingBox(buf, bl_pt, tr_pt);
   // A window without width or height would hide everything; the host's
   // degenerate window is ignored instead.
   if (bl_pt.h != tr_pt.h && bl_pt.v != tr_pt.v) set_window(bl_pt, tr_pt);
   return 0;
 }
 
-std::int16_t do_set_line_rep(const unsigned char* buf, char*) {
+std::int16_t doSetLineRep(const unsigned char* buf, char*) {
   set_line_rep(buf);
   return 0;
 }
 
-std::int16_t do_set_marker_rep(const unsigned char* buf, char*) {
+std::int16_t doSetMarkerRep(const unsigned char* buf, char*) {
   set_marker_rep(buf);
   return 0;
 }
 
-std::int16_t do_set_text_rep(const unsigned char* buf, char*) {
+std::int16_t doSetTextRep(const unsigned char* buf, char*) {
   set_text_rep(buf);
   return 0;
 }
 
-std::int16_t do_set_fill_rep(const unsigned char* buf, char*) {
+std::int16_t doSetFillRep(const unsigned char* buf, char*) {
   set_fill_rep(buf);
   return 0;
 }
 
 // A bundle index the tables do not have is ignored, so the indices always
 // select a row.
-void set_index(const unsigned char* buf, std::int16_t& index) {
+void setIndex(const unsigned char* buf, std::int16_t& index) {
   if (cgi_get_value(buf) != 0) return;
   const std::uint16_t low = cgi_value & kIndexBits;
   if (low < CGI_BUNDLES) index = static_cast<std::int16_t>(low);
 }
 
-std::int16_t do_set_line_ind(const unsigned char* buf, char*) {
-  set_index(buf, line_index);
+std::int16_t doSetLineInd(const unsigned char* buf, char*) {
+  setIndex(buf, line_index);
   return 0;
 }
 
-std::int16_t do_set_marker_ind(const unsigned char* buf, char*) {
-  set_index(buf, marker_index);
+std::int16_t doSetMarkerInd(const unsigned char* buf, char*) {
+  setIndex(buf, marker_index);
   return 0;
 }
 
-std::int16_t do_set_text_ind(const unsigned char* buf, char*) {
-  set_index(buf, text_index);
+std::int16_t doSetTextInd(const unsigned char* buf, char*) {
+  setIndex(buf, text_index);
   return 0;
 }
 
-std::int16_t do_set_fill_ind(const unsigned char* buf, char*) {
-  set_index(buf, fill_index);
+std::int16_t doSetFillInd(const unsigned char* buf, char*) {
+  setIndex(buf, fill_index);
   return 0;
 }
 
-std::int16_t do_escape(const unsigned char* buf, char* buf2) { return cgi_escape(buf, buf2); }
+std::int16_t doEscape(const unsigned char* buf, char* buf2) { return cgi_escape(buf, buf2); }
 
 // Nothing ever turns drawing or text off, so these leave everything drawn.
-std::int16_t do_no_draw(const unsigned char*, char*) {
+std::int16_t doNoDraw(const unsigned char*, char*) {
   cgi_display_enable = 1;
   return 0;
 }
 
-std::int16_t do_no_text(const unsigned char*, char*) {
+std::int16_t doNoText(const unsigned char*, char*) {
   cgi_text_enable = 1;
   return 0;
 }
@@ -155,23 +155,23 @@ struct ElementRow {
 
 constexpr ElementRow kElements[] = {
     //  opcode  name                   action
-    {0x2000, "CGOP_POLYLINE", do_polyline},
-    {0x2300, "CGOP_TEXT", do_text},
-    {0x2600, "CGOP_FILL_AREA", do_fill_area},
-    {0x3034, "CGOP_CLEAR_WS", do_clear_ws},
-    {0x3225, "CGOP_SET_WS_WIN", do_set_ws_win},
-    {0x322A, "CGOP_SET_LINE_REP", do_set_line_rep},
-    {0x322B, "CGOP_SET_MARKER_REP", do_set_marker_rep},
-    {0x322C, "CGOP_SET_TEXT_REP", do_set_text_rep},
-    {0x322D, "CGOP_SET_FILL_REP", do_set_fill_rep},
-    {0x3520, "CGOP_SET_LINE_IND", do_set_line_ind},
-    {0x3524, "CGOP_SET_MARKER_IND", do_set_marker_ind},
-    {0x3530, "CGOP_SET_TEXT_IND", do_set_text_ind},
-    {0x3620, "CGOP_SET_FILL_IND", do_set_fill_ind},
-    {0x3720, "", do_escape},   // CGOP_ESCAPE: named by its sub-code
-    {0x3721, "CGOP_NO_DRAW", do_no_draw},
-    {0x3722, "CGOP_NO_TEXT", do_no_text},
-    {0x3A37, "CGOP_INVERT_AREA", do_invert_area},
+    {0x2000, "CGOP_POLYLINE", doPolyline},
+    {0x2300, "CGOP_TEXT", doText},
+    {0x2600, "CGOP_FILL_AREA", doFillArea},
+    {0x3034, "CGOP_CLEAR_WS", doClearWs},
+    {0x3225, "CGOP_SET_WS_WIN", doSetWsWin},
+    {0x322A, "CGOP_SET_LINE_REP", doSetLineRep},
+    {0x322B, "CGOP_SET_MARKER_REP", doSetMarkerRep},
+    {0x322C, "CGOP_SET_TEXT_REP", doSetTextRep},
+    {0x322D, "CGOP_SET_FILL_REP", doSetFillRep},
+    {0x3520, "CGOP_SET_LINE_IND", doSetLineInd},
+    {0x3524, "CGOP_SET_MARKER_IND", doSetMarkerInd},
+    {0x3530, "CGOP_SET_TEXT_IND", doSetTextInd},
+    {0x3620, "CGOP_SET_FILL_IND", doSetFillInd},
+    {0x3720, "", doEscape},   // CGOP_ESCAPE: named by its sub-code
+    {0x3721, "CGOP_NO_DRAW", doNoDraw},
+    {0x3722, "CGOP_NO_TEXT", doNoText},
+    {0x3A37, "CGOP_INVERT_AREA", doInvertArea},
 };
 
 }  // namespace

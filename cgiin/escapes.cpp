@@ -24,13 +24,13 @@ void lamp(const unsigned char* buf, std::int16_t state) {
   if (cgi_get_value(buf) == 0) set_lamp(static_cast<std::int16_t>(cgi_value), state);
 }
 
-void esc_lamp_on(const unsigned char* buf) { lamp(buf, kLampOn); }
-void esc_lamp_off(const unsigned char* buf) { lamp(buf, kLampOff); }
-void esc_lamp_flash(const unsigned char* buf) { lamp(buf, kLampFlashing); }
+void escLampOn(const unsigned char* buf) { lamp(buf, kLampOn); }
+void escLampOff(const unsigned char* buf) { lamp(buf, kLampOff); }
+void escLampFlash(const unsigned char* buf) { lamp(buf, kLampFlashing); }
 
 // TC text is drawn at tc_point in text bundle 0 and must leave the host's
 // pen position, text bundle and clip window as they were.
-void esc_tc_text(const unsigned char* buf) {
+void escTcText(const unsigned char* buf) {
   save_window();
   init_window();
   const std::int16_t saved_text_index = text_index;
@@ -43,26 +43,26 @@ void esc_tc_text(const unsigned char* buf) {
   restore_window();
 }
 
-void esc_tc_pos(const unsigned char* buf) {
+void escTcPos(const unsigned char* buf) {
   cgi_get_point(buf);   // a short point leaves cgi_pt as the read left it
   tc_point = cgi_pt;
 }
 
-void esc_idle_enable(const unsigned char*) { idle_enable = 1; }
-void esc_idle_disable(const unsigned char*) { idle_enable = 0; }
+void escIdleEnable(const unsigned char*) { idle_enable = 1; }
+void escIdleDisable(const unsigned char*) { idle_enable = 0; }
 
-void esc_sound(const unsigned char* buf) {
+void escSound(const unsigned char* buf) {
   cgi_get_value(buf);   // the tone number is read; no sound is made
 }
 
-void esc_set_sound_rep(const unsigned char* buf) { set_sound_rep(buf); }
+void escSetSoundRep(const unsigned char* buf) { set_sound_rep(buf); }
 
-void esc_screen_mode(const unsigned char* buf) {
+void escScreenMode(const unsigned char* buf) {
   if (cgi_get_value(buf) != 0) return;
   display_mode = cgi_value == kNormalScreen ? kModeNormal : kModeReverse;
 }
 
-void esc_touch_delay(const unsigned char* buf) {
+void escTouchDelay(const unsigned char* buf) {
   if (cgi_get_value(buf) != 0) return;
   if (cgi_value >= kTouchDelayMin && cgi_value <= kTouchDelayMax) {
     touch_delay = static_cast<std::int16_t>(cgi_value);
@@ -77,17 +77,17 @@ struct EscapeRow {
 
 constexpr EscapeRow kEscapes[] = {
     // sub-code  name                  action
-    {1, "CGESC_LAMP_ON", esc_lamp_on},
-    {2, "CGESC_LAMP_OFF", esc_lamp_off},
-    {8, "CGESC_TC_TEXT", esc_tc_text},
-    {9, "CGESC_TC_POS", esc_tc_pos},
-    {10, "CGESC_IDLE_ENABLE", esc_idle_enable},
-    {11, "CGESC_IDLE_DISABLE", esc_idle_disable},
-    {12, "CGESC_SOUND", esc_sound},
-    {13, "CGESC_SET_SOUND_REP", esc_set_sound_rep},
-    {14, "CGESC_SCREEN_MODE", esc_screen_mode},
-    {15, "CGESC_TOUCH_DELAY", esc_touch_delay},
-    {16, "CGESC_LAMP_FLASH", esc_lamp_flash},
+    {1, "CGESC_LAMP_ON", escLampOn},
+    {2, "CGESC_LAMP_OFF", escLampOff},
+    {8, "CGESC_TC_TEXT", escTcText},
+    {9, "CGESC_TC_POS", escTcPos},
+    {10, "CGESC_IDLE_ENABLE", escIdleEnable},
+    {11, "CGESC_IDLE_DISABLE", escIdleDisable},
+    {12, "CGESC_SOUND", escSound},
+    {13, "CGESC_SET_SOUND_REP", escSetSoundRep},
+    {14, "CGESC_SCREEN_MODE", escScreenMode},
+    {15, "CGESC_TOUCH_DELAY", escTouchDelay},
+    {16, "CGESC_LAMP_FLASH", escLampFlash},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr unsigned char kLetterBit = 0x40;   // at or above: a letter, after bit
 constexpr unsigned char kCaseBit = 0x20;     // lower case letters have it
 
 // A malformed line is emptied, so the display list drops it.
-int reject_line(unsigned char* buf) {
+int rejectLine(unsigned char* buf) {
   SysBeep(2);
   buf[0] = 0;
   return -1;
@@ -50,9 +50,9 @@ int unpack_string(unsigned char* buf) {
     const unsigned char c = buf[in];
     if (c == kEscape && !comment) {
       const int high = hex2int(buf[in + 1]);   // buf[in] is not the NUL
-      if (high < 0) return reject_line(buf);
+      if (high < 0) return rejectLine(buf);
       const int low = hex2int(buf[in + 2]);    // buf[in + 1] was a digit, not the NUL
-      if (low < 0 || out >= CGI_MAX_RECORD) return reject_line(buf);
+      if (low < 0 || out >= CGI_MAX_RECORD) return rejectLine(buf);
       buf[out++] = static_cast<unsigned char>(high * 16 + low);
       in += 2;
     } else if (c == kCommentSlash && !comment && buf[in + 1] == kCommentStar) {

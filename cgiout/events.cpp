@@ -31,7 +31,7 @@ constexpr std::int16_t kFirstNonTouchSwitch = 60;
 constexpr int kMaxEventInts = 3;   // code, data, trailer
 
 // Builds the element from its integers, packs it and sends the line.
-int send_event(const std::int16_t* ints, int count) {
+int sendEvent(const std::int16_t* ints, int count) {
   int pos = 0;
   cgi_enc_str[pos++] = kEscapeOpcode0;
   cgi_enc_str[pos++] = kEscapeOpcode1;
@@ -52,20 +52,20 @@ int cgi_switch_change(std::int16_t switch_num, std::int16_t state) {
       switch_num,
       switch_num < kFirstNonTouchSwitch ? kTrailerTouch : kTrailerOther,
   };
-  return send_event(ints, 3);
+  return sendEvent(ints, 3);
 }
 
 int cgi_dial_motion(std::int16_t dial_motion) {
   const std::int16_t ints[] = {kEventDialMotion, dial_motion, kTrailerOther};
-  return send_event(ints, 3);
+  return sendEvent(ints, 3);
 }
 
 int cgi_kb_event(std::int16_t keycode) {
   const std::int16_t ints[] = {kEventKey, keycode, kTrailerOther};
-  return send_event(ints, 3);
+  return sendEvent(ints, 3);
 }
 
 int cgi_send_idle() {
   const std::int16_t ints[] = {kEventIdle, kTrailerOther};
-  return send_event(ints, 2);
+  return sendEvent(ints, 2);
 }

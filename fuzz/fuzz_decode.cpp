@@ -20,17 +20,17 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool index_ok(std::int16_t index) { return index >= 0 && index < CGI_BUNDLES; }
+bool indexOk(std::int16_t index) { return index >= 0 && index < CGI_BUNDLES; }
 
 // Carries out one record and checks what every element must leave behind.
-void decode_and_check(unsigned char* buf, std::size_t record_len) {
+void decodeAndCheck(unsigned char* buf, std::size_t record_len) {
   char name[CGI_NAME_SIZE];
   const std::int16_t result = cgi_decode(buf, name);
   check(result == 0 || result == -1);
   check(cgi_ptr <= record_len);
   check(std::memchr(name, 0, sizeof name) != nullptr);
-  check(index_ok(line_index) && index_ok(marker_index) && index_ok(text_index) &&
-        index_ok(fill_index));
+  check(indexOk(line_index) && indexOk(marker_index) && indexOk(text_index) &&
+        indexOk(fill_index));
   check(std::strlen(reinterpret_cast<const char*>(temp_str)) <= CGI_MAX_STRING);
   check(touch_delay >= 1 && touch_delay <= 99);
 }
@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(unpacked == 0 || unpacked == -1);
   check(record_len <= CGI_MAX_RECORD);
   if (unpacked != 0) check(record_len == 0);
-  decode_and_check(line.data(), record_len);
+  decodeAndCheck(line.data(), record_len);
 
   // The raw bytes as a record too: the dispatcher may be handed any
   // NUL-terminated buffer, longer than a record can be.
   std::vector<unsigned char> raw(n + 1, 0);
   std::memcpy(raw.data(), data, n);
-  decode_and_check(raw.data(), n);
+  decodeAndCheck(raw.data(), n);
   return 0;
 }

@@ -35,7 +35,7 @@ void check(bool ok, const char* what) {
   }
 }
 
-void Start() {
+void startOnce() {
   char dir[] = "/tmp/tlrx-fuzz-ini-XXXXXX";
   check(mkdtemp(dir) != nullptr, "no temporary directory");
   setenv("TLRX_WINDIR", dir, 1);
@@ -43,7 +43,7 @@ void Start() {
 }
 
 // A string the call returned: NUL-terminated at `length`, inside the buffer.
-void CheckString(const char* buf, int size, int length) {
+void checkString(const char* buf, int size, int length) {
   check(length >= 0 && length < size, "length outside the buffer");
   check(buf[length] == '\0', "not terminated where the length says");
   check(std::strlen(buf) == static_cast<std::size_t>(length), "a NUL inside the value");
@@ -52,7 +52,7 @@ void CheckString(const char* buf, int size, int length) {
 // A list: names each ended by a NUL (the count includes those), then the
 // list's own NUL; an empty list is that NUL alone, and no name is empty. A
 // list cut to fit gives size - 2 and still ends in two NULs.
-void CheckList(const char* buf, int size, int length) {
+void checkList(const char* buf, int size, int length) {
   check(length >= 0 && length <= size - 1, "list length outside the buffer");
   check(buf[length] == '\0', "list not ended by a NUL of its own");
   if (length == size - 2 && buf[length + 1] == '\0') return;   // cut, or just fits
@@ -61,17 +61,17 @@ void CheckList(const char* buf, int size, int length) {
   check(buf[0] != '\0' || length == 0, "an empty first name");
 }
 
-void ReadEverything() {
+void readEverything() {
   GetPrivateProfileInt(kSection, "Port", 2, kFile);
   GetPrivateProfileInt(kSection, "ShowButtons", 1, kFile);
   GetPrivateProfileInt("ports", "COM2", 0, "WIN.INI");
   for (int size : {1, 2, kSmall, kLarge}) {
     char buf[kLarge];
     std::memset(buf, 0x7F, sizeof buf);
-    CheckString(buf, size, GetPrivateProfileString(kSection, "Port", "dflt", buf, size, kFile));
+    checkString(buf, size, GetPrivateProfileString(kSection, "Port", "dflt", buf, size, kFile));
     if (size >= 2) {
-      CheckList(buf, size, GetPrivateProfileString(nullptr, nullptr, "", buf, size, kFile));
-      CheckList(buf, size, GetPrivateProfileString(kSection, nullptr, "", buf, size, kFile));
+      checkList(buf, size, GetPrivateProfileString(nullptr, nullptr, "", buf, size, kFile));
+      checkList(buf, size, GetPrivateProfileString(kSection, nullptr, "", buf, size, kFile));
     }
   }
 }
@@ -79,7 +79,7 @@ void ReadEverything() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_path.empty()) Start();
+  if (g_path.empty()) startOnce();
   {
     std::ofstream f(g_path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ReadEverything();
+  readEverything();
 
   // The program's own write: the port number, then read back.
   if (WritePrivateProfileString(kSection, "Port", "7", kFile)) {
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(GetPrivateProfileString(kSection, "Port", "", buf, sizeof buf, kFile) == 1 &&
               std::strcmp(buf, "7") == 0,
           "the written value reads back as written");
-    ReadEverything();
+    readEverything();
   }
   return 0;
 }

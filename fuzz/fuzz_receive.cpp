@@ -48,7 +48,7 @@ void check(bool ok, const char* what) {
 
 // A Windows directory whose WIN.INI maps COM2 to a fresh pty slave, so the
 // program connects at start-up.
-void MapPortToPty() {
+void mapPortToPty() {
   char dir[] = "/tmp/tlrx-fuzz-XXXXXX";
   check(mkdtemp(dir) != nullptr, "no temporary directory");
   setenv("TLRX_WINDIR", dir, 1);
@@ -59,9 +59,9 @@ void MapPortToPty() {
   // The master stays open for the whole run: the host never hangs up.
 }
 
-void Start() {
+void startOnce() {
   tlrx_test::InitPlatform();
-  MapPortToPty();
+  mapPortToPty();
   check(InitApplication(kInstance) != FALSE, "InitApplication");
   g_window = InitInstance(kInstance, SW_SHOWNORMAL);
   check(g_window != 0, "InitInstance");
@@ -71,7 +71,7 @@ void Start() {
   g_gdiObjects = tlrx_test::LiveGdiObjects();
 }
 
-void Paint() {
+void paint() {
   InvalidateRect(g_window, nullptr, TRUE);
   UpdateWindow(g_window);
 }
@@ -79,13 +79,13 @@ void Paint() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_window == 0) Start();
+  if (g_window == 0) startOnce();
   // Each input starts from the same state: an empty list, no half line,
   // fresh bundles, a clean LCD.
   resetInputFile();
   ResetLineCollector();
   init_bundles();
-  Paint();
+  paint();
 
   if (size == 0) return 0;
   const std::size_t block = (static_cast<std::size_t>(data[0]) + 1) * kBlockUnit;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += n;
   }
   rewindInputFile();
-  Paint();
+  paint();
   check(inputFileUpToDate() == 1, "the rebuild left records unreplayed");
   tlrx_test::FireTimer(g_window, TTY_TIMER_ID);
   tlrx_test::PumpMessages();

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-bool RunFile(const std::filesystem::path& path) {
+bool runFile(const std::filesystem::path& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   const std::vector<char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
         if (e.is_regular_file()) files.push_back(e.path());
       std::sort(files.begin(), files.end());   // the same order every run
       for (const auto& p : files) {
-        if (!RunFile(p)) return 2;
+        if (!runFile(p)) return 2;
         ++inputs;
       }
-    } else if (RunFile(arg)) {
+    } else if (runFile(arg)) {
       ++inputs;
     } else {
       std::fprintf(stderr, "cannot read %s\n", argv[i]);

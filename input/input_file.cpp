@@ -9,12 +9,13 @@ std::uint32_t fposrewind = 0;
 std::uint32_t inputRingBytes = INPUT_RING_SIZE;
 std::uint32_t inputPendingBytes = 0;
 std::uint32_t inputMarkBytes = 0;
+std::uint32_t inputAppendedRecords = 0;
 
 namespace {
 
-constexpr unsigned char CLEAR_OPCODE_0 = 0x30;   // "04": the clear element
-constexpr unsigned char CLEAR_OPCODE_1 = 0x34;
-const unsigned char CLEAR_RECORD[] = {CLEAR_OPCODE_0, CLEAR_OPCODE_1, 0};
+constexpr unsigned char kClearOpcode0 = 0x30;   // "04": the clear element
+constexpr unsigned char kClearOpcode1 = 0x34;
+const unsigned char kClearRecord[] = {kClearOpcode0, kClearOpcode1, 0};
 
 // Adds n bytes to a count that saturates past the ring's size (at
 // INPUT_LAPPED), so it can never wrap back into a small, wrong answer.
@@ -42,7 +43,7 @@ int inputFileAppend(const unsigned char* inputStr) {
   // The positions are public; keep a stray value from indexing outside the ring.
   const std::uint32_t size = inputRingInUse();
   fposwrite %= size;
-  if (length >= 2 && inputStr[0] == CLEAR_OPCODE_0 && inputStr[1] == CLEAR_OPCODE_1) {
+  if (length >= 2 && inputStr[0] == kClearOpcode0 && inputStr[1] == kClearOpcode1) {
     fposrewind = fposwrite;
     inputMarkBytes = 0;
   }
@@ -52,6 +53,7 @@ int inputFileAppend(const unsigned char* inputStr) {
   }
   inputPendingBytes = addSaturating(inputPendingBytes, length + 1);
   inputMarkBytes = addSaturating(inputMarkBytes, length + 1);
+  ++inputAppendedRecords;
   return 0;
 }
 
@@ -67,7 +69,7 @@ int resetInputFile() {
   fposrewind = 0;
   inputPendingBytes = 0;
   inputMarkBytes = 0;
-  inputFileAppend(CLEAR_RECORD);
+  inputFileAppend(kClearRecord);
   return 0;
 }
 

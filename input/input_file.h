@@ -79,3 +79,9 @@ extern std::uint32_t inputPendingBytes;   // 0..INPUT_LAPPED: appended from fpos
 extern std::uint32_t inputMarkBytes;      // 0..INPUT_LAPPED: appended from fposrewind on
 // inputRingBytes, put back to INPUT_RING_SIZE when out of range.
 std::uint32_t inputRingInUse();
+
+// Records stored by inputFileAppend and records handed to cgi_decode by
+// readInputFile, since the program started. They wrap after 2^32 records;
+// the benchmarks read them, set them to 0 first, and nothing else does.
+extern std::uint32_t inputAppendedRecords;
+extern std::uint32_t inputReplayedRecords;

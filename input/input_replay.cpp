@@ -7,13 +7,15 @@
 #include "cgiin/cgi_decode.h"
 #include "input/input_file.h"
 
+std::uint32_t inputReplayedRecords = 0;
+
 namespace {
 
 unsigned char replayBuf[INPUT_REPLAY_SIZE];   // one record while it is collected
 char nameBuf[INPUT_NAME_SIZE];                // cgi_decode writes the element's name here
 
 // The clear the replay decodes first when records were lost.
-const unsigned char CLEAR_RECORD[] = {0x30, 0x34, 0};
+const unsigned char kClearRecord[] = {0x30, 0x34, 0};
 
 std::uint32_t nextPos(std::uint32_t pos) { return pos + 1 == inputRingBytes ? 0 : pos + 1; }
 
@@ -47,7 +49,7 @@ int readInputFile() {
     if (inputPendingBytes > size) {
       // Records were lost: the survivors go on a cleared LCD, never over
       // a picture they do not belong to.
-      std::copy(std::begin(CLEAR_RECORD), std::end(CLEAR_RECORD), replayBuf);
+      std::copy(std::begin(kClearRecord), std::end(kClearRecord), replayBuf);
       cgi_decode(replayBuf, nameBuf);
       resumeAtRecordBoundary();
       length = 0;
@@ -60,6 +62,7 @@ int readInputFile() {
     if (byte == 0) {
       if (!overlong) {
         replayBuf[length] = 0;
+        ++inputReplayedRecords;
         cgi_decode(replayBuf, nameBuf);
       }
       length = 0;

@@ -51,7 +51,7 @@ constexpr const char kDefaultDevicePrefix[] = "/dev/ttyS";   // COMn -> /dev/tty
 constexpr int kMaxDevicePath = PATH_MAX;
 
 // The n of "COMn" (n = 1..99, no leading zero), or 0 for any other name.
-int PortNumber(const char* name) {
+int portNumber(const char* name) {
   if (name == nullptr) return 0;
   if (std::strlen(name) < 4 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'o' ||
       (name[2] | 0x20) != 'm') {
@@ -68,7 +68,7 @@ int PortNumber(const char* name) {
 }
 
 // The [ports] line of port n, blanks removed; "" when there is none.
-std::string MappedPath(int n) {
+std::string mappedPath(int n) {
   char key[8];
   wsprintf(key, "COM%d", n);
   char path[kMaxDevicePath];
@@ -76,24 +76,24 @@ std::string MappedPath(int n) {
   return path;
 }
 
-std::string DefaultPath(int n) {
+std::string defaultPath(int n) {
   char path[32];
   wsprintf(path, "%s%d", kDefaultDevicePrefix, n - 1);
   return path;
 }
 
-bool IsCharDevice(const std::string& path) {
+bool isCharDevice(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-int OpenErrorCode(int err) {
+int openErrorCode(int err) {
   return err == EBUSY || err == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
 }
 
 }  // namespace
 
-int comm_port_number(const char* name) { return PortNumber(name); }
+int comm_port_number(const char* name) { return portNumber(name); }
 
 // ===========================================================================
 // Opening and closing
@@ -104,7 +104,7 @@ namespace {
 // never waits for carrier and nothing the host sends is echoed or changed.
 // VMIN 1 on a non-blocking descriptor: an empty queue reads as EAGAIN, so a
 // read of 0 bytes means the device hung up.
-void MakeRaw(termios* t) {
+void makeRaw(termios* t) {
   cfmakeraw(t);
   t->c_cflag |= CLOCAL | CREAD;
   t->c_iflag &= ~static_cast<tcflag_t>(IXANY);
@@ -127,14 +127,14 @@ constexpr BaudRow kBaudTable[] = {
     {0, 460800, B460800},        {0, 921600, B921600},
 };
 
-const BaudRow* BaudByValue(UINT value) {
+const BaudRow* baudByValue(UINT value) {
   for (const BaudRow& r : kBaudTable) {
     if ((r.code != 0 && r.code == value) || r.rate == value) return &r;
   }
   return nullptr;
 }
 
-UINT BaudValueOf(speed_t speed) {
+UINT baudValueOf(speed_t speed) {
   for (const BaudRow& r : kBaudTable) {
     if (r.speed == speed) return r.code != 0 ? r.code : r.rate;
   }
@@ -142,10 +142,10 @@ UINT BaudValueOf(speed_t speed) {
 }
 
 // The block that describes the device's settings as we left them at open.
-DCB DcbFromTermios(int id, const termios& t) {
+DCB dcbFromTermios(int id, const termios& t) {
   DCB d{};
   d.Id = static_cast<BYTE>(id);
-  d.BaudRate = BaudValueOf(cfgetospeed(&t));
+  d.BaudRate = baudValueOf(cfgetospeed(&t));
   switch (t.c_cflag & CSIZE) {
     case CS5: d.ByteSize = 5; break;
     case CS6: d.ByteSize = 6; break;
@@ -164,7 +164,7 @@ DCB DcbFromTermios(int id, const termios& t) {
   return d;
 }
 
-void MakeWatches(int id, CommPort* p) {
+void makeWatches(int id, CommPort* p) {
   if (QCoreApplication::instance() == nullptr) return;   // no event loop: no notifications
   p->readWatch = new QSocketNotifier(p->fd, QSocketNotifier::Read);
   p->readWatch->setEnabled(false);
@@ -177,12 +177,12 @@ void MakeWatches(int id, CommPort* p) {
 // Linux releases the descriptor even when close fails (EINTR included),
 // so a failed close is not retried: a retry could close a descriptor that
 // another open has been given meanwhile.
-void CloseFd(const CommDeviceOps* ops, int fd) { ops->close(fd); }
+void closeFd(const CommDeviceOps* ops, int fd) { ops->close(fd); }
 
 }  // namespace
 
 UINT comm_baud_rate(UINT value) {
-  const BaudRow* r = BaudByValue(value);
+  const BaudRow* r = baudByValue(value);
   return r != nullptr ? r->rate : 0;
 }
 
@@ -191,7 +191,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
     platform_add_reset_hook(comm_close_all);
     g_resetHookAdded = true;
   }
-  const int n = PortNumber(name);
+  const int n = portNumber(name);
   if (n == 0) {
     comm_explain_open_failure(name, "", CommOpenFault::kBadName, 0);
     return IE_BADID;
@@ -203,8 +203,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   }
   if (id < 0) return IE_MEMORY;
 
-  std::string path = MappedPath(n);
-  if (path.empty()) path = DefaultPath(n);
+  std::string path = mappedPath(n);
+  if (path.empty()) path = defaultPath(n);
   if (path[0] != '/') {   // only absolute paths from the file
     comm_explain_open_failure(name, path, CommOpenFault::kNotAbsolute, 0);
     return IE_HARDWARE;
@@ -221,8 +221,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.open = true;
   p.number = n;
   p.path = path;
-  p.dcb = DcbFromTermios(id, p.raw);
-  MakeWatches(id, &p);
+  p.dcb = dcbFromTermios(id, p.raw);
+  makeWatches(id, &p);
   link_status_opened(n, path);
   comm_warn_other_users(name, path, p.device);
   return id;
@@ -237,33 +237,33 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   const int fd = ops->open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    return fail(comm_open_fault_of(err), err, OpenErrorCode(err));
+    return fail(comm_open_fault_of(err), err, openErrorCode(err));
   }
   struct stat st{};
   termios t{};
   if (ops->fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ops->tcgetattr(fd, &t) != 0) {
-    CloseFd(ops, fd);
+    closeFd(ops, fd);
     return fail(CommOpenFault::kNotTerminal, ENOTTY, IE_HARDWARE);
   }
   for (int other = 0; other < kCommMaxOpen; ++other) {
     const CommPort& o = g_ports[other];
     // The same device under another name (a vanished port's device is gone).
     if (other != id && o.open && !o.vanished && o.device == st.st_rdev) {
-      CloseFd(ops, fd);
+      closeFd(ops, fd);
       return fail(CommOpenFault::kSameDevice, 0, IE_OPEN);
     }
   }
   if (ops->flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    CloseFd(ops, fd);
+    closeFd(ops, fd);
     return fail(CommOpenFault::kLocked, EWOULDBLOCK, IE_OPEN);
   }
   ops->ioctl(fd, TIOCEXCL, nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
   const termios saved = t;
-  MakeRaw(&t);
+  makeRaw(&t);
   if (ops->tcsetattr(fd, TCSANOW, &t) != 0) {
     const int err = errno;
-    CloseFd(ops, fd);
+    closeFd(ops, fd);
     return fail(CommOpenFault::kRefused, err, IE_HARDWARE);
   }
   ops->tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
@@ -280,7 +280,7 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
 }
 
 void comm_make_watches(int id) {
-  if (CommPort* p = comm_port(id)) MakeWatches(id, p);
+  if (CommPort* p = comm_port(id)) makeWatches(id, p);
 }
 
 int CloseComm(int id) {
@@ -295,7 +295,7 @@ int CloseComm(int id) {
     p->ops->tcflush(p->fd, TCIOFLUSH);
     if (p->haveSaved) p->ops->tcsetattr(p->fd, TCSANOW, &p->saved);
     p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
-    CloseFd(p->ops, p->fd);
+    closeFd(p->ops, p->fd);
   }
   link_status_closed(p->number);
   *p = CommPort{};
@@ -323,7 +323,7 @@ int SetCommState(const DCB* dcb) {
   const int id = dcb->Id;
   CommPort* p = comm_port(id);
   if (p == nullptr) return IE_NOPEN;
-  const BaudRow* baud = BaudByValue(dcb->BaudRate);
+  const BaudRow* baud = baudByValue(dcb->BaudRate);
   if (baud == nullptr) return IE_BAUDRATE;
   if (dcb->ByteSize < 5 || dcb->ByteSize > 8) return IE_BYTESIZE;
   if (dcb->Parity > 4 || dcb->StopBits > TWOSTOPBITS) return IE_DEFAULT;
@@ -342,11 +342,11 @@ int SetCommState(const DCB* dcb) {
 
 int comm_apply_settings(CommPort* p, const DCB& d) {
   const DCB* dcb = &d;
-  const BaudRow* baud = BaudByValue(dcb->BaudRate);
+  const BaudRow* baud = baudByValue(dcb->BaudRate);
   if (baud == nullptr) return IE_BAUDRATE;
   termios t{};
   if (p->ops->tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
-  MakeRaw(&t);
+  makeRaw(&t);
   constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t.c_cflag |= kSizes[dcb->ByteSize - 5];
@@ -379,12 +379,12 @@ int comm_highest_port() {
   const int len = GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys, kPortsFile);
   for (int i = 0; i < len;) {
     const char* key = keys + i;
-    const int n = PortNumber(key);
-    if (n > highest && !MappedPath(n).empty()) highest = n;
+    const int n = portNumber(key);
+    if (n > highest && !mappedPath(n).empty()) highest = n;
     i += static_cast<int>(std::strlen(key)) + 1;
   }
   for (int n = kCommMaxPortNumber; n > highest; --n) {
-    if (IsCharDevice(DefaultPath(n))) {
+    if (isCharDevice(defaultPath(n))) {
       highest = n;
       break;
     }

@@ -11,14 +11,14 @@ namespace {
 
 const CommDeviceOps* g_override = nullptr;
 
-int TermiosOpen(const char* path, int flags) { return ::open(path, flags); }
-int TermiosIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+int termiosOpen(const char* path, int flags) { return ::open(path, flags); }
+int termiosIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 
 }  // namespace
 
 const CommDeviceOps kTermiosDeviceOps = {
     .name = "termios",
-    .open = TermiosOpen,
+    .open = termiosOpen,
     .close = ::close,
     .read = ::read,
     .write = ::write,
@@ -28,7 +28,7 @@ const CommDeviceOps kTermiosDeviceOps = {
     .tcflush = ::tcflush,
     .tcflow = ::tcflow,
     .flock = ::flock,
-    .ioctl = TermiosIoctl,
+    .ioctl = termiosIoctl,
     .poll = ::poll,
 };
 

@@ -31,7 +31,7 @@ constexpr int kPathBytes = 4096;
 // Facts the messages name
 // ---------------------------------------------------------------------------
 // The ports [ports] maps to a path: "COM1, COM3", or "" for none.
-std::string MappedPorts() {
+std::string mappedPorts() {
   char keys[kKeyListBytes];
   const int len =
       GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys, kPortsFile);
@@ -48,18 +48,18 @@ std::string MappedPorts() {
   return list;
 }
 
-std::string GroupName(gid_t gid) {
+std::string groupName(gid_t gid) {
   const group* g = getgrgid(gid);
   return g != nullptr ? g->gr_name : std::to_string(gid);
 }
 
-std::string UserName() {
+std::string userName() {
   const passwd* pw = getpwuid(geteuid());
   return pw != nullptr ? pw->pw_name : "$USER";
 }
 
 // True when the group lists the user, though this process may not have it.
-bool GroupListsUser(gid_t gid) {
+bool groupListsUser(gid_t gid) {
   const group* g = getgrgid(gid);
   const passwd* pw = getpwuid(geteuid());
   if (g == nullptr || pw == nullptr) return false;
@@ -70,7 +70,7 @@ bool GroupListsUser(gid_t gid) {
   return false;
 }
 
-bool ProcessHasGroup(gid_t gid) {
+bool processHasGroup(gid_t gid) {
   if (getegid() == gid) return true;
   const int n = getgroups(0, nullptr);
   if (n <= 0) return false;
@@ -80,7 +80,7 @@ bool ProcessHasGroup(gid_t gid) {
 }
 
 // "minicom (pid 12)", or a sentence saying /proc does not tell.
-std::string UsersOf(const std::string& path) {
+std::string usersOf(const std::string& path) {
   struct stat st{};
   if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
     const std::string users = device_users_text(device_users(st.st_rdev));
@@ -89,7 +89,7 @@ std::string UsersOf(const std::string& path) {
   return "by another program (/proc does not say which: it may be another user's)";
 }
 
-std::string WhatItIs(const std::string& path) {
+std::string whatItIs(const std::string& path) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) return "cannot be examined";
   if (S_ISREG(st.st_mode)) return "a regular file";
@@ -101,67 +101,67 @@ std::string WhatItIs(const std::string& path) {
 // ---------------------------------------------------------------------------
 // One function per reason: what happened; what to do
 // ---------------------------------------------------------------------------
-std::string BadName(const char*, const std::string&, int) {
+std::string badName(const char*, const std::string&, int) {
   return "not a port name: ports are COM1 to COM99";
 }
 
-std::string NotAbsolute(const char* name, const std::string&, int) {
+std::string notAbsolute(const char* name, const std::string&, int) {
   return "the [ports] line of WIN.INI (" + platform_profile_path(kPortsFile) +
          ") is not an absolute path: write it as " + name + "=/dev/... (for instance " + name +
          "=" + kAdapterFolder + "...)";
 }
 
-std::string Missing(const char* name, const std::string&, int) {
-  const std::string mapped = MappedPorts();
+std::string missing(const char* name, const std::string&, int) {
+  const std::string mapped = mappedPorts();
   std::string text = "no such device; [ports] of WIN.INI (" + platform_profile_path(kPortsFile) +
                      ") maps " + (mapped.empty() ? std::string("no port") : mapped);
   return text + "; plug the adapter in, or map " + name + " to it there (ls " + kAdapterFolder +
          " lists USB adapters)";
 }
 
-std::string Denied(const char*, const std::string& path, int) {
+std::string denied(const char*, const std::string& path, int) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) {
     return "permission denied; a folder on the way may not be searchable";
   }
-  const std::string group = GroupName(st.st_gid);
-  if (GroupListsUser(st.st_gid) && !ProcessHasGroup(st.st_gid)) {
+  const std::string group = groupName(st.st_gid);
+  if (groupListsUser(st.st_gid) && !processHasGroup(st.st_gid)) {
     return "permission denied; you are in the group \"" + group +
            "\" that owns the device, but this session started before: log out and in again";
   }
   return "permission denied; the device belongs to the group \"" + group +
-         "\": add yourself to it (sudo usermod -aG " + group + " " + UserName() +
+         "\": add yourself to it (sudo usermod -aG " + group + " " + userName() +
          ") and log in again";
 }
 
-std::string Busy(const char*, const std::string& path, int) {
-  return "busy: it is open exclusively " + UsersOf(path) + "; close that program first";
+std::string busy(const char*, const std::string& path, int) {
+  return "busy: it is open exclusively " + usersOf(path) + "; close that program first";
 }
 
-std::string Locked(const char*, const std::string& path, int) {
-  return "held " + UsersOf(path) + ", which locked it; close that program first";
+std::string locked(const char*, const std::string& path, int) {
+  return "held " + usersOf(path) + ", which locked it; close that program first";
 }
 
-std::string NoDevice(const char*, const std::string&, int err) {
+std::string noDevice(const char*, const std::string&, int err) {
   return std::string("no device answers behind it (") + std::strerror(err) +
          "): a serial node without hardware, or an adapter being reset; check the cable and the "
          "[ports] line";
 }
 
-std::string NotTerminal(const char* name, const std::string& path, int) {
-  return "not a terminal device (" + WhatItIs(path) + "); map " + name +
+std::string notTerminal(const char* name, const std::string& path, int) {
+  return "not a terminal device (" + whatItIs(path) + "); map " + name +
          " to a serial device in [ports] of WIN.INI (" + platform_profile_path(kPortsFile) + ")";
 }
 
-std::string Refused(const char*, const std::string&, int err) {
+std::string refused(const char*, const std::string&, int err) {
   return std::string("the device refused the line settings (") + std::strerror(err) + ")";
 }
 
-std::string SameDevice(const char*, const std::string&, int) {
+std::string sameDevice(const char*, const std::string&, int) {
   return "this device is open already under another port name";
 }
 
-std::string Other(const char*, const std::string&, int err) {
+std::string other(const char*, const std::string&, int err) {
   return std::string("cannot open it: ") + std::strerror(err);
 }
 
@@ -171,12 +171,12 @@ struct FaultRow {
 };
 
 constexpr FaultRow kFaultTable[] = {
-    {CommOpenFault::kBadName, BadName},       {CommOpenFault::kNotAbsolute, NotAbsolute},
-    {CommOpenFault::kMissing, Missing},       {CommOpenFault::kDenied, Denied},
-    {CommOpenFault::kBusy, Busy},             {CommOpenFault::kLocked, Locked},
-    {CommOpenFault::kNoDevice, NoDevice},     {CommOpenFault::kNotTerminal, NotTerminal},
-    {CommOpenFault::kRefused, Refused},       {CommOpenFault::kSameDevice, SameDevice},
-    {CommOpenFault::kOther, Other},
+    {CommOpenFault::kBadName, badName},       {CommOpenFault::kNotAbsolute, notAbsolute},
+    {CommOpenFault::kMissing, missing},       {CommOpenFault::kDenied, denied},
+    {CommOpenFault::kBusy, busy},             {CommOpenFault::kLocked, locked},
+    {CommOpenFault::kNoDevice, noDevice},     {CommOpenFault::kNotTerminal, notTerminal},
+    {CommOpenFault::kRefused, refused},       {CommOpenFault::kSameDevice, sameDevice},
+    {CommOpenFault::kOther, other},
 };
 
 struct ErrnoRow {
@@ -210,7 +210,7 @@ std::string comm_open_failure_text(const char* name, const std::string& path, Co
   for (const FaultRow& r : kFaultTable) {
     if (r.fault == fault) return text + ": " + r.text(port, path, err);
   }
-  return text + ": " + Other(port, path, err);
+  return text + ": " + other(port, path, err);
 }
 
 void comm_explain_open_failure(const char* name, const std::string& path, CommOpenFault fault,

@@ -34,7 +34,7 @@ Faults g_faults;
 bool g_resetHookAdded = false;
 
 // True when this call is to fail; errno is set then.
-bool Fails(CommOp op, unsigned long request = 0) {
+bool fails(CommOp op, unsigned long request = 0) {
   ++g_faults.calls;
   if (g_faults.nth > 0 && --g_faults.nth == 0) {
     ++g_faults.failed;
@@ -49,80 +49,80 @@ bool Fails(CommOp op, unsigned long request = 0) {
   return true;
 }
 
-const CommDeviceOps& Real() { return kTermiosDeviceOps; }
+const CommDeviceOps& real() { return kTermiosDeviceOps; }
 
-int FaultOpen(const char* path, int flags) {
-  return Fails(CommOp::Open) ? -1 : Real().open(path, flags);
+int faultOpen(const char* path, int flags) {
+  return fails(CommOp::Open) ? -1 : real().open(path, flags);
 }
-int FaultClose(int fd) {
+int faultClose(int fd) {
   // A failed close still releases the descriptor, as close(2) does on Linux.
-  const bool fail = Fails(CommOp::Close);
+  const bool fail = fails(CommOp::Close);
   const int saved = errno;
-  const int r = Real().close(fd);
+  const int r = real().close(fd);
   if (!fail) return r;
   errno = saved;
   return -1;
 }
-ssize_t FaultRead(int fd, void* buf, std::size_t count) {
-  return Fails(CommOp::Read) ? -1 : Real().read(fd, buf, count);
+ssize_t faultRead(int fd, void* buf, std::size_t count) {
+  return fails(CommOp::Read) ? -1 : real().read(fd, buf, count);
 }
-ssize_t FaultWrite(int fd, const void* buf, std::size_t count) {
-  if (Fails(CommOp::Write)) return -1;
+ssize_t faultWrite(int fd, const void* buf, std::size_t count) {
+  if (fails(CommOp::Write)) return -1;
   if (g_faults.writeLimit >= 0) {
     count = std::min(count, static_cast<std::size_t>(g_faults.writeLimit));
   }
-  return Real().write(fd, buf, count);
+  return real().write(fd, buf, count);
 }
-int FaultFstat(int fd, struct stat* st) {
-  return Fails(CommOp::Fstat) ? -1 : Real().fstat(fd, st);
+int faultFstat(int fd, struct stat* st) {
+  return fails(CommOp::Fstat) ? -1 : real().fstat(fd, st);
 }
-int FaultTcgetattr(int fd, termios* t) {
-  return Fails(CommOp::Tcgetattr) ? -1 : Real().tcgetattr(fd, t);
+int faultTcgetattr(int fd, termios* t) {
+  return fails(CommOp::Tcgetattr) ? -1 : real().tcgetattr(fd, t);
 }
-int FaultTcsetattr(int fd, int when, const termios* t) {
-  return Fails(CommOp::Tcsetattr) ? -1 : Real().tcsetattr(fd, when, t);
+int faultTcsetattr(int fd, int when, const termios* t) {
+  return fails(CommOp::Tcsetattr) ? -1 : real().tcsetattr(fd, when, t);
 }
-int FaultTcflush(int fd, int queue) {
-  return Fails(CommOp::Tcflush) ? -1 : Real().tcflush(fd, queue);
+int faultTcflush(int fd, int queue) {
+  return fails(CommOp::Tcflush) ? -1 : real().tcflush(fd, queue);
 }
-int FaultTcflow(int fd, int action) {
-  return Fails(CommOp::Tcflow) ? -1 : Real().tcflow(fd, action);
+int faultTcflow(int fd, int action) {
+  return fails(CommOp::Tcflow) ? -1 : real().tcflow(fd, action);
 }
-int FaultFlock(int fd, int operation) {
-  return Fails(CommOp::Flock) ? -1 : Real().flock(fd, operation);
+int faultFlock(int fd, int operation) {
+  return fails(CommOp::Flock) ? -1 : real().flock(fd, operation);
 }
-int FaultIoctl(int fd, unsigned long request, void* arg) {
-  if (Fails(CommOp::Ioctl, request)) return -1;
-  if (request != TIOCGICOUNT) return Real().ioctl(fd, request, arg);
+int faultIoctl(int fd, unsigned long request, void* arg) {
+  if (fails(CommOp::Ioctl, request)) return -1;
+  if (request != TIOCGICOUNT) return real().ioctl(fd, request, arg);
   // A device without counters (a pty) reads as one whose counts start at 0.
   auto* counts = static_cast<serial_icounter_struct*>(arg);
-  if (Real().ioctl(fd, request, arg) != 0) *counts = serial_icounter_struct{};
+  if (real().ioctl(fd, request, arg) != 0) *counts = serial_icounter_struct{};
   counts->overrun += g_faults.overrun;
   counts->frame += g_faults.frame;
   counts->parity += g_faults.parity;
   return 0;
 }
-int FaultPoll(pollfd* fds, nfds_t count, int timeout) {
-  return Fails(CommOp::Poll) ? -1 : Real().poll(fds, count, timeout);
+int faultPoll(pollfd* fds, nfds_t count, int timeout) {
+  return fails(CommOp::Poll) ? -1 : real().poll(fds, count, timeout);
 }
 
 const CommDeviceOps kFaultDeviceOps = {
     .name = "faults",
-    .open = FaultOpen,
-    .close = FaultClose,
-    .read = FaultRead,
-    .write = FaultWrite,
-    .fstat = FaultFstat,
-    .tcgetattr = FaultTcgetattr,
-    .tcsetattr = FaultTcsetattr,
-    .tcflush = FaultTcflush,
-    .tcflow = FaultTcflow,
-    .flock = FaultFlock,
-    .ioctl = FaultIoctl,
-    .poll = FaultPoll,
+    .open = faultOpen,
+    .close = faultClose,
+    .read = faultRead,
+    .write = faultWrite,
+    .fstat = faultFstat,
+    .tcgetattr = faultTcgetattr,
+    .tcsetattr = faultTcsetattr,
+    .tcflush = faultTcflush,
+    .tcflow = faultTcflow,
+    .flock = faultFlock,
+    .ioctl = faultIoctl,
+    .poll = faultPoll,
 };
 
-void Forget() {
+void forget() {
   g_faults = Faults{};
   comm_set_device_ops_override(nullptr);
 }
@@ -133,7 +133,7 @@ namespace tlrx_test {
 
 void InstallCommFaults() {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(Forget);
+    platform_add_reset_hook(forget);
     g_resetHookAdded = true;
   }
   g_faults = Faults{};

@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/comm_internal.h"
+#include "platform/frame_clock.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
 
@@ -25,16 +27,16 @@
 namespace {
 
 // Errors that say the device itself is gone rather than busy.
-bool IsGone(int err) {
+bool isGone(int err) {
   return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE || err == EBADF;
 }
 
-bool WantsNotice(const CommPort& p) {
+bool wantsNotice(const CommPort& p) {
   return p.notifyWnd != 0 && (p.inThreshold >= 0 || (p.eventMask & EV_RXCHAR) != 0);
 }
 
 // The flags of the notification for waiting data, 0 when none is wanted.
-WORD NoticeFlags(const CommPort& p) {
+WORD noticeFlags(const CommPort& p) {
   if (p.notifyWnd == 0) return 0;
   if (p.inThreshold >= 0) return CN_RECEIVE;
   return (p.eventMask & EV_RXCHAR) != 0 ? CN_EVENT : 0;
@@ -42,7 +44,7 @@ WORD NoticeFlags(const CommPort& p) {
 
 // A window that no longer takes messages ends notification, so waiting
 // data cannot keep the watch firing for nobody.
-void Post(int id, CommPort* p, WORD flags) {
+void post(int id, CommPort* p, WORD flags) {
   if (PostMessage(p->notifyWnd, WM_COMMNOTIFY, static_cast<WPARAM>(id), MAKELPARAM(flags, 0))) {
     p->notifyPending = true;
   } else {
@@ -50,10 +52,36 @@ void Post(int id, CommPort* p, WORD flags) {
   }
 }
 
+// After a read that brought data the descriptor rests for the rest of a
+// display frame before it is watched again: a host at the line rate sends a
+// few bytes every few milliseconds, and each wake-up costs a round of the
+// program's loop and a paint. What arrives meanwhile is read in one go when
+// the frame is over (the picture is shown at the same pace, paint.cpp);
+// data after a quiet spell is read at once.
+std::vector<int> g_resting;   // ids of the resting ports
+
+void endRest() {
+  std::vector<int> ids;
+  ids.swap(g_resting);
+  for (int id : ids) {
+    CommPort* p = comm_port(id);
+    if (p == nullptr || !p->resting) continue;
+    p->resting = false;
+    comm_update_watch(id);
+  }
+}
+
+void rest(int id, CommPort* p) {
+  if (p->resting || p->readWatch == nullptr) return;
+  p->resting = true;
+  g_resting.push_back(id);
+  platform_at_next_frame(endRest);
+}
+
 // Lets go of a dead device at once: a USB serial driver gives the adapter's
 // number to a re-plugged one only once the old descriptor is closed. The
 // watches may be inside their own signal now, so they go later.
-void ReleaseDevice(CommPort* p) {
+void releaseDevice(CommPort* p) {
   for (QSocketNotifier** w : {&p->readWatch, &p->writeWatch}) {
     if (*w == nullptr) continue;
     (*w)->setEnabled(false);
@@ -66,7 +94,7 @@ void ReleaseDevice(CommPort* p) {
 }
 
 // True when the device has hung up (poll says so without waiting).
-bool HungUp(const CommPort& p) {
+bool hungUp(const CommPort& p) {
   pollfd pfd{p.fd, POLLIN, 0};
   if (p.ops->poll(&pfd, 1, 0) < 0) return false;
   return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -78,7 +106,8 @@ void comm_update_watch(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return;
   const bool live = !p->vanished;
-  if (p->readWatch != nullptr) p->readWatch->setEnabled(live && WantsNotice(*p) && !p->notifyPending);
+  if (p->readWatch != nullptr)
+    p->readWatch->setEnabled(live && wantsNotice(*p) && !p->notifyPending && !p->resting);
   if (p->writeWatch != nullptr) p->writeWatch->setEnabled(live && p->txLen > 0);
 }
 
@@ -95,14 +124,14 @@ bool comm_write_watched(int id) {
 void comm_on_readable(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || p->vanished) return;
-  if (HungUp(*p)) {
+  if (hungUp(*p)) {
     comm_vanish(id);
     return;
   }
   if ((p->eventMask & EV_RXCHAR) != 0) p->eventWord |= EV_RXCHAR;
   if (!p->notifyPending) {
-    const WORD flags = NoticeFlags(*p);
-    if (flags != 0) Post(id, p, flags);
+    const WORD flags = noticeFlags(*p);
+    if (flags != 0) post(id, p, flags);
   }
   // Until the program reads, waiting data must not wake the loop again.
   comm_update_watch(id);
@@ -122,9 +151,9 @@ void comm_vanish(int id) {
   link_status_line_error(p->number, kCommErrorVanished);
   // Exactly CN_RECEIVE, so the receive handler reads and shows the error
   // word; unless a notification is outstanding, whose reader will see it.
-  if (p->notifyWnd != 0 && !p->notifyPending) Post(id, p, CN_RECEIVE);
+  if (p->notifyWnd != 0 && !p->notifyPending) post(id, p, CN_RECEIVE);
   comm_update_watch(id);
-  ReleaseDevice(p);
+  releaseDevice(p);
   comm_watch_path(id);
 }
 
@@ -166,7 +195,9 @@ int ReadComm(int id, void* buf, int max) {
     const ssize_t r = p->ops->read(p->fd, buf, static_cast<std::size_t>(max));
     if (r > 0) {
       n = static_cast<int>(r);
-    } else if (r == 0 || IsGone(errno) || HungUp(*p)) {
+      // A full read may leave more waiting: that is announced at once.
+      if (n < max) rest(id, p);
+    } else if (r == 0 || isGone(errno) || hungUp(*p)) {
       comm_vanish(id);   // end of file on a raw descriptor with VMIN 1: hung up
     }
   }
@@ -186,7 +217,7 @@ void comm_flush(int id) {
     const std::size_t chunk = std::min(p->txLen, kCommTxQueueBytes - p->txHead);
     const ssize_t w = p->ops->write(p->fd, p->tx.data() + p->txHead, chunk);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && IsGone(errno)) {
+    if (w < 0 && isGone(errno)) {
       comm_vanish(id);
       break;
     }
@@ -222,7 +253,7 @@ int GetCommError(int id, COMSTAT* stat) {
   CommPort* p = comm_port(id);
   if (stat != nullptr) *stat = COMSTAT{};
   if (p == nullptr) return 0;
-  if (!p->vanished && HungUp(*p)) comm_vanish(id);
+  if (!p->vanished && hungUp(*p)) comm_vanish(id);
   comm_take_line_errors(p);
   if (stat != nullptr && !p->vanished) {
     int waiting = 0;
@@ -275,11 +306,11 @@ namespace {
 
 // Modem-control calls on a device that has no modem lines (a
 // pseudo-terminal) fail with these; that is not an error here.
-bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+bool noModemLines(int err) { return err == ENOTTY || err == EINVAL; }
 
-LONG ModemLine(const CommPort& p, unsigned long request, int line) {
+LONG modemLine(const CommPort& p, unsigned long request, int line) {
   if (p.ops->ioctl(p.fd, request, &line) == 0) return 0;
-  return NoModemLines(errno) || IsGone(errno) ? 0 : -1;
+  return noModemLines(errno) || isGone(errno) ? 0 : -1;
 }
 
 }  // namespace
@@ -295,10 +326,10 @@ LONG EscapeCommFunction(int id, int func) {
   if (func == SETDTR || func == CLRDTR) p->dtrWanted = func == SETDTR;
   if (p->vanished) return 0;   // a vanished device takes every request quietly
   switch (func) {
-    case SETDTR: return ModemLine(*p, TIOCMBIS, TIOCM_DTR);
-    case CLRDTR: return ModemLine(*p, TIOCMBIC, TIOCM_DTR);
-    case SETRTS: return ModemLine(*p, TIOCMBIS, TIOCM_RTS);
-    case CLRRTS: return ModemLine(*p, TIOCMBIC, TIOCM_RTS);
+    case SETDTR: return modemLine(*p, TIOCMBIS, TIOCM_DTR);
+    case CLRDTR: return modemLine(*p, TIOCMBIC, TIOCM_DTR);
+    case SETRTS: return modemLine(*p, TIOCMBIS, TIOCM_RTS);
+    case CLRRTS: return modemLine(*p, TIOCMBIC, TIOCM_RTS);
     case SETXOFF: return p->ops->tcflow(p->fd, TCOOFF) == 0 ? 0 : -1;
     case SETXON: {
       const LONG r = p->ops->tcflow(p->fd, TCOON) == 0 ? 0 : -1;

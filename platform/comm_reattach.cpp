@@ -22,7 +22,6 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,19 +38,16 @@
 namespace {
 
 constexpr uint32_t kPathEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
-// The pseudo-terminal slaves' major numbers (UNIX98: 136 and the seven after).
-constexpr unsigned kPtySlaveMajorFirst = 136;
-constexpr unsigned kPtySlaveMajorCount = 8;
 
-std::string FolderOf(const std::string& path) {
+std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string PortName(int number) { return "COM" + std::to_string(number); }
+std::string portName(int number) { return "COM" + std::to_string(number); }
 
-void DrainEvents(int fd) {
+void drainEvents(int fd) {
   alignas(inotify_event) char buf[4096];
   while (read(fd, buf, sizeof buf) > 0) {
   }
@@ -59,22 +55,22 @@ void DrainEvents(int fd) {
 
 // A device that is back but is not taken is said once per reason: `why`
 // is a diagnostic line "COM2 (/dev/...): reason".
-void NoteProblem(CommPort* p, const std::string& why, const char* after) {
+void noteProblem(CommPort* p, const std::string& why, const char* after) {
   if (why == p->reattachProblem) return;
   p->reattachProblem = why;
   platform_diagnose(why + after);
   link_status_set_warning("the device is back, but " + why.substr(why.find(": ") + 2));
 }
 
-void NoteProblem(CommPort* p, const CommOpenFailure& f) {
-  const std::string name = PortName(p->number);
-  NoteProblem(p, comm_open_failure_text(name.c_str(), p->path, f.fault, f.err),
+void noteProblem(CommPort* p, const CommOpenFailure& f) {
+  const std::string name = portName(p->number);
+  noteProblem(p, comm_open_failure_text(name.c_str(), p->path, f.fault, f.err),
               " (the device is back, but does not open: trying again)");
 }
 
-void NoteHeld(CommPort* p, const std::vector<DeviceUser>& users) {
-  NoteProblem(p,
-              PortName(p->number) + " (" + p->path + "): open in " + device_users_text(users) +
+void noteHeld(CommPort* p, const std::vector<DeviceUser>& users) {
+  noteProblem(p,
+              portName(p->number) + " (" + p->path + "): open in " + device_users_text(users) +
                   "; the port takes the device once that program lets go of it",
               "");
 }
@@ -84,15 +80,14 @@ void NoteHeld(CommPort* p, const std::vector<DeviceUser>& users) {
 bool comm_is_own_pty_node(const std::string& path, dev_t device) {
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  return major(device) >= kPtySlaveMajorFirst &&
-         major(device) < kPtySlaveMajorFirst + kPtySlaveMajorCount;
+  return device_pty_index(device) >= 0;
 }
 
 void comm_watch_path(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || p->path.empty()) return;
   if (!p->waitsForReturn) {
-    platform_diagnose(PortName(p->number) + " (" + p->path +
+    platform_diagnose(portName(p->number) + " (" + p->path +
                       "): the device is gone; a pseudo-terminal's number goes to the next "
                       "terminal opened, so the port does not wait for it: choose Disconnect, "
                       "then Connect (map the port to a symbolic link to have it waited for)");
@@ -102,12 +97,12 @@ void comm_watch_path(int id) {
   comm_stop_watching_path(p);
   p->pathWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (p->pathWatchFd >= 0 &&
-      inotify_add_watch(p->pathWatchFd, FolderOf(p->path).c_str(), kPathEvents) >= 0) {
+      inotify_add_watch(p->pathWatchFd, folderOf(p->path).c_str(), kPathEvents) >= 0) {
     p->pathWatch = new QSocketNotifier(p->pathWatchFd, QSocketNotifier::Read);
     QObject::connect(p->pathWatch, &QSocketNotifier::activated, [id] {
       CommPort* q = comm_port(id);
       if (q == nullptr || q->pathWatchFd < 0) return;
-      DrainEvents(q->pathWatchFd);
+      drainEvents(q->pathWatchFd);
       comm_try_reattach(id);
     });
   } else if (p->pathWatchFd >= 0) {
@@ -144,7 +139,7 @@ bool comm_try_reattach(int id) {
   if (S_ISCHR(st.st_mode)) {
     const std::vector<DeviceUser> users = device_users(st.st_rdev);
     if (!users.empty()) {
-      NoteHeld(p, users);
+      noteHeld(p, users);
       return false;
     }
   }
@@ -152,7 +147,7 @@ bool comm_try_reattach(int id) {
   CommPort fresh;
   CommOpenFailure failure;
   if (!comm_open_device(id, p->path, &fresh, &failure)) {
-    NoteProblem(p, failure);
+    noteProblem(p, failure);
     return false;
   }
   p->fd = fresh.fd;
@@ -172,7 +167,7 @@ bool comm_try_reattach(int id) {
     p->ops->close(p->fd);
     p->fd = -1;
     p->device = 0;
-    NoteProblem(p, failure);
+    noteProblem(p, failure);
     return false;
   }
   p->vanished = false;

@@ -14,13 +14,13 @@ namespace {
 std::vector<std::string> g_lines;   // since the last TakeDiagnostics
 bool g_resetHookAdded = false;
 
-void ForgetLines() { g_lines.clear(); }
+void forgetLines() { g_lines.clear(); }
 
 }  // namespace
 
 void platform_diagnose(const std::string& line) {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(ForgetLines);
+    platform_add_reset_hook(forgetLines);
     g_resetHookAdded = true;
   }
   const std::string out = kDiagnosticPrefix + line + "\n";

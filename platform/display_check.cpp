@@ -24,7 +24,7 @@ QtMessageHandler g_previous = nullptr;
 bool g_expecting = false;
 std::vector<Held> g_held;
 
-std::string DisplayName() {
+std::string displayName() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (display != nullptr && display[0] != '\0') return std::string("\"") + display + "\"";
@@ -32,9 +32,9 @@ std::string DisplayName() {
   return "(DISPLAY is not set)";
 }
 
-void WhileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
+void whileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (type == QtFatalMsg) {
-    platform_diagnose("cannot open the display " + DisplayName() + kAdvice);
+    platform_diagnose("cannot open the display " + displayName() + kAdvice);
     std::_Exit(kNoDisplayStatus);   // Qt is half made: nothing of it may run down
   }
   g_held.push_back({type, text});
@@ -45,7 +45,7 @@ void WhileStarting(QtMsgType type, const QMessageLogContext&, const QString& tex
 void platform_expect_display() {
   if (g_expecting) return;
   g_expecting = true;
-  g_previous = qInstallMessageHandler(WhileStarting);
+  g_previous = qInstallMessageHandler(whileStarting);
 }
 
 void platform_display_opened() {

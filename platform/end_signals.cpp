@@ -22,7 +22,7 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_pipe[2] = {-1, -1};   // [0] read by the event loop, [1] written by the handler
 QSocketNotifier* g_watch = nullptr;   // lives as long as the program
 
-void OnSignal(int signo) {
+void onSignal(int signo) {
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(signo);
   // Async-signal-safe; a full pipe means an end is on its way already.
@@ -44,7 +44,7 @@ void OnSignal(int signo) {
   _exit(128 + signo);   // a signal whose default is not to end: end anyway
 }
 
-void OnPipeReadable() {
+void onPipeReadable() {
   unsigned char byte = 0;
   if (read(g_pipe[0], &byte, 1) == 1) EndWith(byte);
 }
@@ -64,9 +64,9 @@ void platform_end_on_signals() {
   if (g_watch != nullptr) return;
   if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   g_watch = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
-  QObject::connect(g_watch, &QSocketNotifier::activated, [] { OnPipeReadable(); });
+  QObject::connect(g_watch, &QSocketNotifier::activated, [] { onPipeReadable(); });
   struct sigaction sa{};
-  sa.sa_handler = OnSignal;
+  sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (const int s : kEndSignals) {

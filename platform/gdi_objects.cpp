@@ -14,6 +14,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_impl.h"
+#include "platform/handle_table.h"
 #include "platform/window_impl.h"
 
 namespace {
@@ -21,7 +22,6 @@ namespace {
 // ===========================================================================
 // Tables
 // ===========================================================================
-constexpr size_t kHandleSpace = 0x10000;
 constexpr HGDIOBJ kStockBase = 0x100;      // stock object n is kStockBase + n
 constexpr int kStockCount = 17;
 constexpr HGDIOBJ kDefaultBitmap = kStockBase + kStockCount;   // 1x1, of fresh memory contexts
@@ -29,10 +29,8 @@ constexpr HGDIOBJ kFirstObject = 0x200;
 constexpr int kLogPixels = 96;             // pixels per inch, always
 constexpr int kBitsPerPixel = 24;
 
-std::array<std::unique_ptr<GdiObject>, kHandleSpace> g_objects;
-std::array<std::unique_ptr<DeviceContext>, kHandleSpace> g_dcs;
-HGDIOBJ g_nextObject = kFirstObject;
-HDC g_nextDc = 1;
+HandleTable<GdiObject> g_objects{kFirstObject};   // stock objects sit below kFirstObject
+HandleTable<DeviceContext> g_dcs{1};
 int g_liveObjects = 0;
 int g_liveDcs = 0;
 bool g_stockMade = false;
@@ -120,16 +118,11 @@ void makeStock() {
 
 HGDIOBJ addObject(std::unique_ptr<GdiObject> o) {
   makeStock();
-  for (size_t tries = 0; tries < kHandleSpace; ++tries) {
-    HGDIOBJ h = g_nextObject;
-    g_nextObject = static_cast<HGDIOBJ>(g_nextObject == 0xFFFF ? kFirstObject : g_nextObject + 1);
-    if (!g_objects[h]) {
-      g_objects[h] = std::move(o);
-      ++g_liveObjects;
-      return h;
-    }
-  }
-  return 0;
+  const HGDIOBJ h = g_objects.NextFree();
+  if (h == 0) return 0;
+  g_objects[h] = std::move(o);
+  ++g_liveObjects;
+  return h;
 }
 
 HGDIOBJ stockHandle(int index) { return static_cast<HGDIOBJ>(kStockBase + index); }
@@ -179,11 +172,11 @@ QPainter* gdi_painter(DeviceContext* dc) {
 // ===========================================================================
 // Contexts
 // ===========================================================================
-DeviceContext* gdi_dc(HDC hdc) { return hdc == 0 ? nullptr : g_dcs[hdc].get(); }
+DeviceContext* gdi_dc(HDC hdc) { return g_dcs.Find(hdc); }
 
 GdiObject* gdi_object(HGDIOBJ obj) {
   makeStock();
-  return obj == 0 ? nullptr : g_objects[obj].get();
+  return g_objects.Find(obj);
 }
 
 QImage* gdi_target(DeviceContext* dc) {
@@ -219,24 +212,20 @@ void invalidateClip(DeviceContext* dc) { dc->clipFor = QSize(); }
 
 HDC newDc(DcKind kind, HWND hwnd, const QRegion& base) {
   makeStock();
-  for (size_t tries = 0; tries < kHandleSpace; ++tries) {
-    HDC h = g_nextDc;
-    g_nextDc = static_cast<HDC>(g_nextDc == 0xFFFF ? 1 : g_nextDc + 1);
-    if (h == 0 || g_dcs[h]) continue;
-    auto dc = std::make_unique<DeviceContext>();
-    dc->hdc = h;
-    dc->kind = kind;
-    dc->hwnd = hwnd;
-    dc->base = base;
-    dc->pen = stockHandle(BLACK_PEN);
-    dc->brush = stockHandle(WHITE_BRUSH);
-    dc->font = stockHandle(SYSTEM_FONT);
-    dc->bitmap = (kind == DcKind::Memory || kind == DcKind::Screen) ? kDefaultBitmap : 0;
-    g_dcs[h] = std::move(dc);
-    ++g_liveDcs;
-    return h;
-  }
-  return 0;
+  const HDC h = g_dcs.NextFree();
+  if (h == 0) return 0;
+  auto dc = std::make_unique<DeviceContext>();
+  dc->hdc = h;
+  dc->kind = kind;
+  dc->hwnd = hwnd;
+  dc->base = base;
+  dc->pen = stockHandle(BLACK_PEN);
+  dc->brush = stockHandle(WHITE_BRUSH);
+  dc->font = stockHandle(SYSTEM_FONT);
+  dc->bitmap = (kind == DcKind::Memory || kind == DcKind::Screen) ? kDefaultBitmap : 0;
+  g_dcs[h] = std::move(dc);
+  ++g_liveDcs;
+  return h;
 }
 
 void unselect(HGDIOBJ h) {
@@ -509,13 +498,14 @@ int MulDiv(int number, int numerator, int denominator) {
 void platform_reset_gdi() {
   gdi_end_painter();
   for (auto& dc : g_dcs) dc.reset();
-  for (size_t h = kFirstObject; h < kHandleSpace; ++h) g_objects[h].reset();
+  for (size_t h = kFirstObject; h < HandleTable<GdiObject>::kSpace; ++h)
+    g_objects[static_cast<HGDIOBJ>(h)].reset();
   for (auto& o : g_objects)
     if (o) o->selected = 0;
   g_liveObjects = 0;
   g_liveDcs = 0;
-  g_nextObject = kFirstObject;
-  g_nextDc = 1;
+  g_objects.Rewind();
+  g_dcs.Rewind();
 }
 
 int platform_live_gdi_objects() { return g_liveObjects; }

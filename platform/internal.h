@@ -73,6 +73,7 @@ struct PlatformWindow {
   QRegion update;                // device pixels; empty when nothing to paint
   bool eraseNeeded = false;      // some invalidation asked for erasing
   QRect shownForTests;           // union of the areas asked to be shown (device pixels)
+  QRegion toShow;                // asked to be shown, waiting for the next display frame
 
   int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
   int reportedHeight = -1;

@@ -21,7 +21,7 @@ constexpr const char kMemInfoPath[] = "/proc/meminfo";
 constexpr std::uint64_t kKiB = 1024;
 
 // Reads one "Name:   123 kB" line of /proc/meminfo, in bytes; false when absent.
-bool MemInfoBytes(const char* name, std::uint64_t* bytes) {
+bool memInfoBytes(const char* name, std::uint64_t* bytes) {
   std::FILE* f = std::fopen(kMemInfoPath, "re");
   if (f == nullptr) return false;
   char line[256];
@@ -41,23 +41,23 @@ bool MemInfoBytes(const char* name, std::uint64_t* bytes) {
   return found;
 }
 
-std::uint64_t PagesBytes(int which) {
+std::uint64_t pagesBytes(int which) {
   const long pages = sysconf(which);
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
-std::uint64_t AvailableBytes() {
+std::uint64_t availableBytes() {
   std::uint64_t b = 0;
-  if (MemInfoBytes("MemAvailable", &b)) return b;
-  return PagesBytes(_SC_AVPHYS_PAGES);
+  if (memInfoBytes("MemAvailable", &b)) return b;
+  return pagesBytes(_SC_AVPHYS_PAGES);
 }
 
-std::uint64_t TotalBytes() {
+std::uint64_t totalBytes() {
   std::uint64_t b = 0;
-  if (MemInfoBytes("MemTotal", &b)) return b;
-  return PagesBytes(_SC_PHYS_PAGES);
+  if (memInfoBytes("MemTotal", &b)) return b;
+  return pagesBytes(_SC_PHYS_PAGES);
 }
 
 }  // namespace
@@ -95,14 +95,14 @@ void ReportTrueSystem() { g_haveVersion = g_haveFlags = false; }
 }  // namespace tlrx_test
 
 DWORD GetFreeSpace(UINT /*flags*/) {
-  const std::uint64_t b = AvailableBytes();
+  const std::uint64_t b = availableBytes();
   return b > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(b);
 }
 
 UINT GetFreeSystemResources(UINT /*flags*/) {
-  const std::uint64_t total = TotalBytes();
+  const std::uint64_t total = totalBytes();
   if (total == 0) return 100;
-  const std::uint64_t avail = AvailableBytes();
+  const std::uint64_t avail = availableBytes();
   if (avail >= total) return 100;
   // avail < total here; scale down first when avail * 100 would not fit.
   const std::uint64_t percent =

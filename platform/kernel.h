@@ -103,7 +103,7 @@ DWORD GetTickCount();
 int wvsprintf_bounded(char* out, std::size_t size, const char* format, std::va_list args);
 int wsprintf_bounded(char* out, std::size_t size, const char* format, ...);
 
-namespace tlrx_detail {
+namespace platform_detail {
 // One argument of the wsprintf template: an integer widened to 64 bits
 // (signed ones sign-extended) or a pointer.
 struct FormatArg {
@@ -140,16 +140,16 @@ int wsprintf_any(char* out, std::size_t size, const char* format, Args... args) 
   const FormatArg list[sizeof...(Args) + 1] = {MakeFormatArg(args)..., FormatArg{}};
   return wsprintf_list(out, size, format, list, sizeof...(Args));
 }
-}  // namespace tlrx_detail
+}  // namespace platform_detail
 
 // The destination is a fixed-size array, so the bound is known.
 template <std::size_t N, typename... Args>
 int wsprintf(char (&out)[N], const char* format, Args... args) {
-  return tlrx_detail::wsprintf_any(out, N, format, args...);
+  return platform_detail::wsprintf_any(out, N, format, args...);
 }
 template <std::size_t N, typename... Args>
 int wsprintf(unsigned char (&out)[N], const char* format, Args... args) {
-  return tlrx_detail::wsprintf_any(reinterpret_cast<char*>(out), N, format, args...);
+  return platform_detail::wsprintf_any(reinterpret_cast<char*>(out), N, format, args...);
 }
 
 // ---------------------------------------------------------------------------

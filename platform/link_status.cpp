@@ -34,16 +34,16 @@ HWND g_stripWindow = 0;       // the window that has it
 QPointer<QLabel> g_label;     // owned by the strip, which the frame owns
 bool g_resetHookAdded = false;
 
-void Forget() {
+void forget() {
   g_link = Link{};
   g_wanted = false;
   g_stripWindow = 0;
   g_label.clear();
 }
 
-void AddResetHook() {
+void addResetHook() {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(Forget);
+    platform_add_reset_hook(forget);
     g_resetHookAdded = true;
   }
 }
@@ -86,14 +86,14 @@ constexpr FlowRow kFlowWords[] = {
 
 constexpr char kParityLetters[] = "NOEMS";   // none, odd, even, mark, space
 
-std::string StateWords(LinkState s) {
+std::string stateWords(LinkState s) {
   for (const StateRow& r : kStateWords) {
     if (r.state == s) return r.words;
   }
   return "";
 }
 
-std::string SettingsText(const DCB& d) {
+std::string settingsText(const DCB& d) {
   std::string t = std::to_string(comm_baud_rate(d.BaudRate)) + " " + std::to_string(d.ByteSize);
   t += d.Parity < sizeof kParityLetters - 1 ? kParityLetters[d.Parity] : '?';
   t += d.StopBits == ONESTOPBIT ? "1" : d.StopBits == ONE5STOPBITS ? "1.5" : "2";
@@ -104,20 +104,20 @@ std::string SettingsText(const DCB& d) {
   return t + " " + (flow.empty() ? std::string("no flow control") : flow);
 }
 
-void Refresh() {
+void refresh() {
   if (!g_label.isNull()) {
     g_label->setText(QString::fromStdString(link_status_text()));
   }
 }
 
-bool Follows(int number) { return number == g_link.number; }
+bool follows(int number) { return number == g_link.number; }
 
 // ===========================================================================
 // The strip widget
 // ===========================================================================
 // Its label never asks the frame for width: a long reason is cut, not the
 // window made wider.
-QStatusBar* MakeStrip(QWidget* frame) {
+QStatusBar* makeStrip(QWidget* frame) {
   auto* strip = new QStatusBar(frame);
   strip->setSizeGripEnabled(false);
   strip->setFocusPolicy(Qt::NoFocus);
@@ -135,54 +135,54 @@ QStatusBar* MakeStrip(QWidget* frame) {
 // Reports
 // ===========================================================================
 void link_status_opened(int number, const std::string& path) {
-  AddResetHook();
+  addResetHook();
   g_link = Link{};
   g_link.number = number;
   g_link.path = path;
   g_link.state = LinkState::kConnected;
-  Refresh();
+  refresh();
 }
 
 void link_status_open_failed(const char* name, const std::string& path,
                              const std::string& reason) {
-  AddResetHook();
+  addResetHook();
   g_link = Link{};
   g_link.number = comm_port_number(name);
   g_link.path = path;
   // The reason without the "COM2 (/dev/...): " the strip shows already.
   const std::size_t colon = reason.find(": ");
   g_link.reason = colon == std::string::npos ? reason : reason.substr(colon + 2);
-  Refresh();
+  refresh();
 }
 
 void link_status_settings(int number, const DCB& dcb) {
-  if (!Follows(number)) return;
-  g_link.settings = SettingsText(dcb);
-  Refresh();
+  if (!follows(number)) return;
+  g_link.settings = settingsText(dcb);
+  refresh();
 }
 
 void link_status_gone(int number, bool waiting) {
-  if (!Follows(number)) return;
+  if (!follows(number)) return;
   g_link.state = waiting ? LinkState::kWaiting : LinkState::kGone;
-  Refresh();
+  refresh();
 }
 
 void link_status_back(int number) {
-  if (!Follows(number)) return;
+  if (!follows(number)) return;
   g_link.state = LinkState::kConnected;
-  Refresh();
+  refresh();
 }
 
 void link_status_closed(int number) {
-  if (!Follows(number)) return;
+  if (!follows(number)) return;
   g_link.state = LinkState::kNotConnected;
   g_link.reason.clear();
   g_link.warning.clear();
-  Refresh();
+  refresh();
 }
 
 void link_status_line_error(int number, UINT bits) {
-  if (!Follows(number) || bits == 0) return;
+  if (!follows(number) || bits == 0) return;
   std::string words;
   for (const ErrorRow& r : kErrorWords) {
     if ((bits & r.bit) != 0) words += std::string(words.empty() ? "" : ", ") + r.words;
@@ -190,12 +190,12 @@ void link_status_line_error(int number, UINT bits) {
   if (words.empty()) return;
   g_link.lastError =
       QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " " + words;
-  Refresh();
+  refresh();
 }
 
 void link_status_set_warning(const std::string& warning) {
   g_link.warning = warning;
-  Refresh();
+  refresh();
 }
 
 LinkState link_status_state() { return g_link.state; }
@@ -207,7 +207,7 @@ std::string link_status_text() {
     if (!g_link.path.empty()) t += kArrow + g_link.path;
     t += kSeparator;
   }
-  t += StateWords(g_link.state);
+  t += stateWords(g_link.state);
   if (g_link.state == LinkState::kNotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
   if (g_link.state != LinkState::kNotConnected && !g_link.settings.empty()) {
     t += kSeparator + g_link.settings;
@@ -221,7 +221,7 @@ std::string link_status_text() {
 // The strip under a window
 // ===========================================================================
 void ShowLinkStatusStrip() {
-  AddResetHook();
+  addResetHook();
   g_wanted = true;
 }
 
@@ -230,14 +230,14 @@ void platform_attach_status_strip(PlatformWindow* w) {
       platform_window(g_stripWindow) != nullptr) {
     return;
   }
-  QStatusBar* strip = MakeStrip(w->frame);
+  QStatusBar* strip = makeStrip(w->frame);
   w->statusStrip = strip;
   g_stripWindow = w->hwnd;
   const int height = strip->sizeHint().height();
   w->statusStripHeight = height;
   w->frame->resize(w->frame->width(), w->frame->height() + height);
   strip->show();
-  Refresh();
+  refresh();
 }
 
 int platform_status_strip_height(const PlatformWindow* w) {

@@ -46,6 +46,7 @@ MSG g_lastKeyDown{};                // the last WM_KEYDOWN taken from the queue
 PlatformKeyState g_lastKeyDownKeys;
 QElapsedTimer g_clock;
 QElapsedTimer g_lastQtPoll;
+QTimer* g_peekBound = nullptr;   // ends PeekMessage's wait at the latest
 
 bool matches(const MSG& m, HWND hWnd, UINT first, UINT last) {
   if (hWnd != 0 && m.hwnd != hWnd) return false;
@@ -160,6 +161,8 @@ BOOL GetMessage(MSG* msg, HWND hWnd, UINT first, UINT last) {
     if (nextMessage(out, hWnd, first, last, true)) return out->message == WM_QUIT ? FALSE : TRUE;
     pollQt(true);
     if (nextMessage(out, hWnd, first, last, true)) return out->message == WM_QUIT ? FALSE : TRUE;
+    // A wait here has no bound, so PeekMessage's must not wake it.
+    if (g_peekBound != nullptr) g_peekBound->stop();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     g_lastQtPoll.restart();
   }
@@ -173,14 +176,16 @@ BOOL PeekMessage(MSG* msg, HWND hWnd, UINT first, UINT last, UINT flags) {
   if (nextMessage(msg, hWnd, first, last, remove)) return TRUE;
   // Nothing waits: yield until the next event of any kind, as the old
   // system let other programs run here, so a polling loop does not spin.
-  static QTimer* bound = nullptr;
-  if (bound == nullptr) {
-    bound = new QTimer(QCoreApplication::instance());
-    bound->setSingleShot(true);
+  // The bound is armed once and left to run out rather than set again at
+  // every call: a receive loop polls here a hundred times a second, and
+  // each new timer costs more than the rare wake-up of a late one.
+  if (g_peekBound == nullptr) {
+    g_peekBound = new QTimer(QCoreApplication::instance());
+    g_peekBound->setSingleShot(true);
+    g_peekBound->setTimerType(Qt::CoarseTimer);
   }
-  bound->start(kPeekYieldMaxMs);
+  if (!g_peekBound->isActive()) g_peekBound->start(kPeekYieldMaxMs);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  bound->stop();
   g_lastQtPoll.restart();
   return nextMessage(msg, hWnd, first, last, remove) ? TRUE : FALSE;
 }

@@ -7,11 +7,18 @@
 // made while painting are painted next time), EndPaint shows what was drawn:
 // only the box the context drew in, not the whole region, since the host's
 // lines invalidate the whole LCD and usually change a few pixels of it.
+//
+// Showing is paced: every paint brings the surface up to date at once, but
+// Qt is asked to hand the drawn parts to the window system at most once a
+// display frame (the first after a quiet spell at once). A host at the line
+// rate paints up to a hundred times a second, and each flush to the X server
+// costs far more than the drawing.
 #include <QtMath>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
@@ -38,7 +45,47 @@ QRect childArea(const PlatformWindow* child) {
   return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), child->surface.width(), child->surface.height());
 }
 
+// ---------------------------------------------------------------------------
+// Pacing what is shown
+// ---------------------------------------------------------------------------
+std::uint64_t g_shownInFrame = 0;   // the frame in which Qt was last asked to show anything
+bool g_shownOnce = false;
+
+// Asks Qt to update the part of the client that holds these surface pixels.
+void updateClient(PlatformWindow* w, const QRegion& region) {
+  const qreal dpr = platform_dpr(w);
+  if (dpr == 1.0) {
+    w->client->update(region);
+  } else {
+    const QRect b = region.boundingRect();
+    w->client->update(QRect(qFloor(b.x() / dpr), qFloor(b.y() / dpr), qCeil(b.width() / dpr) + 1,
+                            qCeil(b.height() / dpr) + 1));
+  }
+}
+
+void showWaiting() {
+  for (HWND h : platform_windows()) {
+    PlatformWindow* w = platform_window(h);
+    if (w == nullptr || w->toShow.isEmpty()) continue;
+    if (w->client != nullptr) updateClient(w, w->toShow);
+    w->toShow = QRegion();
+  }
+  g_shownInFrame = platform_frame_now();
+  g_shownOnce = true;
+}
+
+// Shows now when nothing was shown in this frame yet, else at its end.
+void scheduleShow() {
+  if (!g_shownOnce || platform_frame_now() != g_shownInFrame) {
+    showWaiting();
+  } else {
+    platform_at_next_frame(showWaiting);
+  }
+}
+
 }  // namespace
+
+void platform_show_waiting() { showWaiting(); }
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
   if (w == nullptr) return;
@@ -82,14 +129,8 @@ void platform_release_surface(PlatformWindow* w) {
 void platform_show_surface(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
   w->shownForTests |= region.boundingRect();
-  const qreal dpr = platform_dpr(w);
-  if (dpr == 1.0) {
-    w->client->update(region);
-  } else {
-    const QRect b = region.boundingRect();
-    w->client->update(QRect(qFloor(b.x() / dpr), qFloor(b.y() / dpr), qCeil(b.width() / dpr) + 1,
-                            qCeil(b.height() / dpr) + 1));
-  }
+  w->toShow += region;
+  scheduleShow();
 }
 
 void platform_show_drawn(HDC hdc) {

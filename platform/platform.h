@@ -9,7 +9,7 @@
 //   windows.h   classes, windows, words, properties, focus, timers, accessible names
 //   paint.h     update regions, BeginPaint/EndPaint
 //   gdi.h       device contexts, pens, brushes, fonts, regions, drawing, text
-//   kernel.h    local heap, profile files, version and memory, wsprintf
+//   kernel.h    local heap, profile files, version and memory, wsprintf, cursors
 //   menus.h     menus, accelerators, message boxes, string table, icons, bitmaps
 //   dialogs.h   modal dialogs from templates, their controls, combo box messages
 //   comm.h      the serial port

@@ -41,7 +41,7 @@ constexpr const char kDefaultWinDir[] = "/.config/tellurix";   // under the home
 constexpr mode_t kNewDirMode = 0755;
 constexpr mode_t kNewFileMode = 0644;
 
-std::string WindowsDirectory() {
+std::string windowsDirectory() {
   const char* env = std::getenv(kWinDirVariable);
   if (env != nullptr && env[0] != '\0') return env;
   const char* home = std::getenv("HOME");
@@ -53,7 +53,7 @@ std::string WindowsDirectory() {
 }
 
 // The profile file name never becomes an arbitrary path: one bare name.
-bool IsBareName(const char* name) {
+bool isBareName(const char* name) {
   if (name == nullptr || name[0] == '\0') return false;
   const std::string_view n(name);
   return n.find('/') == std::string_view::npos && n.find('\\') == std::string_view::npos &&
@@ -61,7 +61,7 @@ bool IsBareName(const char* name) {
 }
 
 // Creates the directory and its parents; true when it exists afterwards.
-bool MakeDirectories(const std::string& dir) {
+bool makeDirectories(const std::string& dir) {
   std::string partial;
   std::size_t pos = 0;
   while (pos <= dir.size()) {
@@ -84,9 +84,9 @@ bool MakeDirectories(const std::string& dir) {
 std::map<std::string, std::string> g_readProblems;   // path -> what was said about it
 bool g_resetHookAdded = false;
 
-void ForgetReadProblems() { g_readProblems.clear(); }
+void forgetReadProblems() { g_readProblems.clear(); }
 
-std::string FileTitle(const std::string& path) {
+std::string fileTitle(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return (slash == std::string::npos ? path : path.substr(slash + 1)) + " (" + path + ")";
 }
@@ -94,29 +94,29 @@ std::string FileTitle(const std::string& path) {
 constexpr unsigned kMiB = 1u << 20;
 constexpr char kNotRead[] = ", so it is not read and every setting in it is ignored; shorten it";
 
-std::string LargerThanLimit(unsigned long long bytes) {
+std::string largerThanLimit(unsigned long long bytes) {
   return "larger than " + std::to_string(kMaxProfileFileBytes / kMiB) + " MiB (" +
          std::to_string(bytes) + " bytes)";
 }
 
-std::string SystemWords(int err) { return std::strerror(err); }
+std::string systemWords(int err) { return std::strerror(err); }
 
 // Says once what keeps the file from being read, until that changes.
-void ReadProblem(const std::string& path, const std::string& why) {
+void readProblem(const std::string& path, const std::string& why) {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(ForgetReadProblems);
+    platform_add_reset_hook(forgetReadProblems);
     g_resetHookAdded = true;
   }
   std::string& said = g_readProblems[path];
   if (said == why) return;
   said = why;
-  platform_diagnose(FileTitle(path) + ": " + why);
+  platform_diagnose(fileTitle(path) + ": " + why);
 }
 
-void ReadFine(const std::string& path) { g_readProblems.erase(path); }
+void readFine(const std::string& path) { g_readProblems.erase(path); }
 
-void WriteProblem(const std::string& path, const std::string& why) {
-  platform_diagnose(FileTitle(path) + ": cannot be written: " + why + "; the setting is not saved");
+void writeProblem(const std::string& path, const std::string& why) {
+  platform_diagnose(fileTitle(path) + ": cannot be written: " + why + "; the setting is not saved");
 }
 
 // ---------------------------------------------------------------------------
@@ -126,14 +126,14 @@ enum class LoadResult { Ok, Missing, Refused };
 
 // A missing file is an empty one; a file too large or unreadable is refused
 // (and *why says why).
-LoadResult LoadFileQuietly(const std::string& path, std::string* content, std::string* why) {
+LoadResult loadFileQuietly(const std::string& path, std::string* content, std::string* why) {
   content->clear();
   // Non-blocking, so a FIFO or device under the file's name cannot hold the
   // program up before fstat shows it is not a file.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return LoadResult::Missing;
-    *why = "cannot be read: " + SystemWords(errno);
+    *why = "cannot be read: " + systemWords(errno);
     return LoadResult::Refused;
   }
   struct stat st{};
@@ -144,7 +144,7 @@ LoadResult LoadFileQuietly(const std::string& path, std::string* content, std::s
   }
   if (static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
     close(fd);
-    *why = "is " + LargerThanLimit(static_cast<unsigned long long>(st.st_size)) + kNotRead;
+    *why = "is " + largerThanLimit(static_cast<unsigned long long>(st.st_size)) + kNotRead;
     return LoadResult::Refused;
   }
   char buf[4096];
@@ -152,7 +152,7 @@ LoadResult LoadFileQuietly(const std::string& path, std::string* content, std::s
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *why = "cannot be read: " + SystemWords(errno);
+      *why = "cannot be read: " + systemWords(errno);
       close(fd);
       return LoadResult::Refused;
     }
@@ -160,7 +160,7 @@ LoadResult LoadFileQuietly(const std::string& path, std::string* content, std::s
     content->append(buf, static_cast<std::size_t>(n));
     if (content->size() > kMaxProfileFileBytes) {   // grew while we read it
       close(fd);
-      *why = "is " + LargerThanLimit(content->size()) + kNotRead;
+      *why = "is " + largerThanLimit(content->size()) + kNotRead;
       return LoadResult::Refused;
     }
   }
@@ -168,18 +168,18 @@ LoadResult LoadFileQuietly(const std::string& path, std::string* content, std::s
   return LoadResult::Ok;
 }
 
-LoadResult LoadFile(const std::string& path, std::string* content) {
+LoadResult loadFile(const std::string& path, std::string* content) {
   std::string why;
-  const LoadResult r = LoadFileQuietly(path, content, &why);
+  const LoadResult r = loadFileQuietly(path, content, &why);
   if (r == LoadResult::Refused) {
-    ReadProblem(path, why);
+    readProblem(path, why);
   } else {
-    ReadFine(path);
+    readFine(path);
   }
   return r;
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool writeAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -192,10 +192,10 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Written beside the file and renamed over it, so a reader never sees half
 // a file; the old file's permissions are kept. On failure *why says why.
-bool StoreFile(const std::string& dir, const std::string& path, const std::string& content,
+bool storeFile(const std::string& dir, const std::string& path, const std::string& content,
                std::string* why) {
-  if (!MakeDirectories(dir)) {
-    *why = SystemWords(errno) + " (the folder " + dir + " cannot be made)";
+  if (!makeDirectories(dir)) {
+    *why = systemWords(errno) + " (the folder " + dir + " cannot be made)";
     return false;
   }
   std::string tmp = path + ".XXXXXX";
@@ -203,17 +203,17 @@ bool StoreFile(const std::string& dir, const std::string& path, const std::strin
   name.push_back('\0');
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    *why = SystemWords(errno) + " (no new file can be made in " + dir + ")";
+    *why = systemWords(errno) + " (no new file can be made in " + dir + ")";
     return false;
   }
   struct stat st{};
   const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
-  const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  const bool ok = fchmod(fd, mode) == 0 && writeAll(fd, content) && fsync(fd) == 0;
   int err = ok ? 0 : errno;
   if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && rename(name.data(), path.c_str()) != 0) err = errno;
   if (err != 0) {
-    *why = SystemWords(err);
+    *why = systemWords(err);
     unlink(name.data());
     return false;
   }
@@ -232,68 +232,68 @@ struct Line {
   std::string_view value;  // entry value, blanks removed
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) {
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) {
     s.remove_prefix(1);
   }
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) {
+  while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
+bool sameName(std::string_view a, std::string_view b) {
+  a = trim(a);
+  b = trim(b);
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
 
 // Names and values reach callers as C strings: a NUL byte in the file ends
 // the name or value it is in, so the length a call gives is the string's.
-std::string_view CutAtNul(std::string_view s) { return Trim(s.substr(0, s.find('\0'))); }
+std::string_view cutAtNul(std::string_view s) { return trim(s.substr(0, s.find('\0'))); }
 
-Line Classify(std::string_view text) {
+Line classify(std::string_view text) {
   Line line;
   line.text = text;
-  const std::string_view body = Trim(text);
+  const std::string_view body = trim(text);
   if (body.empty() || body.front() == ';') return line;
   if (body.front() == '[') {
     const std::size_t close = body.find(']');
     if (close == std::string_view::npos) return line;
     line.kind = Kind::Section;
-    line.name = CutAtNul(body.substr(1, close - 1));
+    line.name = cutAtNul(body.substr(1, close - 1));
     return line;
   }
   const std::size_t eq = body.find('=');
-  if (eq == std::string_view::npos || CutAtNul(body.substr(0, eq)).empty()) return line;
+  if (eq == std::string_view::npos || cutAtNul(body.substr(0, eq)).empty()) return line;
   line.kind = Kind::Entry;
-  line.name = CutAtNul(body.substr(0, eq));
-  line.value = CutAtNul(body.substr(eq + 1));
+  line.name = cutAtNul(body.substr(0, eq));
+  line.value = cutAtNul(body.substr(eq + 1));
   return line;
 }
 
-std::vector<Line> SplitLines(const std::string& content) {
+std::vector<Line> splitLines(const std::string& content) {
   std::vector<Line> lines;
   std::size_t pos = 0;
   while (pos < content.size()) {
     const std::size_t nl = content.find('\n', pos);
     const std::size_t end = nl == std::string::npos ? content.size() : nl + 1;
-    lines.push_back(Classify(std::string_view(content).substr(pos, end - pos)));
+    lines.push_back(classify(std::string_view(content).substr(pos, end - pos)));
     pos = end;
   }
   return lines;
 }
 
 // The file's own line ending, for lines we add: that of its first line.
-std::string_view LineEnding(const std::string& content) {
+std::string_view lineEnding(const std::string& content) {
   const std::size_t nl = content.find('\n');
   if (nl != std::string::npos && nl > 0 && content[nl - 1] == '\r') return "\r\n";
   return "\n";
@@ -303,39 +303,39 @@ std::string_view LineEnding(const std::string& content) {
 // Lookup
 // ---------------------------------------------------------------------------
 // Index of the first header of the section, or npos.
-std::size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
+std::size_t findSection(const std::vector<Line>& lines, std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind == Kind::Section && SameName(lines[i].name, section)) return i;
+    if (lines[i].kind == Kind::Section && sameName(lines[i].name, section)) return i;
   }
   return std::string::npos;
 }
 
 // One past the last line of the section that starts at header.
-std::size_t SectionEnd(const std::vector<Line>& lines, std::size_t header) {
+std::size_t sectionEnd(const std::vector<Line>& lines, std::size_t header) {
   std::size_t i = header + 1;
   while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
   return i;
 }
 
-std::size_t FindKey(const std::vector<Line>& lines, std::size_t header, std::string_view key) {
-  const std::size_t end = SectionEnd(lines, header);
+std::size_t findKey(const std::vector<Line>& lines, std::size_t header, std::string_view key) {
+  const std::size_t end = sectionEnd(lines, header);
   for (std::size_t i = header + 1; i < end; ++i) {
-    if (lines[i].kind == Kind::Entry && SameName(lines[i].name, key)) return i;
+    if (lines[i].kind == Kind::Entry && sameName(lines[i].name, key)) return i;
   }
   return std::string::npos;
 }
 
-std::string ProfilePath(const char* fileName) { return WindowsDirectory() + "/" + fileName; }
+std::string profilePath(const char* fileName) { return windowsDirectory() + "/" + fileName; }
 
 // The value of the key, or false when the file, section or key is missing.
-bool LookUp(const char* section, const char* key, const char* fileName, std::string* value) {
-  if (section == nullptr || key == nullptr || !IsBareName(fileName)) return false;
+bool lookUp(const char* section, const char* key, const char* fileName, std::string* value) {
+  if (section == nullptr || key == nullptr || !isBareName(fileName)) return false;
   std::string content;
-  if (LoadFile(ProfilePath(fileName), &content) != LoadResult::Ok) return false;
-  const std::vector<Line> lines = SplitLines(content);
-  const std::size_t header = FindSection(lines, section);
+  if (loadFile(profilePath(fileName), &content) != LoadResult::Ok) return false;
+  const std::vector<Line> lines = splitLines(content);
+  const std::size_t header = findSection(lines, section);
   if (header == std::string::npos) return false;
-  const std::size_t at = FindKey(lines, header, key);
+  const std::size_t at = findKey(lines, header, key);
   if (at == std::string::npos) return false;
   std::string_view v = lines[at].value;
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
@@ -346,7 +346,7 @@ bool LookUp(const char* section, const char* key, const char* fileName, std::str
 }
 
 // Names (keys of a section, or sections) each followed by a NUL, then a NUL.
-int CopyNameList(const std::vector<std::string_view>& names, char* out, int outSize) {
+int copyNameList(const std::vector<std::string_view>& names, char* out, int outSize) {
   std::string list;
   for (const std::string_view n : names) {
     if (n.empty()) continue;   // "[]": an empty name would end the list early
@@ -368,17 +368,17 @@ int CopyNameList(const std::vector<std::string_view>& names, char* out, int outS
   return static_cast<int>(list.size()) - 1;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-bool ValidSection(const char* s) {
-  return s != nullptr && !Trim(s).empty() && !HasLineBreak(s) &&
+bool validSection(const char* s) {
+  return s != nullptr && !trim(s).empty() && !hasLineBreak(s) &&
          std::strchr(s, ']') == nullptr;
 }
 
-bool ValidKey(const char* k) {
+bool validKey(const char* k) {
   if (k == nullptr) return true;   // deletes the section
-  const std::string_view t = Trim(k);
-  return !t.empty() && !HasLineBreak(k) && std::strchr(k, '=') == nullptr && t.front() != '[' &&
+  const std::string_view t = trim(k);
+  return !t.empty() && !hasLineBreak(k) && std::strchr(k, '=') == nullptr && t.front() != '[' &&
          t.front() != ';';
 }
 
@@ -390,7 +390,7 @@ bool ValidKey(const char* k) {
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
                           const char* fileName) {
   std::string value;
-  if (!LookUp(section, key, fileName, &value)) return static_cast<UINT>(defaultValue);
+  if (!lookUp(section, key, fileName, &value)) return static_cast<UINT>(defaultValue);
   std::size_t i = 0;
   bool negative = false;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
@@ -419,22 +419,22 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
   if (section == nullptr || key == nullptr) {
     std::vector<std::string_view> names;
     std::string content;
-    if (IsBareName(fileName) && LoadFile(ProfilePath(fileName), &content) == LoadResult::Ok) {
-      const std::vector<Line> lines = SplitLines(content);
+    if (isBareName(fileName) && loadFile(profilePath(fileName), &content) == LoadResult::Ok) {
+      const std::vector<Line> lines = splitLines(content);
       if (section == nullptr) {
         for (const Line& l : lines) {
           if (l.kind == Kind::Section) names.push_back(l.name);
         }
-      } else if (const std::size_t h = FindSection(lines, section); h != std::string::npos) {
-        const std::size_t end = SectionEnd(lines, h);
+      } else if (const std::size_t h = findSection(lines, section); h != std::string::npos) {
+        const std::size_t end = sectionEnd(lines, h);
         for (std::size_t i = h + 1; i < end; ++i) {
           if (lines[i].kind == Kind::Entry) names.push_back(lines[i].name);
         }
       }
     }
-    return CopyNameList(names, out, outSize);
+    return copyNameList(names, out, outSize);
   }
-  if (!LookUp(section, key, fileName, &value)) value = defaultValue != nullptr ? defaultValue : "";
+  if (!lookUp(section, key, fileName, &value)) value = defaultValue != nullptr ? defaultValue : "";
   const std::size_t n = value.size() < static_cast<std::size_t>(outSize - 1)
                             ? value.size()
                             : static_cast<std::size_t>(outSize - 1);
@@ -445,20 +445,20 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName) {
-  if (!IsBareName(fileName) || !ValidSection(section) || !ValidKey(key)) return FALSE;
-  if (value != nullptr && HasLineBreak(value)) return FALSE;
-  const std::string dir = WindowsDirectory();
+  if (!isBareName(fileName) || !validSection(section) || !validKey(key)) return FALSE;
+  if (value != nullptr && hasLineBreak(value)) return FALSE;
+  const std::string dir = windowsDirectory();
   const std::string path = dir + "/" + fileName;
   std::string content;
   std::string why;
-  if (LoadFileQuietly(path, &content, &why) == LoadResult::Refused) {
-    WriteProblem(path, "it " + why);
+  if (loadFileQuietly(path, &content, &why) == LoadResult::Refused) {
+    writeProblem(path, "it " + why);
     return FALSE;
   }
 
-  const std::vector<Line> lines = SplitLines(content);
-  const std::string eol(LineEnding(content));
-  const std::size_t header = FindSection(lines, section);
+  const std::vector<Line> lines = splitLines(content);
+  const std::string eol(lineEnding(content));
+  const std::size_t header = findSection(lines, section);
 
   // The new file is the old lines, with one range [cutFrom, cutTo) replaced by `insert`.
   std::size_t cutFrom = lines.size();
@@ -467,13 +467,13 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (key == nullptr) {
     if (header == std::string::npos) return TRUE;   // nothing to delete
     cutFrom = header;
-    cutTo = SectionEnd(lines, header);
+    cutTo = sectionEnd(lines, header);
   } else if (header == std::string::npos) {
     if (value == nullptr) return TRUE;
     if (!content.empty() && content.back() != '\n') insert += eol;
-    if (!lines.empty() && !Trim(lines.back().text).empty()) insert += eol;
+    if (!lines.empty() && !trim(lines.back().text).empty()) insert += eol;
     insert += "[" + std::string(section) + "]" + eol + key + "=" + value + eol;
-  } else if (const std::size_t at = FindKey(lines, header, key); at != std::string::npos) {
+  } else if (const std::size_t at = findKey(lines, header, key); at != std::string::npos) {
     cutFrom = at;
     cutTo = at + 1;
     if (value != nullptr) {
@@ -487,7 +487,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     // After the section's last entry (or its header), so trailing blank
     // lines and comments stay where they are.
     std::size_t after = header;
-    const std::size_t end = SectionEnd(lines, header);
+    const std::size_t end = sectionEnd(lines, header);
     for (std::size_t i = header + 1; i < end; ++i) {
       if (lines[i].kind == Kind::Entry) after = i;
     }
@@ -502,16 +502,16 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   result += insert;
   for (std::size_t i = cutTo; i < lines.size(); ++i) result.append(lines[i].text);
   if (result.size() > kMaxProfileFileBytes) {
-    WriteProblem(path, "it would become " + LargerThanLimit(result.size()));
+    writeProblem(path, "it would become " + largerThanLimit(result.size()));
     return FALSE;
   }
-  if (!StoreFile(dir, path, result, &why)) {
-    WriteProblem(path, why);
+  if (!storeFile(dir, path, result, &why)) {
+    writeProblem(path, why);
     return FALSE;
   }
   return TRUE;
 }
 
 std::string platform_profile_path(const char* fileName) {
-  return ProfilePath(fileName != nullptr ? fileName : "");
+  return profilePath(fileName != nullptr ? fileName : "");
 }

@@ -7,11 +7,13 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
@@ -94,6 +96,7 @@ void ResetPlatform() {
   platform_reset_windows();
   platform_reset_queue();
   platform_reset_gdi();
+  platform_frame_reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   platform_reset_queue();
@@ -108,11 +111,16 @@ void ResetPlatform() {
 int PumpMessages() {
   int count = 0;
   MSG msg;
-  while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
-    if (!GetMessage(&msg, 0, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    ++count;
+  // Twice: what the messages drew waits for the next display frame to be
+  // shown; the second round hands it to Qt at once and lets Qt show it.
+  for (int round = 0; round < 2; ++round) {
+    while (count < kMaxPumped && platform_message_waiting(&msg) && msg.message != WM_QUIT) {
+      if (!GetMessage(&msg, 0, 0, 0)) break;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      ++count;
+    }
+    platform_show_waiting();
   }
   return count;
 }
@@ -150,6 +158,17 @@ void FocusOut(HWND hWnd) {
   }
 }
 
+void SwitchAwayAndBack(HWND hWnd) {
+  QWidget* frame = platform_frame_widget(hWnd);
+  if (frame == nullptr) return;
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QCoreApplication::processEvents();
+  frame->activateWindow();
+  QCoreApplication::processEvents();
+}
+
 void CloseButton(HWND hWnd) {
   if (QWidget* frame = platform_frame_widget(hWnd)) {
     QCloseEvent e;
@@ -183,6 +202,18 @@ unsigned PixelAt(HWND hWnd, int x, int y) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !w->surface.rect().contains(x, y)) return 0xFFFFFFFFu;
   return w->surface.pixel(x, y) & 0x00FFFFFFu;
+}
+
+SurfacePixels PixelsOf(HWND hWnd) {
+  SurfacePixels out;
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return out;
+  out.width = w->surface.width();
+  out.height = w->surface.height();
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(w->surface.pixel(x, y) & 0x00FFFFFFu);
+  return out;
 }
 
 void AnswerNextMessageBox(int result) { g_answers.push_back(result); }

@@ -34,6 +34,9 @@ void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift = false,
              bool ctrl = false);
 void FocusIn(HWND hWnd);
 void FocusOut(HWND hWnd);
+// The user switches to another top-level window and back to hWnd's, as the
+// window system reports it.
+void SwitchAwayAndBack(HWND hWnd);
 void CloseButton(HWND hWnd);
 // Client size in device pixels, as a user resize would give it.
 void ResizeClient(HWND hWnd, int width, int height);
@@ -45,6 +48,15 @@ void FireTimer(HWND hWnd, UINT id);
 QImage Surface(HWND hWnd);
 // Colour at a client pixel as 0x00RRGGBB; 0xFFFFFFFF outside the surface.
 unsigned PixelAt(HWND hWnd, int x, int y);
+// The whole surface as 0x00RRGGBB, row by row, for tests that may not see
+// Qt; width and height 0 and no pixels for no window.
+struct SurfacePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned> pixels;
+  bool operator==(const SurfacePixels&) const = default;
+};
+SurfacePixels PixelsOf(HWND hWnd);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts
@@ -144,5 +156,26 @@ bool IsMenuOpen();
 // A key typed where the keyboard is: the open menu, else the widget with
 // the keyboard focus, else the active window. Runs the queue until idle.
 void TypeKey(WPARAM vk, const std::string& text);
+
+}  // namespace tlrx_test
+
+// ---------------------------------------------------------------------------
+// Menus, as the user sees them on a window's menu bar.
+namespace tlrx_test {
+
+struct MenuEntry {
+  std::string text;    // as shown, with its "&" and any tab and key hint; "-" for a separator
+  int depth;           // 0: on the bar; 1: in the popup of the last depth-0 entry
+  bool enabled;
+  bool checked;
+  bool qtShortcut;     // Qt has a shortcut for it (the program's keys go through accelerators)
+};
+// The bar's entries, each popup's items after its title, in order; empty
+// when the window has no menu bar.
+std::vector<MenuEntry> MenuBarEntries(HWND hWnd);
+// Chooses the first item whose text starts with `prefix`, as a click on it
+// would (disabled items too: the platform decides what that does). False
+// when there is no such item.
+bool ChooseMenuItem(HWND hWnd, const std::string& prefix);
 
 }  // namespace tlrx_test

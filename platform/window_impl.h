@@ -36,8 +36,12 @@ void platform_resize_surface(PlatformWindow* w, int width, int height);
 // Ends any drawing in progress on the window's surface (before it is
 // resized or destroyed).
 void platform_release_surface(PlatformWindow* w);
-// Asks Qt to show the surface (device-pixel region).
+// Asks Qt to show the surface (device-pixel region): at once when nothing
+// was shown during the last display frame, else when the frame is over.
 void platform_show_surface(PlatformWindow* w, const QRegion& region);
+// Hands everything waiting to be shown to Qt now (tests, and before a
+// window's widgets go).
+void platform_show_waiting();
 // Shows what a window's context drew since it was made (nothing when it
 // drew nothing).
 void platform_show_drawn(HDC hdc);

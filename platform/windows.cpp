@@ -19,6 +19,7 @@
 
 #include "platform/dialog_impl.h"
 #include "platform/gdi.h"
+#include "platform/handle_table.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
@@ -107,23 +108,12 @@ bool isButtonClass(const PlatformClass* cls) { return cls != nullptr && sameName
 // ===========================================================================
 // Window table
 // ===========================================================================
-constexpr size_t kHandleSpace = 0x10000;
-std::array<std::unique_ptr<PlatformWindow>, kHandleSpace> g_windows;
+HandleTable<PlatformWindow> g_windows{1};
 std::vector<HWND> g_order;    // creation order
-HWND g_nextHandle = 1;
 HWND g_focus = 0;
 HWND g_focusLost = 0;         // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
 PlatformMenuHook g_menuHook = nullptr;
-
-HWND allocateHandle() {
-  for (size_t tries = 0; tries < kHandleSpace; ++tries) {
-    HWND h = g_nextHandle;
-    g_nextHandle = static_cast<HWND>(g_nextHandle == 0xFFFF ? 1 : g_nextHandle + 1);
-    if (h != 0 && !g_windows[h]) return h;
-  }
-  return 0;
-}
 
 bool isDescendant(HWND child, HWND ancestor) {
   for (PlatformWindow* w = platform_window(child); w != nullptr; w = platform_window(w->parent))
@@ -146,9 +136,7 @@ QRect deviceToLogical(const PlatformWindow* w, int x, int y, int width, int heig
 }  // namespace
 
 PlatformWindow* platform_window(HWND hWnd) {
-  if (hWnd == 0) return nullptr;
-  PlatformWindow* w = g_windows[hWnd].get();
-  return w;
+  return g_windows.Find(hWnd);
 }
 
 std::vector<HWND> platform_windows() { return g_order; }
@@ -225,7 +213,7 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
   const bool child = (style & WS_CHILD) != 0;
   PlatformWindow* parentWindow = platform_window(parent);
   if (child && parentWindow == nullptr) return 0;
-  HWND h = allocateHandle();
+  HWND h = g_windows.NextFree();
   if (h == 0) return 0;
 
   auto record = std::make_unique<PlatformWindow>();
@@ -354,7 +342,7 @@ void platform_reset_windows() {
   g_focus = 0;
   g_focusLost = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
-  g_nextHandle = 1;
+  g_windows.Rewind();
 }
 
 BOOL IsWindow(HWND hWnd) { return platform_window(hWnd) != nullptr ? TRUE : FALSE; }
@@ -377,7 +365,12 @@ std::uintptr_t* wordSlot(HWND hWnd, int index) {
 }
 
 std::string propKey(const char* name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) {
+    // Appended, not "#" + to_string(): GCC 12 at -O3 misreads that as an overlapping copy.
+    std::string key = "#";
+    key += std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    return key;
+  }
   std::string key = name;
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return key;
@@ -712,7 +705,7 @@ HWND platform_create_control_window(HWND parent, UINT id, LONG style, const char
   ensurePredefinedClasses();
   PlatformWindow* parentWindow = platform_window(parent);
   const PlatformClass* cls = findClass(kDialogItemClass);
-  HWND h = parentWindow != nullptr ? allocateHandle() : 0;
+  HWND h = parentWindow != nullptr ? g_windows.NextFree() : 0;
   if (h == 0 || cls == nullptr) {
     delete widget;
     return 0;

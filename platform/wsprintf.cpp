@@ -41,13 +41,13 @@ struct CArgs {
 };
 
 struct ListArgs {
-  const tlrx_detail::FormatArg* args;
+  const platform_detail::FormatArg* args;
   std::size_t count;
   std::size_t next = 0;
 
-  const tlrx_detail::FormatArg* Take() { return next < count ? &args[next++] : nullptr; }
+  const platform_detail::FormatArg* Take() { return next < count ? &args[next++] : nullptr; }
   unsigned long long Number() {
-    const tlrx_detail::FormatArg* a = Take();
+    const platform_detail::FormatArg* a = Take();
     return a != nullptr && !a->isPointer ? a->value : 0;
   }
   long long Signed(ArgKind k) {
@@ -60,7 +60,7 @@ struct ListArgs {
     return k == ArgKind::ULong ? raw : static_cast<unsigned int>(raw);
   }
   const char* String() {
-    const tlrx_detail::FormatArg* a = Take();
+    const platform_detail::FormatArg* a = Take();
     return a != nullptr && a->isPointer ? static_cast<const char*>(a->pointer) : nullptr;
   }
 };
@@ -72,12 +72,12 @@ struct Conversion {
   int precision = -1;  // -1: none
 };
 
-void Pad(Sink& sink, char c, int n) {
+void padWith(Sink& sink, char c, int n) {
   for (int i = 0; i < n && !sink.Full(); ++i) sink.Put(c);
 }
 
 // Digits of v in base 10 or 16, most significant first; returns the count.
-int Digits(unsigned long long v, unsigned base, bool upper, char* buf) {
+int toDigits(unsigned long long v, unsigned base, bool upper, char* buf) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char rev[24];
   int n = 0;
@@ -89,35 +89,35 @@ int Digits(unsigned long long v, unsigned base, bool upper, char* buf) {
   return n;
 }
 
-void PutNumber(Sink& sink, const Conversion& conv, bool negative, unsigned long long magnitude,
+void putNumber(Sink& sink, const Conversion& conv, bool negative, unsigned long long magnitude,
                unsigned base, bool upper) {
   char digits[24];
-  int n = Digits(magnitude, base, upper, digits);
+  int n = toDigits(magnitude, base, upper, digits);
   if (conv.precision == 0 && magnitude == 0) n = 0;   // as C: "%.0d" of 0 prints nothing
   const int zeros = conv.precision > n ? conv.precision - n : 0;
   const int body = (negative ? 1 : 0) + zeros + n;
   const int fill = conv.width > body ? conv.width - body : 0;
   const bool zeroFill = conv.zero && !conv.left && conv.precision < 0;
-  if (!conv.left && !zeroFill) Pad(sink, ' ', fill);
+  if (!conv.left && !zeroFill) padWith(sink, ' ', fill);
   if (negative) sink.Put('-');
-  if (zeroFill) Pad(sink, '0', fill);
-  Pad(sink, '0', zeros);
+  if (zeroFill) padWith(sink, '0', fill);
+  padWith(sink, '0', zeros);
   for (int i = 0; i < n; ++i) sink.Put(digits[i]);
-  if (conv.left) Pad(sink, ' ', fill);
+  if (conv.left) padWith(sink, ' ', fill);
 }
 
-void PutText(Sink& sink, const Conversion& conv, const char* s) {
+void putText(Sink& sink, const Conversion& conv, const char* s) {
   if (s == nullptr) s = kNullText;
   int n = 0;
   while (s[n] != '\0' && (conv.precision < 0 || n < conv.precision)) ++n;
   const int fill = conv.width > n ? conv.width - n : 0;
-  if (!conv.left) Pad(sink, conv.zero ? '0' : ' ', fill);
+  if (!conv.left) padWith(sink, conv.zero ? '0' : ' ', fill);
   for (int i = 0; i < n; ++i) sink.Put(s[i]);
-  if (conv.left) Pad(sink, ' ', fill);
+  if (conv.left) padWith(sink, ' ', fill);
 }
 
 // Reads a decimal field (width or precision), held to kMaxFieldWidth.
-int ReadField(const char*& p) {
+int readField(const char*& p) {
   int v = 0;
   while (*p >= '0' && *p <= '9') {
     v = v * 10 + (*p - '0');
@@ -128,7 +128,7 @@ int ReadField(const char*& p) {
 }
 
 template <typename Args>
-int Format(char* out, std::size_t size, const char* format, Args args) {
+int formatInto(char* out, std::size_t size, const char* format, Args args) {
   Sink sink{out, size};
   if (format == nullptr) format = "";
   for (const char* p = format; *p != '\0'; ++p) {
@@ -147,10 +147,10 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
         break;
       }
     }
-    conv.width = ReadField(p);
+    conv.width = readField(p);
     if (*p == '.') {
       ++p;
-      conv.precision = ReadField(p);
+      conv.precision = readField(p);
     }
     bool isLong = false;
     if (*p == 'l') {
@@ -164,16 +164,16 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
         // The magnitude of LLONG_MIN does not fit a long long: negate as unsigned.
         const unsigned long long mag =
             v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-        PutNumber(sink, conv, v < 0, mag, 10, false);
+        putNumber(sink, conv, v < 0, mag, 10, false);
         break;
       }
       case 'u':
-        PutNumber(sink, conv, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 10,
+        putNumber(sink, conv, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 10,
                   false);
         break;
       case 'x':
       case 'X':
-        PutNumber(sink, conv, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 16,
+        putNumber(sink, conv, false, args.Unsigned(isLong ? ArgKind::ULong : ArgKind::UInt), 16,
                   *p == 'X');
         break;
       case 'c': {
@@ -183,12 +183,12 @@ int Format(char* out, std::size_t size, const char* format, Args args) {
         if (c[0] == '\0') {
           sink.Put('\0');   // as C: the character is written even when it is NUL
         } else {
-          PutText(sink, one, c);
+          putText(sink, one, c);
         }
         break;
       }
       case 's':
-        PutText(sink, conv, args.String());
+        putText(sink, conv, args.String());
         break;
       case '\0':
         sink.Put('%');   // a '%' that ends the format prints as it stands
@@ -209,7 +209,7 @@ int wvsprintf_bounded(char* out, std::size_t size, const char* format, std::va_l
   if (out == nullptr) return 0;
   std::va_list copy;
   va_copy(copy, args);
-  const int n = Format(out, size, format, CArgs{&copy});
+  const int n = formatInto(out, size, format, CArgs{&copy});
   va_end(copy);
   return n;
 }
@@ -222,10 +222,10 @@ int wsprintf_bounded(char* out, std::size_t size, const char* format, ...) {
   return n;
 }
 
-namespace tlrx_detail {
+namespace platform_detail {
 int wsprintf_list(char* out, std::size_t size, const char* format, const FormatArg* args,
                   std::size_t count) {
   if (out == nullptr) return 0;
-  return Format(out, size, format, ListArgs{args, count});
+  return formatInto(out, size, format, ListArgs{args, count});
 }
-}  // namespace tlrx_detail
+}  // namespace platform_detail

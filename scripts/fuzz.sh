@@ -9,7 +9,7 @@ secs=${1:-60}
 targets=()
 for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 
-cmake -S . -B build-fuzz -G Ninja -DTLRX_FUZZ=ON \
+cmake -S . -B build-fuzz -G Ninja -DTLRX_FUZZ=ON -DTLRX_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 

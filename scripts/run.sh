@@ -17,12 +17,6 @@ done
 cmake -S . -B build -G Ninja
 cmake --build build -j "$(nproc)"
 
-if [ ! -x build/tty/tellurix ]; then
-  echo "The program is not built yet (build/tty/tellurix is missing): only the" >&2
-  echo "libraries, the tests and the demo host exist so far." >&2
-  exit 0
-fi
-
 if [ "$real" = 1 ]; then
   exec build/tty/tellurix
 fi

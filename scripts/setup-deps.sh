@@ -6,11 +6,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev libgl-dev
   fonts-liberation fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
-  socat
+  desktop-file-utils appstream groff-base dpkg-dev file
+  weston qt6-wayland socat
 )
 
 missing=()

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs every test. Usage: scripts/test.sh [--asan]
-#   --asan   build and test with AddressSanitizer and UndefinedBehaviorSanitizer
+# Builds and runs every test, with warnings as errors.
+# Usage: scripts/test.sh [--asan | --release]
+#   --asan      build and test with AddressSanitizer and UndefinedBehaviorSanitizer
+#   --release   build and test the Release type (-O3), where the optimiser
+#               warns about things the default build does not see
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 
 build=build
-flags=()
-if [ "${1:-}" = "--asan" ]; then
-  build=build-asan
-  flags+=(-DTLRX_SANITIZE=ON -DTLRX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-fi
+flags=(-DTLRX_WERROR=ON)
+case "${1:-}" in
+  --asan)
+    build=build-asan
+    flags+=(-DTLRX_SANITIZE=ON -DTLRX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+  --release)
+    build=build-release
+    flags+=(-DCMAKE_BUILD_TYPE=Release) ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--asan | --release]" >&2; exit 2 ;;
+esac
 
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$(nproc)"

@@ -13,7 +13,7 @@ namespace {
 // The longest integer encoding, four bytes.
 constexpr int kMaxIntBytes = 4;
 
-void put_byte(Element& el, unsigned char b) {
+void putByte(Element& el, unsigned char b) {
   if (el.overflow || el.len >= kMaxElementBytes) {
     el.overflow = true;
     return;
@@ -26,19 +26,19 @@ void put_byte(Element& el, unsigned char b) {
 void el_begin(Element& el, unsigned char op) {
   el.len = 0;
   el.overflow = false;
-  put_byte(el, op);
+  putByte(el, op);
 }
 
 void el_begin(Element& el, unsigned char op0, unsigned char op1) {
   el_begin(el, op0);
-  put_byte(el, op1);
+  putByte(el, op1);
 }
 
 void el_int(Element& el, std::int16_t value) {
   if (el.overflow) return;
   unsigned char tmp[kMaxIntBytes + 1];
   const int n = cgi_add_int(tmp, 0, value);
-  for (int i = 0; i < n && i < kMaxIntBytes; ++i) put_byte(el, tmp[i]);
+  for (int i = 0; i < n && i < kMaxIntBytes; ++i) putByte(el, tmp[i]);
 }
 
 void el_point(Element& el, int h, int v) {
@@ -47,12 +47,12 @@ void el_point(Element& el, int h, int v) {
 }
 
 void el_string(Element& el, const char* text) {
-  put_byte(el, kSOS);
+  putByte(el, kSOS);
   for (const char* p = text; *p != 0; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) put_byte(el, c);
+    if (c < 0x80) putByte(el, c);
   }
-  put_byte(el, kST);
+  putByte(el, kST);
 }
 
 std::string el_line(const Element& el) {
@@ -82,7 +82,7 @@ constexpr int kCodeIdle = 4;
 constexpr int kCodeKey = 5;
 
 // 0..15 for a hex digit; bit 7 of the character does not count.
-int hex_digit(unsigned char c) {
+int hexDigit(unsigned char c) {
   c &= 0x7F;
   if (c >= '0' && c <= '9') return c - '0';
   c &= static_cast<unsigned char>(~0x20);
@@ -98,8 +98,8 @@ int unescape_line(const char* line, int len, unsigned char* rec) {
     const char c = line[i];
     if (c == '/' && i + 1 < len && line[i + 1] == '*') break;   // comment to the end
     if (c != '$') continue;
-    const int hi = i + 1 < len ? hex_digit(static_cast<unsigned char>(line[i + 1])) : -1;
-    const int lo = i + 2 < len ? hex_digit(static_cast<unsigned char>(line[i + 2])) : -1;
+    const int hi = i + 1 < len ? hexDigit(static_cast<unsigned char>(line[i + 1])) : -1;
+    const int lo = i + 2 < len ? hexDigit(static_cast<unsigned char>(line[i + 2])) : -1;
     if (hi < 0 || lo < 0 || out >= kMaxRecord) {
       rec[0] = 0;
       return -1;
@@ -130,32 +130,32 @@ bool read_int(Reader& rd, std::uint16_t& value) {
 }
 
 Event parse_event(const unsigned char* rec) {
-  const Event none{EventKind::kNone, 0};
+  const Event none{EventKind::None, 0};
   if (rec[0] != kOpEscape0 || rec[1] != kOpEscape1) return none;
   Reader rd{rec, 2};
   std::uint16_t code = 0;
   std::uint16_t data = 0;
   if (!read_int(rd, code)) return none;
-  if (code == kCodeIdle) return Event{EventKind::kIdle, 0};
+  if (code == kCodeIdle) return Event{EventKind::Idle, 0};
   if (!read_int(rd, data)) return none;
   const auto as_signed = static_cast<std::int16_t>(data);
   switch (code) {
-    case kCodePressed: return Event{EventKind::kSwitchPressed, as_signed};
-    case kCodeReleased: return Event{EventKind::kSwitchReleased, as_signed};
-    case kCodeDial: return Event{EventKind::kDial, as_signed};
-    case kCodeKey: return Event{EventKind::kKey, as_signed};
+    case kCodePressed: return Event{EventKind::SwitchPressed, as_signed};
+    case kCodeReleased: return Event{EventKind::SwitchReleased, as_signed};
+    case kCodeDial: return Event{EventKind::Dial, as_signed};
+    case kCodeKey: return Event{EventKind::Key, as_signed};
     default: return none;
   }
 }
 
 std::string describe_event(const Event& ev) {
   switch (ev.kind) {
-    case EventKind::kSwitchPressed: return "switch " + std::to_string(ev.value) + " pressed";
-    case EventKind::kSwitchReleased: return "switch " + std::to_string(ev.value) + " released";
-    case EventKind::kDial: return "dial " + std::to_string(ev.value);
-    case EventKind::kIdle: return "idle";
-    case EventKind::kKey: return "key " + std::to_string(ev.value);
-    case EventKind::kNone: break;
+    case EventKind::SwitchPressed: return "switch " + std::to_string(ev.value) + " pressed";
+    case EventKind::SwitchReleased: return "switch " + std::to_string(ev.value) + " released";
+    case EventKind::Dial: return "dial " + std::to_string(ev.value);
+    case EventKind::Idle: return "idle";
+    case EventKind::Key: return "key " + std::to_string(ev.value);
+    case EventKind::None: break;
   }
   return "no event";
 }
@@ -163,9 +163,9 @@ std::string describe_event(const Event& ev) {
 std::string describe_line(const char* line, int len, Event* ev_out) {
   unsigned char rec[kMaxRecord + 1];
   const int n = unescape_line(line, len, rec);
-  const Event ev = n > 0 ? parse_event(rec) : Event{EventKind::kNone, 0};
+  const Event ev = n > 0 ? parse_event(rec) : Event{EventKind::None, 0};
   if (ev_out != nullptr) *ev_out = ev;
-  if (ev.kind != EventKind::kNone) return describe_event(ev);
+  if (ev.kind != EventKind::None) return describe_event(ev);
   if (n < 0) return "malformed line";
   std::string words = "element";
   for (int i = 0; i < n; ++i) {

@@ -83,7 +83,7 @@ struct Reader {
 bool read_int(Reader& rd, std::uint16_t& value);
 
 // What an event escape from the program says.
-enum class EventKind { kNone, kSwitchPressed, kSwitchReleased, kDial, kIdle, kKey };
+enum class EventKind { None, SwitchPressed, SwitchReleased, Dial, Idle, Key };
 struct Event {
   EventKind kind;
   int value;   // switch number, key code or signed dial motion

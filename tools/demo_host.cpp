@@ -23,7 +23,8 @@
 #include <string>
 
 #include "tools/demo_elements.h"
-#include "tools/demo_pty.h"
+#include "tools/demo_launch.h"
+#include "tools/pty_pair.h"
 #include "tools/demo_scene.h"
 
 namespace {
@@ -51,7 +52,8 @@ const char kUsage[] =
     "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
     "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
     "\n"
-    "  --program PATH  the program to start (default: tty/tellurix of this build)\n"
+    "  --program PATH  the program to start (default: the tellurix\n"
+    "                  installed beside this one, or tty/tellurix of this build)\n"
     "  --no-launch     start nothing: print the port and the TLRX_WINDIR to run\n"
     "                  the program with, and play the host until Ctrl+C\n"
     "  --rate N        send N bytes a second (default 3840, the serial line's\n"
@@ -63,7 +65,7 @@ const char kUsage[] =
     "  --help          this text\n";
 
 // A whole number in [0, max] from text; false if it is not one.
-bool parse_count(const char* text, long max, long& out) {
+bool parseCount(const char* text, long max, long& out) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text, &end, 10);
@@ -73,7 +75,7 @@ bool parse_count(const char* text, long max, long& out) {
 }
 
 // 0: run; 1: stop with exit code 0 after --help; -1: bad arguments.
-int parse_options(int argc, char** argv, Options& opt) {
+int parseOptions(int argc, char** argv, Options& opt) {
   opt.program = demo::default_program();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -90,13 +92,13 @@ int parse_options(int argc, char** argv, Options& opt) {
     } else if (a == "--program" && i + 1 < argc) {
       opt.program = argv[++i];
     } else if (a == "--rate" && i + 1 < argc) {
-      if (!parse_count(argv[++i], kMaxRate, opt.rate)) {
+      if (!parseCount(argv[++i], kMaxRate, opt.rate)) {
         std::fprintf(stderr, "demo-host: --rate needs a whole number of bytes a second, 0 to %ld\n",
                      kMaxRate);
         return -1;
       }
     } else if (a == "--seconds" && i + 1 < argc) {
-      if (!parse_count(argv[++i], LONG_MAX, opt.seconds)) {
+      if (!parseCount(argv[++i], LONG_MAX, opt.seconds)) {
         std::fprintf(stderr, "demo-host: --seconds needs a whole number of seconds\n");
         return -1;
       }
@@ -110,11 +112,11 @@ int parse_options(int argc, char** argv, Options& opt) {
 
 volatile sig_atomic_t g_stop = 0;
 
-void on_signal(int) { g_stop = 1; }
+void onSignal(int) { g_stop = 1; }
 
-void install_signals() {
+void installSignals() {
   struct sigaction sa{};
-  sa.sa_handler = on_signal;
+  sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
@@ -138,7 +140,7 @@ constexpr int kMostFillTicks = 64;      // ticks made at once with --fill
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
 
-enum class LinkState { kDown, kSettling, kUp };
+enum class LinkState { Down, Settling, Up };
 
 // How the output is paced: rate 0 sends as fast as the master takes it.
 struct Pace {
@@ -147,13 +149,13 @@ struct Pace {
   bool unpaced() const { return rate <= 0; }
 };
 
-Pace make_pace(long rate) {
+Pace makePace(long rate) {
   const double r = static_cast<double>(rate);
   return Pace{r, std::max(kBurstBytes, r * kBurstSeconds)};
 }
 
 struct Link {
-  LinkState state = LinkState::kDown;
+  LinkState state = LinkState::Down;
   Clock::time_point since;   // when the slave was seen open
   std::string out;           // bytes queued for the program
   std::size_t sent = 0;      // of out
@@ -164,9 +166,9 @@ struct Link {
   bool ever_sent = false;    // a picture went out on an earlier connection
 };
 
-void link_down(Link& link, const char* why) {
-  if (link.state == LinkState::kUp) std::fprintf(stderr, "demo-host: %s\n", why);
-  link.state = LinkState::kDown;
+void linkDown(Link& link, const char* why) {
+  if (link.state == LinkState::Up) std::fprintf(stderr, "demo-host: %s\n", why);
+  link.state = LinkState::Down;
   link.out.clear();
   link.sent = 0;
   link.xoff = false;
@@ -174,7 +176,7 @@ void link_down(Link& link, const char* why) {
 }
 
 void queue(Link& link, const demo::Lines& lines) {
-  if (link.state != LinkState::kUp) return;
+  if (link.state != LinkState::Up) return;
   // What has gone out is dropped once in a while, so a queue that never
   // quite empties (--fill) does not grow without end.
   if (link.sent > 0 && (link.sent == link.out.size() || link.sent >= kCompactBytes)) {
@@ -196,12 +198,12 @@ void refill(Link& link, Clock::time_point now, const Pace& pace) {
 // Bytes the pacing waits for before the next write.
 double chunk(const Link& link) { return std::min(kChunkBytes, static_cast<double>(backlog(link))); }
 
-bool may_write(const Link& link, const Pace& pace) {
-  return link.state == LinkState::kUp && !link.xoff && backlog(link) > 0 &&
+bool mayWrite(const Link& link, const Pace& pace) {
+  return link.state == LinkState::Up && !link.xoff && backlog(link) > 0 &&
          (pace.unpaced() || link.tokens >= chunk(link));
 }
 
-void write_some(Link& link, int fd, const Pace& pace) {
+void writeSome(Link& link, int fd, const Pace& pace) {
   std::size_t n = backlog(link);
   if (!pace.unpaced()) n = std::min(n, static_cast<std::size_t>(link.tokens));
   const ssize_t w = write(fd, link.out.data() + link.sent, n);
@@ -209,7 +211,7 @@ void write_some(Link& link, int fd, const Pace& pace) {
     link.sent += static_cast<std::size_t>(w);
     if (!pace.unpaced()) link.tokens -= static_cast<double>(w);
   } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-    link_down(link, "the program closed the port");
+    linkDown(link, "the program closed the port");
   }
 }
 
@@ -237,7 +239,7 @@ void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::siz
   queue(link, answer);
 }
 
-void read_all(Link& link, demo::Scene& scene, int fd) {
+void readAll(Link& link, demo::Scene& scene, int fd) {
   unsigned char buf[kReadChunk];
   for (;;) {
     const ssize_t r = read(fd, buf, sizeof buf);
@@ -246,12 +248,12 @@ void read_all(Link& link, demo::Scene& scene, int fd) {
       continue;
     }
     if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    link_down(link, "the program closed the port");   // EIO: no one holds the slave
+    linkDown(link, "the program closed the port");   // EIO: no one holds the slave
     return;
   }
 }
 
-int ms_until(Clock::time_point t, Clock::time_point now) {
+int msUntil(Clock::time_point t, Clock::time_point now) {
   const auto d = std::chrono::duration_cast<Ms>(t - now).count();
   return d < 0 ? 0 : static_cast<int>(d) + 1;
 }
@@ -261,9 +263,9 @@ int ms_until(Clock::time_point t, Clock::time_point now) {
 // Runs until a signal, the deadline or the program's exit. Returns the exit
 // code: the program's own when it ended by itself (child is then -1, the
 // program reaped), else 0.
-int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
+int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
   Link link;
-  const Pace pace = make_pace(opt.rate);
+  const Pace pace = makePace(opt.rate);
   // With --fill the next update is made as soon as the queue runs this low,
   // so the line never waits for the picture.
   const std::size_t fill_below = static_cast<std::size_t>(pace.unpaced() ? 4096.0 : pace.burst);
@@ -295,16 +297,16 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
       std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
       hinted = true;
     }
-    if (link.state == LinkState::kDown && demo::pty_slave_open(pty)) {
-      link.state = LinkState::kSettling;
+    if (link.state == LinkState::Down && pty.SlaveOpen()) {
+      link.state = LinkState::Settling;
       link.since = now;
     }
-    if (link.state == LinkState::kSettling && now - link.since >= kSettle) {
-      if (!demo::pty_slave_open(pty)) {
-        link.state = LinkState::kDown;
+    if (link.state == LinkState::Settling && now - link.since >= kSettle) {
+      if (!pty.SlaveOpen()) {
+        link.state = LinkState::Down;
       } else {
         std::fprintf(stderr, "demo-host: the program opened the port; sending the picture\n");
-        link.state = LinkState::kUp;
+        link.state = LinkState::Up;
         link.tokens = 0;
         link.refilled = now;
         demo::Lines picture;
@@ -320,39 +322,39 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
 
     refill(link, now, pace);
     int timeout = static_cast<int>(kIdlePoll.count());
-    if (link.state == LinkState::kUp) timeout = std::min(timeout, ms_until(next_tick, now));
-    if (link.state == LinkState::kSettling) timeout = std::min(timeout, ms_until(link.since + kSettle, now));
-    const bool want_write = may_write(link, pace);
-    if (link.state == LinkState::kUp && !want_write && backlog(link) > 0 && !link.xoff &&
+    if (link.state == LinkState::Up) timeout = std::min(timeout, msUntil(next_tick, now));
+    if (link.state == LinkState::Settling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
+    const bool want_write = mayWrite(link, pace);
+    if (link.state == LinkState::Up && !want_write && backlog(link) > 0 && !link.xoff &&
         !pace.unpaced()) {
       const double wait_ms = (chunk(link) - link.tokens) * 1000.0 / pace.rate;
       timeout = std::min(timeout, static_cast<int>(wait_ms) + 1);
     }
-    if (opt.seconds >= 0) timeout = std::min(timeout, ms_until(deadline, now));
+    if (opt.seconds >= 0) timeout = std::min(timeout, msUntil(deadline, now));
 
     // While no one holds the slave the master reports a hang-up at once, so
     // it is left out of the poll then and looked at again after a pause.
     pollfd p{pty.master, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0};
-    const bool watch = link.state != LinkState::kDown;
+    const bool watch = link.state != LinkState::Down;
     const int rc = poll(watch ? &p : nullptr, watch ? 1 : 0, timeout);
     if (rc < 0 && errno != EINTR) {
       std::perror("demo-host: poll");
       return 1;
     }
     if (rc > 0 && watch) {
-      if ((p.revents & POLLIN) != 0) read_all(link, scene, pty.master);
+      if ((p.revents & POLLIN) != 0) readAll(link, scene, pty.master);
       if ((p.revents & (POLLHUP | POLLERR)) != 0 && (p.revents & POLLIN) == 0) {
-        link_down(link, "the program closed the port");
+        linkDown(link, "the program closed the port");
       }
       now = Clock::now();
       refill(link, now, pace);
-      if ((p.revents & POLLOUT) != 0 && may_write(link, pace)) {
-        write_some(link, pty.master, pace);
+      if ((p.revents & POLLOUT) != 0 && mayWrite(link, pace)) {
+        writeSome(link, pty.master, pace);
       }
     }
 
     now = Clock::now();
-    if (link.state == LinkState::kUp && opt.fill && !link.xoff) {
+    if (link.state == LinkState::Up && opt.fill && !link.xoff) {
       // Ticks of the picture's own time, as many as keep the line busy.
       for (int i = 0; i < kMostFillTicks && backlog(link) < fill_below; ++i) {
         demo::Lines update;
@@ -360,7 +362,7 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
         queue(link, update);
       }
       next_tick = now + kTick;
-    } else if (link.state == LinkState::kUp && now >= next_tick) {
+    } else if (link.state == LinkState::Up && now >= next_tick) {
       // While the program holds the line, the picture waits rather than the
       // queue growing without end.
       if (backlog(link) < static_cast<std::size_t>(std::max(pace.rate, double{kLineRate}))) {
@@ -378,7 +380,7 @@ int play_host(const Options& opt, demo::Pty& pty, pid_t& child) {
 // ==== Start and shutdown ===================================================
 
 // Asks the program to end, then makes it; always reaps it.
-void stop_program(pid_t child) {
+void stopProgram(pid_t child) {
   constexpr int kGraceSteps = 60;   // 3 seconds in 50 ms steps
   if (child <= 0) return;
   int status = 0;
@@ -397,25 +399,25 @@ void stop_program(pid_t child) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options opt;
-  const int parsed = parse_options(argc, argv, opt);
+  const int parsed = parseOptions(argc, argv, opt);
   if (parsed != 0) return parsed > 0 ? 0 : 2;
-  install_signals();
+  installSignals();
 
   if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "demo-host: no program at %s (use --program PATH or --no-launch)\n",
                  opt.program.c_str());
     return 1;
   }
-  demo::Pty pty{-1, std::string()};
+  demo::PtyPair pty;
   std::string err;
-  if (!demo::pty_open(pty, err)) {
+  if (!pty.Open(demo::PtySlave::Raw, &err)) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
     return 1;
   }
   const std::string windir = demo::windir_create(pty.slave, err);
   if (windir.empty()) {
     std::fprintf(stderr, "demo-host: %s\n", err.c_str());
-    demo::pty_close(pty);
+    pty.Close();
     return 1;
   }
   std::printf("serial port: %s (COM%d)\n", pty.slave.c_str(), demo::kDemoPort);
@@ -427,7 +429,7 @@ int main(int argc, char** argv) {
     if (child < 0) {
       std::fprintf(stderr, "demo-host: %s\n", err.c_str());
       demo::windir_remove(windir);
-      demo::pty_close(pty);
+      pty.Close();
       return 1;
     }
   } else {
@@ -436,9 +438,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo-host: waiting for the program to open the port (Ctrl+C ends)\n");
   }
 
-  const int code = play_host(opt, pty, child);
-  stop_program(child);
+  const int code = playHost(opt, pty, child);
+  stopProgram(child);
   demo::windir_remove(windir);
-  demo::pty_close(pty);
+  pty.Close();
   return code;
 }

@@ -14,7 +14,7 @@ constexpr int kInk = 1;
 
 // The fill and invert elements widen their box by one unit to the right and
 // one unit down, so the corners are the box less that unit.
-std::string area_line(unsigned char op0, int op1, Box box) {
+std::string areaLine(unsigned char op0, int op1, Box box) {
   Element el;
   if (op1 < 0) {
     el_begin(el, op0);
@@ -26,7 +26,7 @@ std::string area_line(unsigned char op0, int op1, Box box) {
   return el_line(el);
 }
 
-std::string escape_line(std::int16_t sub, int value) {
+std::string escapeLine(std::int16_t sub, int value) {
   Element el;
   el_begin(el, kOpEscape0, kOpEscape1);
   el_int(el, sub);
@@ -34,7 +34,7 @@ std::string escape_line(std::int16_t sub, int value) {
   return el_line(el);
 }
 
-std::string rep_line(unsigned char which, int bundle, const int* members, int n) {
+std::string repLine(unsigned char which, int bundle, const int* members, int n) {
   Element el;
   el_begin(el, kOpRep0, which);
   el_int(el, static_cast<std::int16_t>(bundle));
@@ -42,7 +42,7 @@ std::string rep_line(unsigned char which, int bundle, const int* members, int n)
   return el_line(el);
 }
 
-std::string index_line(unsigned char op0, unsigned char op1, int index) {
+std::string indexLine(unsigned char op0, unsigned char op1, int index) {
   Element el;
   el_begin(el, op0, op1);
   el_int(el, static_cast<std::int16_t>(index));
@@ -73,8 +73,8 @@ std::string line_text(Pt at, const char* text) {
   return el_line(el);
 }
 
-std::string line_fill(Box box) { return area_line(kOpFillArea, -1, box); }
-std::string line_invert(Box box) { return area_line(kOpInvert0, kOpInvert1, box); }
+std::string line_fill(Box box) { return areaLine(kOpFillArea, -1, box); }
+std::string line_invert(Box box) { return areaLine(kOpInvert0, kOpInvert1, box); }
 
 std::string line_set_window(Box box) {
   // The clip rule widens only to the right, so the bottom edge is given as it is.
@@ -87,27 +87,27 @@ std::string line_set_window(Box box) {
 
 std::string line_line_rep(int bundle, int type, int width, int colr) {
   const int members[] = {type, width, colr};
-  return rep_line(kRepLine, bundle, members, 3);
+  return repLine(kRepLine, bundle, members, 3);
 }
 
 std::string line_fill_rep(int bundle, int style, int style_ind, int colr) {
   const int members[] = {style, style_ind, colr};
-  return rep_line(kRepFill, bundle, members, 3);
+  return repLine(kRepFill, bundle, members, 3);
 }
 
 std::string line_text_rep(int bundle, int font, int align_hor, int align_vert) {
   // font, precision, expansion, spacing, colour, height, path, alignments
   const int members[] = {font, 0, 0, 0, kInk, kTextHeight, kTextPath, align_hor, align_vert};
-  return rep_line(kRepText, bundle, members, 9);
+  return repLine(kRepText, bundle, members, 9);
 }
 
-std::string line_line_index(int index) { return index_line(kOpLineInd0, kOpLineInd1, index); }
-std::string line_fill_index(int index) { return index_line(kOpFillInd0, kOpFillInd1, index); }
-std::string line_text_index(int index) { return index_line(kOpTextInd0, kOpTextInd1, index); }
+std::string line_line_index(int index) { return indexLine(kOpLineInd0, kOpLineInd1, index); }
+std::string line_fill_index(int index) { return indexLine(kOpFillInd0, kOpFillInd1, index); }
+std::string line_text_index(int index) { return indexLine(kOpTextInd0, kOpTextInd1, index); }
 
 std::string line_lamp(int lamp, int mode) {
   const std::int16_t sub = mode == 0 ? kEscLampOff : mode == 1 ? kEscLampOn : kEscLampFlash;
-  return escape_line(sub, lamp);
+  return escapeLine(sub, lamp);
 }
 
 std::string line_tc_pos(Pt at) {

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace demo {
+#include "cgiin/cgi_types.h"   // CGI_LCD_WIDTH, CGI_LCD_HEIGHT
 
-inline constexpr int kLcdWidth = 320;    // h runs 0..320, left to right
-inline constexpr int kLcdHeight = 240;   // v runs 0..240, bottom to top
+namespace demo {
 
 struct Pt {
   int h;   // 0..320

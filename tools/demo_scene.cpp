@@ -15,7 +15,7 @@ namespace demo {
 
 namespace {
 
-constexpr Box kWholeLcd{0, 0, kLcdWidth, kLcdHeight};
+constexpr Box kWholeLcd{0, 0, CGI_LCD_WIDTH, CGI_LCD_HEIGHT};
 
 constexpr Pt kTitleAt{160, 216};
 constexpr int kDividerV = 210;
@@ -114,26 +114,26 @@ void emit(Scene& sc, Lines& out, const std::string& line) {
   out.push_back(line);
 }
 
-void select_fill(Scene& sc, Lines& out, int index) {
+void selectFill(Scene& sc, Lines& out, int index) {
   if (sc.fill_index == index) return;
   sc.fill_index = index;
   emit(sc, out, line_fill_index(index));
 }
 
-void select_line(Scene& sc, Lines& out, int index) {
+void selectLine(Scene& sc, Lines& out, int index) {
   if (sc.line_index == index) return;
   sc.line_index = index;
   emit(sc, out, line_line_index(index));
 }
 
-void select_text(Scene& sc, Lines& out, int index) {
+void selectText(Scene& sc, Lines& out, int index) {
   if (sc.text_index == index) return;
   sc.text_index = index;
   emit(sc, out, line_text_index(index));
 }
 
 void text(Scene& sc, Lines& out, int bundle, Pt at, const char* s) {
-  select_text(sc, out, bundle);
+  selectText(sc, out, bundle);
   emit(sc, out, line_text(at, s));
 }
 
@@ -168,38 +168,38 @@ void reinvert(Scene& sc, Lines& out, Box area) {
 }
 
 void paper(Scene& sc, Lines& out, Box area) {
-  select_fill(sc, out, kFillPaper);
+  selectFill(sc, out, kFillPaper);
   emit(sc, out, line_fill(area));
 }
 
 bool lit(const Scene& sc, int lamp) { return sc.lamp_mode[lamp - kFirstLamp] != 0; }
 
-std::uint32_t next_noise(Scene& sc) {
+std::uint32_t nextNoise(Scene& sc) {
   sc.noise = sc.noise * 1664525u + 1013904223u;
   return sc.noise >> 8;
 }
 
-int db_to_h(int db) { return kBarH0 + (db - kScaleFloorDb) * kBarLength / -kScaleFloorDb; }
+int dbToH(int db) { return kBarH0 + (db - kScaleFloorDb) * kBarLength / -kScaleFloorDb; }
 
 // ==== Static parts =========================================================
 
-void draw_frame_and_title(Scene& sc, Lines& out) {
-  select_line(sc, out, kLineFrame);
+void drawFrameAndTitle(Scene& sc, Lines& out) {
+  selectLine(sc, out, kLineFrame);
   outline(sc, out, Box{2, 2, 318, 238});
-  select_line(sc, out, kLineThin);
+  selectLine(sc, out, kLineThin);
   text(sc, out, kTextTitle, kTitleAt, "TELLURIX  DEMO  HOST");
   const Pt divider[] = {{2, kDividerV}, {318, kDividerV}};
   emit(sc, out, line_polyline(divider, 2));
 }
 
-void draw_boxes(Scene& sc, Lines& out) {
+void drawBoxes(Scene& sc, Lines& out) {
   outline(sc, out, kTimeBox);
   outline(sc, out, kStatusBox);
   text(sc, out, kTextLabel, kTimeLabelAt, "TAPE TIME");
   text(sc, out, kTextLabel, kStatusLabelAt, "TRANSPORT");
 }
 
-void draw_meter_frames(Scene& sc, Lines& out) {
+void drawMeterFrames(Scene& sc, Lines& out) {
   for (int m = 0; m < kMeterCount; ++m) {
     const Box b = kBarArea[m];
     outline(sc, out, Box{b.h0 - 1, b.v0 - 1, b.h1 + 1, b.v1 + 1});
@@ -209,15 +209,15 @@ void draw_meter_frames(Scene& sc, Lines& out) {
   Pt path[3 * (sizeof kScale / sizeof kScale[0])];
   int p = 0;
   for (const ScaleMark& mark : kScale) {
-    const int h = db_to_h(mark.db);
+    const int h = dbToH(mark.db);
     path[p++] = Pt{h, kRulerBaseV};
     path[p++] = Pt{h, kRulerTickV};
     path[p++] = Pt{h, kRulerBaseV};
   }
   trace(sc, out, path, p);
-  select_text(sc, out, kTextScale);
+  selectText(sc, out, kTextScale);
   for (const ScaleMark& mark : kScale) {
-    emit(sc, out, line_text(Pt{db_to_h(mark.db), kRulerLabelV}, mark.text));
+    emit(sc, out, line_text(Pt{dbToH(mark.db), kRulerLabelV}, mark.text));
   }
 }
 
@@ -229,14 +229,14 @@ int envelope(int k) {
   return static_cast<int>(40.0 * phrase * beat);
 }
 
-void draw_waveform(Scene& sc, Lines& out) {
+void drawWaveform(Scene& sc, Lines& out) {
   outline(sc, out, kWaveFrame);
   emit(sc, out, line_set_window(kWaveClip));
   Pt pts[kWavePoints];
   for (int k = 0; k < kWavePoints; ++k) {
     const int a = envelope(k);
     pts[k] = Pt{kWaveH0 + k * kWaveStep, kWaveCentreV + (k % 2 == 0 ? a : -a)};
-    pts[k].v = std::clamp(pts[k].v, 0, kLcdHeight);
+    pts[k].v = std::clamp(pts[k].v, 0, CGI_LCD_HEIGHT);
   }
   trace(sc, out, pts, kWavePoints);
   // Back to the whole LCD for everything after the trace.
@@ -245,7 +245,7 @@ void draw_waveform(Scene& sc, Lines& out) {
 
 // ==== Dynamic parts ========================================================
 
-void draw_counter(Scene& sc, Lines& out) {
+void drawCounter(Scene& sc, Lines& out) {
   char s[16];
   std::snprintf(s, sizeof s, "%02d:%02d:%02d", sc.position / 3600 % 100,
                 sc.position / 60 % 60, sc.position % 60);
@@ -254,7 +254,7 @@ void draw_counter(Scene& sc, Lines& out) {
   reinvert(sc, out, kCounterArea);
 }
 
-void draw_tc(Scene& sc, Lines& out) {
+void drawTc(Scene& sc, Lines& out) {
   // Time code runs an hour ahead of the tape counter; frames stay 00 at
   // one update a second.
   const int tc = sc.position + 3600;
@@ -265,7 +265,7 @@ void draw_tc(Scene& sc, Lines& out) {
   reinvert(sc, out, kTcArea);
 }
 
-std::string transport_state(const Scene& sc) {
+std::string transportState(const Scene& sc) {
   if (lit(sc, kLampStop)) return "STOP";
   if (lit(sc, kLampPlay)) return lit(sc, kLampRec) ? "RECORD" : "PLAY";
   if (lit(sc, kLampFf)) return "FAST FWD";
@@ -281,14 +281,14 @@ void solid(Scene& sc, Lines& out, int h0, const int* lo, const int* hi, int n) {
   int p = 0;
   // Strokes a unit apart would leave hairline gaps where the scale rounds
   // down; the wider pen closes them.
-  select_line(sc, out, kLineFrame);
+  selectLine(sc, out, kLineFrame);
   for (int i = 0; i < n && i < kMaxColumns; ++i) {
     const bool up = i % 2 == 0;
     pts[p++] = Pt{h0 + i, up ? lo[i] : hi[i]};
     pts[p++] = Pt{h0 + i, up ? hi[i] : lo[i]};
   }
   trace(sc, out, pts, p);
-  select_line(sc, out, kLineThin);
+  selectLine(sc, out, kLineThin);
 }
 
 // A triangle pointing right (or left) with its flat side at h0.
@@ -303,7 +303,7 @@ void triangle(Scene& sc, Lines& out, int h0, int width, bool right) {
   solid(sc, out, right ? h0 : h0 - width + 1, lo, hi, width);
 }
 
-void draw_icon(Scene& sc, Lines& out, const std::string& state) {
+void drawIcon(Scene& sc, Lines& out, const std::string& state) {
   const int c = kIconCentre.h;
   if (state == "PLAY") {
     triangle(sc, out, c - kIconSize, 2 * kIconSize, true);
@@ -323,39 +323,39 @@ void draw_icon(Scene& sc, Lines& out, const std::string& state) {
     }
     solid(sc, out, c - kIconSize, lo, hi, 2 * kIconSize + 1);
   } else {   // STOP: a square
-    select_fill(sc, out, kFillInk);
+    selectFill(sc, out, kFillInk);
     const int half = kIconSize - 1;
     emit(sc, out, line_fill(Box{c - half, kIconCentre.v - half, c + half, kIconCentre.v + half}));
   }
 }
 
-void draw_status(Scene& sc, Lines& out) {
-  sc.status = transport_state(sc);
+void drawStatus(Scene& sc, Lines& out) {
+  sc.status = transportState(sc);
   paper(sc, out, kStatusArea);
-  draw_icon(sc, out, sc.status);
+  drawIcon(sc, out, sc.status);
   text(sc, out, kTextStatus, kStatusAt, sc.status.c_str());
   reinvert(sc, out, kStatusArea);
 }
 
-void draw_event(Scene& sc, Lines& out) {
+void drawEvent(Scene& sc, Lines& out) {
   paper(sc, out, kEventArea);
   const std::string s = sc.last_event.empty() ? "waiting for the operator" : sc.last_event;
   text(sc, out, kTextEvent, kEventAt, s.c_str());
   reinvert(sc, out, kEventArea);
 }
 
-Box peak_box(int m, int peak) {
+Box peakBox(int m, int peak) {
   const Box b = kBarArea[m];
   return Box{b.h0 + peak - kPeakWidth, b.v0, b.h0 + peak, b.v1};
 }
 
-bool peak_shown(int peak) { return peak >= kPeakWidth; }
+bool peakShown(int peak) { return peak >= kPeakWidth; }
 
 // Moves bar m from its drawn length to level, with a peak marker (an
 // inverted strip) that holds and falls. Bar, marker and touch cells are all
 // inversions of one another, so inverting just the difference keeps them
 // right whatever overlaps.
-void move_meter(Scene& sc, Lines& out, int m, int level) {
+void moveMeter(Scene& sc, Lines& out, int m, int level) {
   constexpr int kHoldTicks = 6;
   constexpr int kFallPerStep = 10;
   const Box bar = kBarArea[m];
@@ -374,8 +374,8 @@ void move_meter(Scene& sc, Lines& out, int m, int level) {
                                   bar.h0 + std::max(old, level), bar.v1}));
   }
   if (peak != sc.peak[m]) {
-    if (peak_shown(sc.peak[m])) emit(sc, out, line_invert(peak_box(m, sc.peak[m])));
-    if (peak_shown(peak)) emit(sc, out, line_invert(peak_box(m, peak)));
+    if (peakShown(sc.peak[m])) emit(sc, out, line_invert(peakBox(m, sc.peak[m])));
+    if (peakShown(peak)) emit(sc, out, line_invert(peakBox(m, peak)));
   }
   sc.meter[m] = level;
   sc.peak[m] = peak;
@@ -383,51 +383,51 @@ void move_meter(Scene& sc, Lines& out, int m, int level) {
 
 // Programme levels while the tape plays, chatter while it winds, silence
 // while it stands.
-int meter_level(Scene& sc, int m) {
+int meterLevel(Scene& sc, int m) {
   const std::string& st = sc.status;
   if (st == "PLAY" || st == "RECORD") {
     const double t = sc.tick / static_cast<double>(kTicksPerSecond);
     const double music = 0.62 + 0.22 * std::sin(t * 0.9 + m) + 0.12 * std::sin(t * 3.1 + 2 * m);
-    const double jitter = (next_noise(sc) % 100) / 100.0 * 0.14;
+    const double jitter = (nextNoise(sc) % 100) / 100.0 * 0.14;
     return std::clamp(static_cast<int>((music + jitter - 0.07) * kBarLength), 0, kBarLength);
   }
-  if (st == "FAST FWD" || st == "REWIND") return static_cast<int>(next_noise(sc) % (kBarLength / 4));
+  if (st == "FAST FWD" || st == "REWIND") return static_cast<int>(nextNoise(sc) % (kBarLength / 4));
   return 0;
 }
 
-Box playhead_box(int h) { return Box{h, kWaveClip.v0, h + kPlayheadWidth, kWaveClip.v1}; }
+Box playheadBox(int h) { return Box{h, kWaveClip.v0, h + kPlayheadWidth, kWaveClip.v1}; }
 
-void draw_playhead(Scene& sc, Lines& out) {
+void drawPlayhead(Scene& sc, Lines& out) {
   const int h = kWaveClip.h0 + sc.position % kPlayheadSpan;
   if (h == sc.playhead) return;
-  if (sc.playhead >= 0) emit(sc, out, line_invert(playhead_box(sc.playhead)));
-  emit(sc, out, line_invert(playhead_box(h)));
+  if (sc.playhead >= 0) emit(sc, out, line_invert(playheadBox(sc.playhead)));
+  emit(sc, out, line_invert(playheadBox(h)));
   sc.playhead = h;
 }
 
 // ==== Lamps ================================================================
 
-void set_lamp(Scene& sc, Lines& out, int lamp, int mode) {
+void setLamp(Scene& sc, Lines& out, int lamp, int mode) {
   sc.lamp_mode[lamp - kFirstLamp] = static_cast<std::uint8_t>(mode);
   emit(sc, out, line_lamp(lamp, mode));
 }
 
 // One step of the chaser round the right-hand strip, past the lamps the
 // operator has taken over.
-void chase_step(Scene& sc, Lines& out) {
+void chaseStep(Scene& sc, Lines& out) {
   for (int tries = 0; tries < kChaserLength; ++tries) {
     const int old = kChaser[sc.chase];
     sc.chase = (sc.chase + 1) % kChaserLength;
     const int next = kChaser[sc.chase];
-    if (!sc.operator_lamp[old - kFirstLamp]) set_lamp(sc, out, old, 0);
+    if (!sc.operator_lamp[old - kFirstLamp]) setLamp(sc, out, old, 0);
     if (!sc.operator_lamp[next - kFirstLamp]) {
-      set_lamp(sc, out, next, 1);
+      setLamp(sc, out, next, 1);
       return;
     }
   }
 }
 
-void second_step(Scene& sc, Lines& out) {
+void secondStep(Scene& sc, Lines& out) {
   const std::string& st = sc.status;
   constexpr int kWindSpeed = 10;
   const int before = sc.position;
@@ -435,14 +435,14 @@ void second_step(Scene& sc, Lines& out) {
   if (st == "FAST FWD") sc.position += kWindSpeed;
   if (st == "REWIND") sc.position = std::max(0, sc.position - kWindSpeed);
   if (sc.position != before) {
-    draw_counter(sc, out);
-    draw_tc(sc, out);
-    draw_playhead(sc, out);
+    drawCounter(sc, out);
+    drawTc(sc, out);
+    drawPlayhead(sc, out);
   }
-  chase_step(sc, out);
+  chaseStep(sc, out);
   const int second = sc.tick / kTicksPerSecond;
   if (second % kPreviewPeriod == 0 && !sc.operator_lamp[kLampPreview - kFirstLamp]) {
-    set_lamp(sc, out, kLampPreview, second / kPreviewPeriod % 2 == 1 ? 2 : 0);
+    setLamp(sc, out, kLampPreview, second / kPreviewPeriod % 2 == 1 ? 2 : 0);
   }
 }
 
@@ -451,12 +451,12 @@ void second_step(Scene& sc, Lines& out) {
 // ==== Entry points =========================================================
 
 Box touch_cell(int switch_num) {
-  const int cell_w = kLcdWidth / kGridCols;
-  const int cell_h = kLcdHeight / kGridRows;
+  const int cell_w = CGI_LCD_WIDTH / kGridCols;
+  const int cell_h = CGI_LCD_HEIGHT / kGridRows;
   const int row = (switch_num - 1) / kGridCols;
   const int col = (switch_num - 1) % kGridCols;
-  return Box{col * cell_w, kLcdHeight - (row + 1) * cell_h, (col + 1) * cell_w,
-             kLcdHeight - row * cell_h};
+  return Box{col * cell_w, CGI_LCD_HEIGHT - (row + 1) * cell_h, (col + 1) * cell_w,
+             CGI_LCD_HEIGHT - row * cell_h};
 }
 
 void scene_init(Scene& sc) {
@@ -464,7 +464,7 @@ void scene_init(Scene& sc) {
   for (const LampStart& l : kLampStart) sc.lamp_mode[l.lamp - kFirstLamp] = static_cast<std::uint8_t>(l.mode);
   sc.lamp_mode[kChaser[0] - kFirstLamp] = 1;
   sc.playhead = -1;
-  sc.status = transport_state(sc);
+  sc.status = transportState(sc);
   sc.noise = 12345u;
 }
 
@@ -480,34 +480,34 @@ void scene_picture(Scene& sc, Lines& out, bool with_lamps) {
   }
   // Whatever bundles the last picture left selected, choose them afresh.
   sc.line_index = sc.fill_index = -1;
-  select_line(sc, out, kLineThin);
-  select_fill(sc, out, kFillInk);
+  selectLine(sc, out, kLineThin);
+  selectFill(sc, out, kFillInk);
 
-  draw_frame_and_title(sc, out);
-  draw_boxes(sc, out);
-  draw_meter_frames(sc, out);
-  draw_waveform(sc, out);
+  drawFrameAndTitle(sc, out);
+  drawBoxes(sc, out);
+  drawMeterFrames(sc, out);
+  drawWaveform(sc, out);
   emit(sc, out, line_tc_pos(kTcAt));
   text(sc, out, kTextScale, kFooterAt, "touch the LCD to invert a cell - a key lights its lamp");
 
-  draw_counter(sc, out);
-  draw_status(sc, out);
-  draw_tc(sc, out);
-  draw_event(sc, out);
+  drawCounter(sc, out);
+  drawStatus(sc, out);
+  drawTc(sc, out);
+  drawEvent(sc, out);
   for (int m = 0; m < kMeterCount; ++m) {
     const Box bar = kBarArea[m];
     if (sc.meter[m] > 0) {
       const Box filled{bar.h0, bar.v0, bar.h0 + sc.meter[m], bar.v1};
-      select_fill(sc, out, kFillInk);
+      selectFill(sc, out, kFillInk);
       emit(sc, out, line_fill(filled));
       reinvert(sc, out, filled);
     }
-    if (peak_shown(sc.peak[m])) emit(sc, out, line_invert(peak_box(m, sc.peak[m])));
+    if (peakShown(sc.peak[m])) emit(sc, out, line_invert(peakBox(m, sc.peak[m])));
   }
   if (sc.playhead >= 0) {
-    emit(sc, out, line_invert(playhead_box(sc.playhead)));
+    emit(sc, out, line_invert(playheadBox(sc.playhead)));
   } else {
-    draw_playhead(sc, out);
+    drawPlayhead(sc, out);
   }
   sc.whole_picture = false;
   for (int s = 1; s <= kGridCells; ++s) {
@@ -521,27 +521,27 @@ void scene_picture(Scene& sc, Lines& out, bool with_lamps) {
 void scene_tick(Scene& sc, Lines& out) {
   ++sc.tick;
   if (sc.tick % 2 == 0) {
-    for (int m = 0; m < kMeterCount; ++m) move_meter(sc, out, m, meter_level(sc, m));
+    for (int m = 0; m < kMeterCount; ++m) moveMeter(sc, out, m, meterLevel(sc, m));
   }
-  if (sc.tick % kTicksPerSecond == 0) second_step(sc, out);
+  if (sc.tick % kTicksPerSecond == 0) secondStep(sc, out);
   if (sc.ring_bytes > kRefreshBytes) scene_picture(sc, out, false);
 }
 
 void scene_event(Scene& sc, const Event& ev, Lines& out) {
-  if (ev.kind == EventKind::kNone || ev.kind == EventKind::kSwitchReleased) return;
+  if (ev.kind == EventKind::None || ev.kind == EventKind::SwitchReleased) return;
   sc.last_event = describe_event(ev);
-  if (ev.kind == EventKind::kSwitchPressed) {
+  if (ev.kind == EventKind::SwitchPressed) {
     const int lamp = ev.value - 1;
     if (ev.value >= 1 && ev.value <= kGridCells) {
       sc.inverted[ev.value - 1] = !sc.inverted[ev.value - 1];
       emit(sc, out, line_invert(touch_cell(ev.value)));
     } else if (lamp >= kFirstLamp && lamp < kFirstLamp + kLampCount) {
       sc.operator_lamp[lamp - kFirstLamp] = true;
-      set_lamp(sc, out, lamp, lit(sc, lamp) ? 0 : 1);
-      if (transport_state(sc) != sc.status) draw_status(sc, out);
+      setLamp(sc, out, lamp, lit(sc, lamp) ? 0 : 1);
+      if (transportState(sc) != sc.status) drawStatus(sc, out);
     }
   }
-  draw_event(sc, out);
+  drawEvent(sc, out);
 }
 
 }  // namespace demo

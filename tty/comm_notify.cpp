@@ -20,17 +20,17 @@ constexpr int kMaxErrorWordsPerRead = 16;
 constexpr DWORD kReceiveSliceMs = 5;
 
 // True while the loop that began at `start` may keep the queue waiting.
-BOOL WithinSlice(DWORD start) { return GetTickCount() - start < kReceiveSliceMs; }
+BOOL withinSlice(DWORD start) { return GetTickCount() - start < kReceiveSliceMs; }
 
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
-void ShowCommError(HWND hWnd, int nError) {
+void showCommError(HWND hWnd, int nError) {
   char szError[TTY_ERROR_TEXT_SIZE] = "";
   const int nLen =
       wsprintf(szError, kErrorFormat, static_cast<int>(static_cast<std::int16_t>(nError)));
   WriteTTYBlock(hWnd, reinterpret_cast<const unsigned char*>(szError), nLen);
 }
 
-BOOL OtherMessageWaits() {
+BOOL otherMessageWaits() {
   MSG msg{};
   return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
 }
@@ -49,7 +49,7 @@ int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
     for (int i = 0; i < kMaxErrorWordsPerRead && (nError = GetCommError(np->idComDev, nullptr)) != 0;
          ++i) {
       if (np->fDisplayErrors) {
-        ShowCommError(hWnd, nError);
+        showCommError(hWnd, nError);
       }
       if ((static_cast<UINT>(nError) & kCommErrorVanished) != 0) {
         ResetLineCollector();   // the half line died with the device
@@ -90,15 +90,15 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
       comStat = COMSTAT{};
       const int nError = GetCommError(np->idComDev, &comStat);
       if (nError && np->fDisplayErrors) {
-        ShowCommError(hWnd, nError);
+        showCommError(hWnd, nError);
       }
       if ((static_cast<UINT>(nError) & kCommErrorVanished) != 0) {
         ResetLineCollector();
       }
       // Keep reading while the queue is otherwise idle, or for a short
       // while as long as a whole block is already waiting.
-    } while (!OtherMessageWaits() ||
-             (comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD) && WithinSlice(start)));
+    } while (!otherMessageWaits() ||
+             (comStat.cbInQue >= static_cast<UINT>(TTY_RX_THRESHOLD) && withinSlice(start)));
     return TRUE;
   }
 
@@ -110,7 +110,7 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     if (nLength) {
       WriteTTYBlock(hWnd, szBlock, nLength);
     }
-  } while (!OtherMessageWaits() || (nLength > 0 && WithinSlice(start)));
+  } while (!otherMessageWaits() || (nLength > 0 && withinSlice(start)));
   UpdateWindow(hWnd);
   return TRUE;
 }

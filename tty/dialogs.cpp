@@ -42,13 +42,13 @@ constexpr ModeRow kModes[] = {
     {WF_WLO, IDS_MODE_WLO},
 };
 
-const char* DlgProp() { return MAKEINTATOM(TTY_DLG_PROP_ATOM); }
+const char* dlgProp() { return MAKEINTATOM(TTY_DLG_PROP_ATOM); }
 
-NPTTYINFO DlgTTYInfo(HWND hDlg) { return reinterpret_cast<NPTTYINFO>(GetProp(hDlg, DlgProp())); }
+NPTTYINFO dlgTTYInfo(HWND hDlg) { return reinterpret_cast<NPTTYINFO>(GetProp(hDlg, dlgProp())); }
 
 // The control's own text is the format: the values are put into it.
 template <typename... Args>
-void FormatDlgItem(HWND hDlg, int id, Args... args) {
+void formatDlgItem(HWND hDlg, int id, Args... args) {
   char format[TTY_DLG_TEXT_SIZE] = "";
   char text[TTY_DLG_TEXT_SIZE] = "";
   GetDlgItemText(hDlg, id, format, sizeof format);
@@ -56,13 +56,13 @@ void FormatDlgItem(HWND hDlg, int id, Args... args) {
   SetDlgItemText(hDlg, id, text);
 }
 
-BOOL AboutDlgInit(HWND hDlg) {
+BOOL aboutDlgInit(HWND hDlg) {
   ShowWindow(GetDlgItem(hDlg, kAboutIcon), SW_HIDE);
 
   const WORD version = LOWORD(GetVersion());
-  FormatDlgItem(hDlg, kAboutWindows, static_cast<int>(LOBYTE(version)),
+  formatDlgItem(hDlg, kAboutWindows, static_cast<int>(LOBYTE(version)),
                 HIBYTE(version) == kMinorTen ? 1 : 0);
-  FormatDlgItem(hDlg, kAboutVersion, kVersionMajor, kVersionMinor, kVersionBuild);
+  formatDlgItem(hDlg, kAboutVersion, kVersionMajor, kVersionMinor, kVersionBuild);
 
   char text[TTY_DLG_TEXT_SIZE] = "";
   LoadString(ghInst, IDS_NOTICE, text, sizeof text);
@@ -79,12 +79,12 @@ BOOL AboutDlgInit(HWND hDlg) {
   LoadString(ghInst, mode, text, sizeof text);
   SetDlgItemText(hDlg, kAboutMode, text);
 
-  FormatDlgItem(hDlg, kAboutMemory, static_cast<unsigned long>(GetFreeSpace(0) >> 10));
-  FormatDlgItem(hDlg, kAboutResources, static_cast<int>(GetFreeSystemResources(0)));
+  formatDlgItem(hDlg, kAboutMemory, static_cast<unsigned long>(GetFreeSpace(0) >> 10));
+  formatDlgItem(hDlg, kAboutResources, static_cast<int>(GetFreeSystemResources(0)));
   return TRUE;
 }
 
-void AboutDlgPaint(HWND hDlg) {
+void aboutDlgPaint(HWND hDlg) {
   PAINTSTRUCT ps;
   const HDC hDC = BeginPaint(hDlg, &ps);
   const HDC hMemDC = hDC ? CreateCompatibleDC(hDC) : 0;
@@ -114,7 +114,7 @@ void GoModalDialogBoxParam(HINSTANCE hInstance, const char* lpszTemplate, HWND h
 BOOL SettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
     case WM_INITDIALOG:
-      SetProp(hDlg, DlgProp(), static_cast<std::uintptr_t>(lParam));
+      SetProp(hDlg, dlgProp(), static_cast<std::uintptr_t>(lParam));
       return SettingsDlgInit(hDlg);
     case WM_COMMAND:
       if (wParam == IDOK) {
@@ -128,7 +128,7 @@ BOOL SettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       }
       return FALSE;
     case WM_DESTROY:
-      RemoveProp(hDlg, DlgProp());
+      RemoveProp(hDlg, dlgProp());
       return FALSE;
     default:
       return FALSE;
@@ -136,7 +136,7 @@ BOOL SettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL SettingsDlgInit(HWND hDlg) {
-  const NPTTYINFO np = DlgTTYInfo(hDlg);
+  const NPTTYINFO np = dlgTTYInfo(hDlg);
   if (!np) return FALSE;
 
   // A byte holds the chosen port, so the list never goes past 255.
@@ -157,7 +157,7 @@ BOOL SettingsDlgInit(HWND hDlg) {
 }
 
 BOOL SettingsDlgTerm(HWND hDlg) {
-  const NPTTYINFO np = DlgTTYInfo(hDlg);
+  const NPTTYINFO np = dlgTTYInfo(hDlg);
   if (!np) return FALSE;
   const LRESULT sel = SendDlgItemMessage(hDlg, kPortCombo, CB_GETCURSEL, 0, 0);
   np->bPort = static_cast<BYTE>(sel + 1);   // nothing selected (CB_ERR) stores port 0
@@ -173,9 +173,9 @@ BOOL SettingsDlgTerm(HWND hDlg) {
 BOOL AboutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM /*lParam*/) {
   switch (uMsg) {
     case WM_INITDIALOG:
-      return AboutDlgInit(hDlg);
+      return aboutDlgInit(hDlg);
     case WM_PAINT:
-      AboutDlgPaint(hDlg);
+      aboutDlgPaint(hDlg);
       return FALSE;
     case WM_COMMAND:
       if (wParam == IDOK) {

@@ -42,7 +42,8 @@ struct tagTTYINFO {
 using TTYINFO = tagTTYINFO;
 using NPTTYINFO = TTYINFO*;
 
-// The window's record from window word 0; null while it has none.
+// The record of window hWnd (from window word 0), or null when it has none:
+// before WM_CREATE made it, after it was freed, or for any other window.
 inline NPTTYINFO GetTTYInfo(HWND hWnd) {
   return reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
 }
@@ -136,3 +137,19 @@ BOOL WriteCommByte(HWND hWnd, BYTE bByte);
 // Writes the NUL-terminated line to the main window's port when it is open;
 // otherwise drops it. FALSE when myWindow has no TTYINFO record.
 BOOL sendModem(const unsigned char* lpszLine);
+
+// ---------------------------------------------------------------------------
+// Private: visible for tests and benchmarks only.
+//
+// The line collector's partial line (write_tty_block.cpp): at most
+// TTY_LINE_SIZE characters and a NUL, kept from block to block. Tests empty
+// it between cases; nothing else outside the collector touches it.
+extern unsigned char buildBuf[TTY_LINE_SIZE + 1];
+
+// The receive path's observer. When set, WriteTTYBlock calls it with every
+// block it is handed, exactly as handed (lpBlock may be null), first before
+// collecting it (fPainted FALSE) and again once it has returned from the
+// paint (fPainted TRUE). The program never sets it; the observer must not
+// call back into the receive path.
+using TTYBLOCKOBSERVER = void (*)(const unsigned char* lpBlock, int nLength, BOOL fPainted);
+extern TTYBLOCKOBSERVER lpfnTTYBlockObserver;

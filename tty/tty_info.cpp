@@ -14,7 +14,7 @@ namespace {
 constexpr BYTE kBlank = 0x20;
 constexpr std::int16_t kTTYFontHeight = 12;
 
-void SetCreationValues(NPTTYINFO np) {
+void setCreationValues(NPTTYINFO np) {
   np->idComDev = 0;
   np->fConnected = FALSE;
   np->wCursorState = 0;
@@ -48,7 +48,7 @@ LRESULT CreateTTYInfo(HWND hWnd) {
   if (!np) {
     return -1;   // window creation fails
   }
-  SetCreationValues(np);
+  setCreationValues(np);
   SetWindowWord(hWnd, GWW_NPTTYINFO, reinterpret_cast<std::uintptr_t>(np));
 
   ResetTTYScreen(hWnd, np);

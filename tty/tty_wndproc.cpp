@@ -14,75 +14,75 @@ constexpr char kCloseQuestion[] = "OK to close window?";
 
 using MessageHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
-LRESULT OnCreate(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+LRESULT onCreate(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
   const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
   initWinbuttonData();
   createWinButtons(hWnd, cs ? cs->hInstance : 0);
   return CreateTTYInfo(hWnd);
 }
 
-LRESULT OnDestroy(HWND hWnd, UINT, WPARAM, LPARAM) {
+LRESULT onDestroy(HWND hWnd, UINT, WPARAM, LPARAM) {
   DestroyTTYInfo(hWnd);
   PostQuitMessage(0);
   return 0;
 }
 
-LRESULT OnSize(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+LRESULT onSize(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
   SizeTTY(hWnd, HIWORD(static_cast<std::uintptr_t>(lParam)),
           LOWORD(static_cast<std::uintptr_t>(lParam)));
   return 0;
 }
 
-LRESULT OnSetFocus(HWND hWnd, UINT, WPARAM, LPARAM) {
+LRESULT onSetFocus(HWND hWnd, UINT, WPARAM, LPARAM) {
   SetTTYFocus(hWnd);
   return 0;
 }
 
-LRESULT OnPaint(HWND hWnd, UINT, WPARAM, LPARAM) {
+LRESULT onPaint(HWND hWnd, UINT, WPARAM, LPARAM) {
   PaintTTY(hWnd);
   return 0;
 }
 
-LRESULT OnClose(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT onClose(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (MessageBox(hWnd, kCloseQuestion, gszAppName, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
     return DefWindowProc(hWnd, uMsg, wParam, lParam);   // destroys the window
   }
   return 0;
 }
 
-LRESULT OnDrawItem(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+LRESULT onDrawItem(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
   return drawWinButton(hWnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
 }
 
-LRESULT OnCommNotify(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+LRESULT onCommNotify(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
   ProcessCOMMNotification(hWnd, wParam, lParam);
   return 0;
 }
 
-LRESULT OnNcPaint(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT onNcPaint(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   // The frame was repainted: the next paint rebuilds the picture.
   rewindInputFile();
   return DefWindowProc(hWnd, uMsg, wParam, lParam);
 }
 
-LRESULT OnKeyDown(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+LRESULT onKeyDown(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
   myWindow = hWnd;
   processKeyDown(hWnd, wParam);
   return 0;   // never passed on, mapped or not
 }
 
-LRESULT OnChar(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+LRESULT onChar(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
   myWindow = hWnd;
   ProcessTTYCharacter(hWnd, LOBYTE(wParam));
   return 0;
 }
 
-LRESULT OnTimer(HWND hWnd, UINT, WPARAM, LPARAM) {
+LRESULT onTimer(HWND hWnd, UINT, WPARAM, LPARAM) {
   flashLamps(hWnd);
   return 0;
 }
 
-LRESULT OnLButtonDown(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT onLButtonDown(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   myWindow = hWnd;
   const auto x = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
   const auto y = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
@@ -112,7 +112,7 @@ constexpr CommandRow kCommands[] = {
     {IDM_ABOUT,          AboutCommand},
 };
 
-LRESULT OnCommand(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+LRESULT onCommand(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
   for (const CommandRow& row : kCommands) {
     if (row.command == wParam) {
       row.handler(hWnd);
@@ -133,20 +133,20 @@ struct MessageRow {
 
 constexpr MessageRow kRoutes[] = {
     // message          handler          result
-    {WM_CREATE,         OnCreate},       // CreateTTYInfo's: 1, or -1 to fail creation
-    {WM_DESTROY,        OnDestroy},      // 0
-    {WM_SIZE,           OnSize},         // 0
-    {WM_SETFOCUS,       OnSetFocus},     // 0
-    {WM_PAINT,          OnPaint},        // 0
-    {WM_CLOSE,          OnClose},        // DefWindowProc's on OK, else 0
-    {WM_DRAWITEM,       OnDrawItem},     // the owner-draw handler's
-    {WM_COMMNOTIFY,     OnCommNotify},   // 0
-    {WM_NCPAINT,        OnNcPaint},      // DefWindowProc's
-    {WM_KEYDOWN,        OnKeyDown},      // 0
-    {WM_CHAR,           OnChar},         // 0
-    {WM_COMMAND,        OnCommand},      // 0
-    {WM_TIMER,          OnTimer},        // 0
-    {WM_LBUTTONDOWN,    OnLButtonDown},  // DefWindowProc's when not a touch, else 0
+    {WM_CREATE,         onCreate},       // CreateTTYInfo's: 1, or -1 to fail creation
+    {WM_DESTROY,        onDestroy},      // 0
+    {WM_SIZE,           onSize},         // 0
+    {WM_SETFOCUS,       onSetFocus},     // 0
+    {WM_PAINT,          onPaint},        // 0
+    {WM_CLOSE,          onClose},        // DefWindowProc's on OK, else 0
+    {WM_DRAWITEM,       onDrawItem},     // the owner-draw handler's
+    {WM_COMMNOTIFY,     onCommNotify},   // 0
+    {WM_NCPAINT,        onNcPaint},      // DefWindowProc's
+    {WM_KEYDOWN,        onKeyDown},      // 0
+    {WM_CHAR,           onChar},         // 0
+    {WM_COMMAND,        onCommand},      // 0
+    {WM_TIMER,          onTimer},        // 0
+    {WM_LBUTTONDOWN,    onLButtonDown},  // DefWindowProc's when not a touch, else 0
 };
 
 }  // namespace

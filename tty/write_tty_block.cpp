@@ -13,43 +13,52 @@
 // The line being collected; kept from block to block, since the host's
 // lines arrive spread over reads. At most TTY_LINE_SIZE characters and a NUL.
 unsigned char buildBuf[TTY_LINE_SIZE + 1];
+TTYBLOCKOBSERVER lpfnTTYBlockObserver = nullptr;
 
 namespace {
 
-constexpr unsigned char NUL = 0x00;
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
+constexpr unsigned char kNul = 0x00;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCr = 0x0D;
 
 int lineLength() {
   int j = 0;
-  while (j < TTY_LINE_SIZE && buildBuf[j] != NUL) ++j;
+  while (j < TTY_LINE_SIZE && buildBuf[j] != kNul) ++j;
   return j;
 }
 
-}  // namespace
-
-void ResetLineCollector() { buildBuf[0] = NUL; }
-
-BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
-  if (GetTTYInfo(hWnd) == nullptr) return FALSE;
+BOOL collectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
+  if (!GetTTYInfo(hWnd)) return FALSE;
   if (lpBlock == nullptr) nLength = 0;
 
   int j = lineLength();
   for (int i = 0; i < nLength; ++i) {
     const unsigned char ch = lpBlock[i];
-    if (ch == NUL) continue;   // the driver's padding: neither data nor a line end
-    if (ch == LF || ch == CR) {
+    if (ch == kNul) continue;   // the driver's padding: neither data nor a line end
+    if (ch == kLf || ch == kCr) {
       if (j == 0) continue;    // CR LF, or an empty line: nothing to decode
       if (unpack_string(buildBuf) == 0) inputFileAppend(buildBuf);
-      buildBuf[0] = NUL;       // a malformed line is dropped like a decoded one
+      buildBuf[0] = kNul;       // a malformed line is dropped like a decoded one
       j = 0;
       continue;
     }
     if (j < TTY_LINE_SIZE) buildBuf[j++] = ch;   // past the limit the rest of the line is lost
-    buildBuf[j] = NUL;
+    buildBuf[j] = kNul;
   }
 
   InvalidateRect(hWnd, &lcdBoarderRect, FALSE);
   UpdateWindow(hWnd);
   return TRUE;
+}
+
+}  // namespace
+
+void ResetLineCollector() { buildBuf[0] = kNul; }
+
+BOOL WriteTTYBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
+  const TTYBLOCKOBSERVER observer = lpfnTTYBlockObserver;
+  if (observer != nullptr) observer(lpBlock, nLength, FALSE);
+  const BOOL fDone = collectBlock(hWnd, lpBlock, nLength);
+  if (observer != nullptr) observer(lpBlock, nLength, TRUE);
+  return fDone;
 }

@@ -97,7 +97,7 @@ LRESULT drawWinButton(HWND /*hWnd*/, const DRAWITEMSTRUCT* lpDrawItem) {
     case ODA_DRAWENTIRE:
     case ODA_FOCUS: {
       // The item state is not consulted: a focus change redraws it whole.
-      const int i = panel_entry_of(lpDrawItem->hwndItem);
+      const int i = panelEntryOf(lpDrawItem->hwndItem);
       if (i < 0) return 1;
       const mybuttonData& e = dataButtons[i];
       if (e.bd_type == PANEL_TYPE_LARGE) drawLargeKey(e, lpDrawItem->hDC, lpDrawItem->rcItem);

@@ -1,7 +1,7 @@
 // Window coordinates the renderer hands to the platform, and the one safe
 // way to make them from extended-precision results.
 //
-// Every mapped coordinate lies in kMinCoord..kMaxCoord. The range is far
+// Every mapped coordinate lies in WINDRAW_MIN_COORD..WINDRAW_MAX_COORD. The range is far
 // wider than any window, so clamping never moves a point that can be seen,
 // and half the 16-bit range, so the width or height of a rectangle built
 // from two mapped points still fits in 16 bits.
@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-inline constexpr int kMinCoord = -16384;
-inline constexpr int kMaxCoord = 16383;
+inline constexpr int WINDRAW_MIN_COORD = -16384;
+inline constexpr int WINDRAW_MAX_COORD = 16383;
 
 // trunc(value) limited to lo..hi; NaN gives lo. Converting a long double
 // that is out of the target's range is undefined, so the test comes first.
@@ -21,11 +21,11 @@ inline int trunc_clamped(long double value, int lo, int hi) {
 }
 
 inline std::int16_t to_coord(long double value) {
-  return static_cast<std::int16_t>(trunc_clamped(value, kMinCoord, kMaxCoord));
+  return static_cast<std::int16_t>(trunc_clamped(value, WINDRAW_MIN_COORD, WINDRAW_MAX_COORD));
 }
 
 inline std::int16_t clamp_coord(long value) {
-  if (value < kMinCoord) return static_cast<std::int16_t>(kMinCoord);
-  if (value > kMaxCoord) return static_cast<std::int16_t>(kMaxCoord);
+  if (value < WINDRAW_MIN_COORD) return static_cast<std::int16_t>(WINDRAW_MIN_COORD);
+  if (value > WINDRAW_MAX_COORD) return static_cast<std::int16_t>(WINDRAW_MAX_COORD);
   return static_cast<std::int16_t>(value);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kPointsPerInch = 72;
-// A point size beyond this already asks for more than kMaxFontHeight pixels
+// A point size beyond this already asks for more than WINDRAW_MAX_FONT_HEIGHT pixels
 // at any sensible resolution; the limit keeps MulDiv's product small.
 constexpr int kMaxPointSize = 32767 / 2;
 
@@ -40,8 +40,8 @@ const FontRow& text_font_row(std::int16_t font_font) {
 std::int16_t scaled_font_height(std::int16_t base_size, long double scale, HDC hdc) {
   int size = trunc_clamped(base_size * scale, -kMaxPointSize, kMaxPointSize);
   int height = -MulDiv(size, GetDeviceCaps(hdc, LOGPIXELSY), kPointsPerInch) / 2;
-  if (height < -kMaxFontHeight) height = -kMaxFontHeight;
-  if (height > kMaxFontHeight) height = kMaxFontHeight;
+  if (height < -WINDRAW_MAX_FONT_HEIGHT) height = -WINDRAW_MAX_FONT_HEIGHT;
+  if (height > WINDRAW_MAX_FONT_HEIGHT) height = WINDRAW_MAX_FONT_HEIGHT;
   return static_cast<std::int16_t>(height);
 }
 

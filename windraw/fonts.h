@@ -22,7 +22,7 @@ struct FontRow {
 // Largest character height asked for, in pixels: some 15 times what the
 // biggest font needs on a 4K screen, and small enough that a 128-character
 // text at any scale stays cheap to measure and draw.
-inline constexpr int kMaxFontHeight = 1024;
+inline constexpr int WINDRAW_MAX_FONT_HEIGHT = 1024;
 
 // The panel legends: the larger in a serif face, the smaller in a
 // typewriter face, both sized by the smaller scale factor.
@@ -34,7 +34,7 @@ extern const FontRow smallButtonsFontRow;
 const FontRow& text_font_row(std::int16_t font_font);
 
 // -MulDiv(trunc(base_size * scale), LOGPIXELSY of hdc, 72) / 2, limited to
-// -kMaxFontHeight..kMaxFontHeight (0 asks for the default size).
+// -WINDRAW_MAX_FONT_HEIGHT..WINDRAW_MAX_FONT_HEIGHT (0 asks for the default size).
 std::int16_t scaled_font_height(std::int16_t base_size, long double scale, HDC hdc);
 
 // Fills lf for row at scale: the height above, width 0, upright, default

@@ -106,7 +106,7 @@ int createWinButtons(HWND hWnd, HINSTANCE hInstance) {
   return 0;
 }
 
-int panel_entry_of(HWND hWnd) {
+int panelEntryOf(HWND hWnd) {
   if (hWnd == 0) return -1;
   for (int i = 0; i < PANEL_TABLE_SIZE && dataButtons[i].bd_switch_num != 0; ++i) {
     if (dataButtons[i].bd_hWnd == hWnd) return i;

@@ -43,4 +43,4 @@ extern std::uint8_t lamps_map[PANEL_TABLE_SIZE];   // LAMP_... last set by the h
 
 // The entry whose window is hWnd, walking the table; -1 when none (hWnd 0
 // never matches).
-int panel_entry_of(HWND hWnd);
+int panelEntryOf(HWND hWnd);

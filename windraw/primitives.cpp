@@ -18,15 +18,15 @@ RECT oldLcdClipRect = {0, 0, 0, 0};
 namespace {
 
 constexpr std::int16_t kInkColour = 1;   // colour index of ink; all others are background
-constexpr std::uint16_t kClipMaxH = 320;   // the clip window's right edge at most...
-constexpr std::uint16_t kClipMaxV = 239;   // ...and its top edge at most the top LCD row
+constexpr std::uint16_t kClipMaxH = CGI_LCD_WIDTH;        // the clip window's right edge at most...
+constexpr std::uint16_t kClipMaxV = CGI_LCD_HEIGHT - 1;   // ...and its top edge at most the top LCD row
 // Widest pen made, in pixels: wider than any screen, so a pen that covers
 // the window still does, while the platform never strokes an absurd shape.
 constexpr int kMaxPenWidth = 4096;
 
 // Indices come from the dispatcher, which keeps them in 0..19; a bad one
 // falls back to bundle 0 rather than reading outside a table.
-int bundle_row(std::int16_t index) { return index >= 0 && index < CGI_BUNDLES ? index : 0; }
+int bundleRow(std::int16_t index) { return index >= 0 && index < CGI_BUNDLES ? index : 0; }
 
 // ---------------------------------------------------------------- colours
 // Ink is black on the normal white LCD, white in reverse video.
@@ -40,12 +40,12 @@ constexpr ColourRule kColours[2][2] = {
     /* ink        */ {{RGB(0, 0, 0), BLACK_BRUSH}, {RGB(255, 255, 255), WHITE_BRUSH}},
 };
 
-const ColourRule& colour_for(std::int16_t colr_ind) {
+const ColourRule& colourFor(std::int16_t colr_ind) {
   return kColours[colr_ind == kInkColour ? 1 : 0][display_mode != 0 ? 1 : 0];
 }
 
-HBRUSH brush_for(std::int16_t colr_ind) {
-  return GetStockObject(colour_for(colr_ind).stock_brush);
+HBRUSH brushFor(std::int16_t colr_ind) {
+  return GetStockObject(colourFor(colr_ind).stock_brush);
 }
 
 POINT map(CGI_Point p) {
@@ -54,13 +54,13 @@ POINT map(CGI_Point p) {
   return w;
 }
 
-bool is_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // The window rectangle of an area element, right and bottom edges out: a
 // rectangle given by one point covers one LCD unit each way, so the bottom
 // row and the right column go one unit further (in 16-bit unsigned terms,
 // v 0 becomes 65535, the row below the LCD).
-RECT area_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
+RECT areaRect(CGI_Point bl_pt, CGI_Point tr_pt) {
   bl_pt.v = static_cast<std::uint16_t>(bl_pt.v - 1);
   tr_pt.h = static_cast<std::uint16_t>(tr_pt.h + 1);
   const POINT bl = map(bl_pt);
@@ -73,10 +73,10 @@ RECT area_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
 // ------------------------------------------------------------------- line
 int draw_line(CGI_Point start, CGI_Point end) {
   if (myDC == 0) return 0;
-  const Gline_bundle& bundle = linebun[bundle_row(line_index)];
+  const Gline_bundle& bundle = linebun[bundleRow(line_index)];
   int width = trunc_clamped(bundle.width * HScaleing, 0, kMaxPenWidth);
   if (width < 1) width = 1;
-  HPEN pen = CreatePen(PS_SOLID, width, colour_for(bundle.colr_ind).colour);
+  HPEN pen = CreatePen(PS_SOLID, width, colourFor(bundle.colr_ind).colour);
   if (pen == 0) return 0;
   HGDIOBJ kept = SelectObject(myDC, pen);
   if (kept != 0) {
@@ -95,16 +95,16 @@ int draw_line(CGI_Point start, CGI_Point end) {
 // too small for the LCD give one) covers nothing.
 int fill_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
   if (myDC == 0) return 0;
-  const RECT r = area_rect(bl_pt, tr_pt);
-  if (is_empty(r)) return 0;
-  FillRect(myDC, &r, brush_for(fillbun[bundle_row(fill_index)].colr_ind));
+  const RECT r = areaRect(bl_pt, tr_pt);
+  if (isEmpty(r)) return 0;
+  FillRect(myDC, &r, brushFor(fillbun[bundleRow(fill_index)].colr_ind));
   return 0;
 }
 
 int invert_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
   if (myDC == 0) return 0;
-  const RECT r = area_rect(bl_pt, tr_pt);
-  if (is_empty(r)) return 0;
+  const RECT r = areaRect(bl_pt, tr_pt);
+  if (isEmpty(r)) return 0;
   InvertRect(myDC, &r);
   return 0;
 }
@@ -115,7 +115,7 @@ int invert_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
 // and the clear leaves a black frame on the outermost pixels.
 int clear_screen(std::int16_t state) {
   if (myDC == 0) return 0;
-  HGDIOBJ kept = SelectObject(myDC, brush_for(state));
+  HGDIOBJ kept = SelectObject(myDC, brushFor(state));
   if (kept == 0) return 0;
   Rectangle(myDC, lcdBoarderRect.left, lcdBoarderRect.top, lcdBoarderRect.right,
             lcdBoarderRect.bottom);
@@ -150,7 +150,7 @@ int set_window(CGI_Point bl_pt, CGI_Point tr_pt) {
   const POINT bl = map(bl_pt);
   const POINT tr = map(CGI_Point{static_cast<std::uint16_t>(tr_pt.h + 1), tr_pt.v});
   RECT clip = {bl.x, tr.y, tr.x, bl.y};
-  if (is_empty(clip)) clip = RECT{0, 0, 0, 0};
+  if (isEmpty(clip)) clip = RECT{0, 0, 0, 0};
   HRGN region = CreateRectRgnIndirect(&clip);
   if (region == 0) return 0;
   SelectClipRgn(myDC, region);

@@ -24,13 +24,11 @@ long double FontScaleing = 0.0L;
 
 namespace {
 
-constexpr int kLcdWidth = 320;      // LCD units, left to right
-constexpr int kLcdHeight = 240;     // LCD units, bottom to top
 constexpr int kLcdMargin = 5;       // pixels between lcdBoarderRect and lcdRect
 constexpr int kPanelWidthPart = 6;  // the panel strip on the right: a sixth of the width
 constexpr int kPanelDepthPart = 4;  // the strip at the bottom: a quarter of the height
 
-HFONT remake_font(HFONT old, const FontRow& row, long double scale, HDC hdc) {
+HFONT remakeFont(HFONT old, const FontRow& row, long double scale, HDC hdc) {
   if (old != 0) DeleteObject(old);
   LOGFONT lf;
   describe_font(row, scale, hdc, &lf);
@@ -65,13 +63,13 @@ int setScaleing() {
   // copes with that, so it is kept as it is.
   const std::int16_t lcd_width = static_cast<std::int16_t>(lcdRect.right - lcdRect.left);
   const std::int16_t lcd_height = static_cast<std::int16_t>(lcdRect.bottom - lcdRect.top);
-  HScaleing = static_cast<long double>(lcd_width) / kLcdWidth;
-  VScaleing = static_cast<long double>(lcd_height) / kLcdHeight;
+  HScaleing = static_cast<long double>(lcd_width) / CGI_LCD_WIDTH;
+  VScaleing = static_cast<long double>(lcd_height) / CGI_LCD_HEIGHT;
   FontScaleing = VScaleing < HScaleing ? VScaleing : HScaleing;
 
   HDC hdc = GetDC(myWindow);
-  myBigButtonsHfont = remake_font(myBigButtonsHfont, bigButtonsFontRow, FontScaleing, hdc);
-  mySmallButtonsHfont = remake_font(mySmallButtonsHfont, smallButtonsFontRow, FontScaleing, hdc);
+  myBigButtonsHfont = remakeFont(myBigButtonsHfont, bigButtonsFontRow, FontScaleing, hdc);
+  mySmallButtonsHfont = remakeFont(mySmallButtonsHfont, smallButtonsFontRow, FontScaleing, hdc);
   if (hdc != 0) ReleaseDC(myWindow, hdc);
   return 0;
 }
@@ -84,7 +82,7 @@ int setScaleing() {
 int translatePoint(const CGI_Point* lcd_point, POINT* winPoint) {
   if (lcd_point == nullptr || winPoint == nullptr) return 0;
   const long h = static_cast<std::int16_t>(lcd_point->h);
-  const long rows_down = kLcdHeight - static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
+  const long rows_down = CGI_LCD_HEIGHT - static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
   winPoint->x = to_coord(h * HScaleing + kLcdMargin);
   winPoint->y = to_coord(rows_down * VScaleing + kLcdMargin);
   return 0;

@@ -47,14 +47,14 @@ constexpr Alignment kHorizontal[] = {
 };
 
 template <std::size_t N>
-long offset_for(const Alignment (&table)[N], std::int16_t value, std::uint16_t extent) {
+long offsetFor(const Alignment (&table)[N], std::int16_t value, std::uint16_t extent) {
   for (const Alignment& row : table) {
     if (row.value == value) return row.sign * static_cast<long>(extent / row.divisor);
   }
   return 0;
 }
 
-bool aligns_horizontally(std::int16_t text_path) { return text_path == 0 || text_path == 1; }
+bool alignsHorizontally(std::int16_t text_path) { return text_path == 0 || text_path == 1; }
 
 }  // namespace
 
@@ -90,8 +90,8 @@ int draw_string(const unsigned char* string, std::int16_t /*path*/) {
     const std::uint16_t width = LOWORD(extent);
     const std::uint16_t height = HIWORD(extent);
     long x = at.x;
-    long y = at.y + offset_for(kVertical, bundle.align_vert, height);
-    if (aligns_horizontally(bundle.text_path)) x += offset_for(kHorizontal, bundle.align_hor, width);
+    long y = at.y + offsetFor(kVertical, bundle.align_vert, height);
+    if (alignsHorizontally(bundle.text_path)) x += offsetFor(kHorizontal, bundle.align_hor, width);
     MoveTo(myDC, clamp_coord(x), clamp_coord(y));
   }
   // With TA_UPDATECP the text starts at the current position, not at (0, 0).

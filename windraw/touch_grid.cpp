@@ -69,7 +69,7 @@ int ProcessMouseDown(HWND /*hWnd*/, WPARAM /*wParam*/, std::int16_t posx, std::i
 int processButtonCommand(HWND /*hWnd*/, LPARAM lParam) {
   // The notification code is not looked at: a click and a double click
   // alike give one press and release.
-  const int i = panel_entry_of(static_cast<HWND>(LOWORD(static_cast<std::uintptr_t>(lParam))));
+  const int i = panelEntryOf(static_cast<HWND>(LOWORD(static_cast<std::uintptr_t>(lParam))));
   if (i >= 0) pressAndRelease(dataButtons[i].bd_switch_num);
   return 0;
 }

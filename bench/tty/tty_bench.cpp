@@ -14,9 +14,10 @@
 //                    link's return to the port being back and to the next
 //                    element painted, in frames
 //
-// Link wrappers (-Wl,--wrap) time the line collector's return (its paint is
-// done by then) and the serial port's report that its device is back, and
-// count appended and replayed records.
+// The receive path's observer times the line collector's return (its paint
+// is done by then); the display list's record counts say what was appended
+// and replayed. A link wrapper (-Wl,--wrap) times the serial port's report
+// that its device is back.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -38,7 +39,7 @@
 #include "platform/link_status.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
-#include "tests/tty/pty_host.h"
+#include "tools/pty_pair.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
@@ -54,38 +55,29 @@ constexpr HINSTANCE kInstance = 1;
 // number of line ends it held.
 std::mutex g_mutex;
 std::vector<std::pair<Clock::time_point, int>> g_blocks;
-std::atomic<long> g_appended{0};
-std::atomic<long> g_replayed{0};
-Clock::time_point g_backAt;   // the last "device is back" report
+Clock::time_point g_backAt;   // the last "device is back" report (main thread)
+
+void BlockPainted(const unsigned char* block, int n, BOOL painted) {
+  if (!painted) return;
+  int ends = 0;
+  for (int i = 0; block != nullptr && i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_blocks.emplace_back(Clock::now(), ends);
+}
 
 }  // namespace
 
-extern "C" BOOL __real__Z13WriteTTYBlocktPKhi(HWND, const unsigned char*, int);
-extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* block, int n) {
-  const BOOL r = __real__Z13WriteTTYBlocktPKhi(hWnd, block, n);
-  int ends = 0;
-  for (int i = 0; i < n; ++i) ends += block[i] == '\r' ? 1 : 0;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_blocks.emplace_back(Clock::now(), ends);
-  return r;
-}
 extern "C" void __real__Z16link_status_backi(int);
 extern "C" void __wrap__Z16link_status_backi(int number) {
   g_backAt = Clock::now();
   __real__Z16link_status_backi(number);
 }
-extern "C" int __real__Z15inputFileAppendPKh(const unsigned char*);
-extern "C" int __wrap__Z15inputFileAppendPKh(const unsigned char* record) {
-  ++g_appended;
-  return __real__Z15inputFileAppendPKh(record);
-}
-extern "C" std::int16_t __real__Z10cgi_decodePhPc(unsigned char*, char*);
-extern "C" std::int16_t __wrap__Z10cgi_decodePhPc(unsigned char* buf, char* name) {
-  ++g_replayed;
-  return __real__Z10cgi_decodePhPc(buf, name);
-}
 
 namespace {
+
+// Records appended and replayed since the last ResetCounters (main thread only).
+long Appended() { return static_cast<long>(inputAppendedRecords); }
+long Replayed() { return static_cast<long>(inputReplayedRecords); }
 
 // One polyline element line, 33 characters with the CR; coordinates vary
 // so every line draws somewhere new.
@@ -106,7 +98,7 @@ double CpuSeconds(int who) {
 
 // The program started headless on a fresh pseudo-terminal.
 struct Program {
-  tty_test::PtyHost host;
+  demo::PtyPair host;
   std::string windir;
   HWND hWnd = 0;
 
@@ -118,8 +110,8 @@ struct Program {
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
-    if (!host.Open()) return false;
-    std::string device = host.SlavePath();
+    if (!host.Open(demo::PtySlave::RawHeld)) return false;
+    std::string device = host.slave;
     if (throughLink) {
       link = windir + "/com2";
       std::filesystem::create_symlink(device, link);
@@ -128,11 +120,12 @@ struct Program {
     std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << device << "\r\n";
     resetInputFile();
     showButtons = 0;
+    lpfnTTYBlockObserver = BlockPainted;
     InitApplication(kInstance);
     hWnd = InitInstance(kInstance, SW_SHOWNORMAL);
     tlrx_test::ResizeClient(hWnd, width, height);
     tlrx_test::PumpMessages();
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(hWnd);
     return hWnd != 0 && np != nullptr && np->fConnected;
   }
   // Runs the program's queue until done() holds.
@@ -148,6 +141,7 @@ struct Program {
     if (hWnd && IsWindow(hWnd)) DestroyWindow(hWnd);
     tlrx_test::PumpMessages();
     tlrx_test::ResetPlatform();
+    lpfnTTYBlockObserver = nullptr;
     host.Close();
     std::error_code ec;
     std::filesystem::remove_all(windir, ec);
@@ -157,8 +151,8 @@ struct Program {
 void ResetCounters() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.clear();
-  g_appended = 0;
-  g_replayed = 0;
+  inputAppendedRecords = 0;
+  inputReplayedRecords = 0;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -238,14 +232,14 @@ void BM_Burst1MB(benchmark::State& state) {
       hostDone = true;
     });
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    prog.RunUntil([&] { return (hostDone && g_replayed >= lines) || Clock::now() > deadline; });
+    prog.RunUntil([&] { return (hostDone && Replayed() >= lines) || Clock::now() > deadline; });
     const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
     hostThread.join();
     state.SetIterationTime(secs);
     state.counters["bytes"] = static_cast<double>(burst.size());
     state.counters["lines_sent"] = static_cast<double>(lines);
-    state.counters["appended"] = static_cast<double>(g_appended.load());
-    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["appended"] = static_cast<double>(Appended());
+    state.counters["replayed"] = static_cast<double>(Replayed());
     state.counters["x_line_time"] =
         (static_cast<double>(burst.size()) / kLineRateBytesPerSec) / secs;   // >1: faster than the line
   }
@@ -295,7 +289,7 @@ void BM_LineRateCpu(benchmark::State& state) {
     const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
     state.counters["cpu_share_pct"] = share * 100.0;
     state.counters["lines_sent"] = static_cast<double>(lines);
-    state.counters["replayed"] = static_cast<double>(g_replayed.load());
+    state.counters["replayed"] = static_cast<double>(Replayed());
   }
 }
 BENCHMARK(BM_LineRateCpu)->Arg(640)->Arg(1280)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -336,13 +330,13 @@ void BM_Reattach(benchmark::State& state) {
         return;
       }
       if (round == 0) state.counters["waiting_cpu_pct"] = CpuShare(prog, 0, 5.0, nullptr) * 100.0;
-      if (!prog.host.Open()) {
+      if (!prog.host.Open(demo::PtySlave::RawHeld)) {
         state.SkipWithError("no pseudo-terminal");
         return;
       }
       ResetCounters();
       const auto t0 = Clock::now();
-      std::filesystem::create_symlink(prog.host.SlavePath(), prog.link);
+      std::filesystem::create_symlink(prog.host.slave, prog.link);
       if (!until(LinkState::kConnected)) {
         state.SkipWithError("the device was not taken back");
         return;
@@ -352,7 +346,7 @@ void BM_Reattach(benchmark::State& state) {
         std::lock_guard<std::mutex> lock(g_mutex);
         return !g_blocks.empty() || Clock::now() > deadline;
       });
-      // Both from the wrappers: the bench's own loop may wake late.
+      // Both from the hooks: the bench's own loop may wake late.
       std::lock_guard<std::mutex> lock(g_mutex);
       if (g_blocks.empty()) {
         state.SkipWithError("the element was not drawn");

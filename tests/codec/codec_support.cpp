@@ -19,24 +19,27 @@ Gfill_bundle g_fill0[CGI_BUNDLES];
 Gtext_bundle g_text0[CGI_BUNDLES];
 std::int16_t g_tone0[CGI_BUNDLES][CGI_TONE_VALUES];
 
-std::string pt(CGI_Point p) { return std::to_string(p.h) + "," + std::to_string(p.v); }
+std::string Pt(CGI_Point p) { return std::to_string(p.h) + "," + std::to_string(p.v); }
 
 template <typename Row>
-std::string fields(const Row& row) {
+std::string Fields(const Row& row) {
   // Bundle records are plain rows of int16 members.
   std::int16_t values[sizeof(Row) / sizeof(std::int16_t)];
   std::memcpy(values, &row, sizeof(Row));
   std::string out;
-  for (std::int16_t v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+  for (std::int16_t v : values) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(v);
+  }
   return out;
 }
 
 template <typename Row>
-void add_changed(Snapshot& s, const char* name, const Row (&now)[CGI_BUNDLES],
+void AddChanged(Snapshot& s, const char* name, const Row (&now)[CGI_BUNDLES],
                  const Row (&start)[CGI_BUNDLES]) {
   for (int b = 0; b < CGI_BUNDLES; ++b) {
     if (std::memcmp(&now[b], &start[b], sizeof(Row)) != 0) {
-      s[std::string(name) + "[" + std::to_string(b) + "]"] = fields(now[b]);
+      s[std::string(name) + "[" + std::to_string(b) + "]"] = Fields(now[b]);
     }
   }
 }
@@ -62,7 +65,8 @@ std::string hex(const unsigned char* data, std::size_t n) {
   char two[4];
   for (std::size_t i = 0; i < n; ++i) {
     std::snprintf(two, sizeof two, "%02X", data[i]);
-    out += (i ? " " : "") + std::string(two);
+    if (i) out += ' ';
+    out += two;
   }
   return out;
 }
@@ -85,13 +89,13 @@ void fresh_interpreter() {
   std::memcpy(g_fill0, fillbun, sizeof fillbun);
   std::memcpy(g_text0, textbun, sizeof textbun);
   std::memcpy(g_tone0, tonebun, sizeof tonebun);
-  recorder::reset();
+  codec_test::reset();
 }
 
 Snapshot snapshot() {
   Snapshot s;
-  s["pen_point"] = pt(pen_point);
-  s["tc_point"] = pt(tc_point);
+  s["pen_point"] = Pt(pen_point);
+  s["tc_point"] = Pt(tc_point);
   s["cgi_display_enable"] = std::to_string(cgi_display_enable);
   s["cgi_text_enable"] = std::to_string(cgi_text_enable);
   s["display_mode"] = std::to_string(display_mode);
@@ -101,18 +105,18 @@ Snapshot snapshot() {
   s["marker_index"] = std::to_string(marker_index);
   s["text_index"] = std::to_string(text_index);
   s["fill_index"] = std::to_string(fill_index);
-  const recorder::ClipWindow& w = recorder::clip_window();
-  s["clip_window"] = pt(w.bl) + " " + pt(w.tr);
-  add_changed(s, "linebun", linebun, g_line0);
-  add_changed(s, "markerbun", markerbun, g_marker0);
-  add_changed(s, "fillbun", fillbun, g_fill0);
-  add_changed(s, "textbun", textbun, g_text0);
+  const codec_test::ClipWindow& w = codec_test::clip_window();
+  s["clip_window"] = Pt(w.bl) + " " + Pt(w.tr);
+  AddChanged(s, "linebun", linebun, g_line0);
+  AddChanged(s, "markerbun", markerbun, g_marker0);
+  AddChanged(s, "fillbun", fillbun, g_fill0);
+  AddChanged(s, "textbun", textbun, g_text0);
   for (int b = 0; b < CGI_BUNDLES; ++b) {
     std::string changed;
     for (int i = 0; i < CGI_TONE_VALUES; ++i) {
       if (tonebun[b][i] != g_tone0[b][i]) {
-        changed += (changed.empty() ? "" : " ") + std::to_string(i) + "=" +
-                   std::to_string(tonebun[b][i]);
+        if (!changed.empty()) changed += ' ';
+        changed += std::to_string(i) + "=" + std::to_string(tonebun[b][i]);
       }
     }
     if (!changed.empty()) s["tonebun[" + std::to_string(b) + "]"] = changed;

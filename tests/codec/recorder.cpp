@@ -11,23 +11,23 @@
 
 namespace {
 
-constexpr recorder::ClipWindow kWholeLcd = {{0, 0}, {320, 240}};
+constexpr codec_test::ClipWindow kWholeLcd = {{0, 0}, {320, 240}};
 
 std::vector<std::string> g_calls;
-recorder::ClipWindow g_clip = kWholeLcd;
-recorder::ClipWindow g_saved_clip = kWholeLcd;
+codec_test::ClipWindow g_clip = kWholeLcd;
+codec_test::ClipWindow g_saved_clip = kWholeLcd;
 bool g_text_clip_reset = false;
 
-std::string pt(CGI_Point p) { return std::to_string(p.h) + "," + std::to_string(p.v); }
+std::string Pt(CGI_Point p) { return std::to_string(p.h) + "," + std::to_string(p.v); }
 
-int log(std::string call) {
+int Log(std::string call) {
   g_calls.push_back(std::move(call));
   return 0;
 }
 
 }  // namespace
 
-namespace recorder {
+namespace codec_test {
 
 std::vector<std::string>& calls() { return g_calls; }
 ClipWindow& clip_window() { return g_clip; }
@@ -40,38 +40,38 @@ void reset() {
   g_text_clip_reset = false;
 }
 
-}  // namespace recorder
+}  // namespace codec_test
 
 int draw_line(CGI_Point start, CGI_Point end) {
-  return log("draw_line(" + pt(start) + " " + pt(end) + ")");
+  return Log("draw_line(" + Pt(start) + " " + Pt(end) + ")");
 }
 int fill_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
-  return log("fill_rect(" + pt(bl_pt) + " " + pt(tr_pt) + ")");
+  return Log("fill_rect(" + Pt(bl_pt) + " " + Pt(tr_pt) + ")");
 }
 int invert_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
-  return log("invert_rect(" + pt(bl_pt) + " " + pt(tr_pt) + ")");
+  return Log("invert_rect(" + Pt(bl_pt) + " " + Pt(tr_pt) + ")");
 }
-int clear_screen(std::int16_t state) { return log("clear_screen(" + std::to_string(state) + ")"); }
+int clear_screen(std::int16_t state) { return Log("clear_screen(" + std::to_string(state) + ")"); }
 int init_window() {
   g_text_clip_reset = true;
-  return log("init_window()");
+  return Log("init_window()");
 }
 int set_window(CGI_Point bl_pt, CGI_Point tr_pt) {
   g_clip = {bl_pt, tr_pt};
-  return log("set_window(" + pt(bl_pt) + " " + pt(tr_pt) + ")");
+  return Log("set_window(" + Pt(bl_pt) + " " + Pt(tr_pt) + ")");
 }
 int save_window() {
   g_saved_clip = g_clip;
-  return log("save_window()");
+  return Log("save_window()");
 }
 int restore_window() {
   g_clip = g_saved_clip;
-  return log("restore_window()");
+  return Log("restore_window()");
 }
 int draw_string(const unsigned char* string, std::int16_t path) {
-  return log("draw_string(" + std::string(reinterpret_cast<const char*>(string)) + "," +
-             std::to_string(path) + ") at " + pt(pen_point) + " text " + std::to_string(text_index));
+  return Log("draw_string(" + std::string(reinterpret_cast<const char*>(string)) + "," +
+             std::to_string(path) + ") at " + Pt(pen_point) + " text " + std::to_string(text_index));
 }
 int set_lamp(std::int16_t lamp, std::int16_t state) {
-  return log("set_lamp(" + std::to_string(lamp) + "," + std::to_string(state) + ")");
+  return Log("set_lamp(" + std::to_string(lamp) + "," + std::to_string(state) + ")");
 }

@@ -8,7 +8,7 @@
 
 #include "cgiin/cgi_types.h"
 
-namespace recorder {
+namespace codec_test {
 
 struct ClipWindow {
   CGI_Point bl;
@@ -26,4 +26,4 @@ ClipWindow& clip_window();        // set by set_window, restore_window
 bool text_clip_reset();           // init_window called since the last reset()
 void reset();                     // empty log, clip window (0,0)-(320,240)
 
-}  // namespace recorder
+}  // namespace codec_test

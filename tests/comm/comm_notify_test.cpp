@@ -2,6 +2,8 @@
 // program reads, and none at all once notification is turned off.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/comm.h"
 #include "platform/comm_internal.h"
 #include "platform/messages.h"
@@ -35,10 +37,13 @@ TEST_F(CommTest, DataPostsOneReceiveNotificationUntilItIsRead) {
   PumpSome();
   EXPECT_TRUE(TakeNotices().empty());
 
-  // The program reads everything: watched again, quiet while nothing comes.
+  // The program reads everything: the descriptor rests for a display
+  // frame, so a host's trickle is read in frames, then it is watched again
+  // and quiet while nothing comes.
   char buf[2001];
   EXPECT_EQ(ReadComm(id, buf, 2000), 14);
-  EXPECT_TRUE(comm_read_watched(id));
+  EXPECT_FALSE(comm_read_watched(id));
+  ASSERT_TRUE(PumpUntil([&] { return comm_read_watched(id); }));
   PumpSome();
   EXPECT_TRUE(TakeNotices().empty());
 
@@ -64,6 +69,29 @@ TEST_F(CommTest, ReadThatLeavesDataWaitingIsFollowedByANewNotification) {
   EXPECT_EQ(LOWORD(m.lParam), CN_RECEIVE);
   PumpSome();
   EXPECT_TRUE(TakeNotices().empty());
+}
+
+// Data that comes while the descriptor rests after a read is announced
+// once when the rest is over, all of it, in order.
+TEST_F(CommTest, DataDuringTheRestAfterAReadIsAnnouncedOnceAfterIt) {
+  const int id = OpenAndSetUp();
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  HostWrite("ab");
+  MSG m{};
+  ASSERT_TRUE(WaitNotice(&m));
+  ASSERT_TRUE(PumpUntil([&] { return InQueue(id) >= 2; }));
+  char buf[16];
+  ASSERT_EQ(ReadComm(id, buf, sizeof buf), 2);
+  HostWrite("cd");
+  HostWrite("ef");
+  ASSERT_TRUE(WaitNotice(&m));
+  EXPECT_EQ(LOWORD(m.lParam), CN_RECEIVE);
+  ASSERT_TRUE(PumpUntil([&] { return InQueue(id) >= 4; }));
+  PumpSome();
+  EXPECT_TRUE(TakeNotices().empty());
+  ASSERT_EQ(ReadComm(id, buf, sizeof buf), 4);
+  EXPECT_EQ(std::string(buf, 4), "cdef");
 }
 
 TEST_F(CommTest, NullWindowEndsNotification) {

@@ -35,20 +35,6 @@ LRESULT TestProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool PtyPair::Open() {
-  master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-  const char* name = ptsname(master);
-  if (name == nullptr) return false;
-  slave = name;
-  return true;
-}
-
-void PtyPair::CloseMaster() {
-  if (master >= 0) close(master);
-  master = -1;
-}
-
 void CommTest::SetUp() {
   char tmpl[] = "/tmp/tlrx-comm-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -12,14 +12,9 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "tools/pty_pair.h"
 
-// One pseudo-terminal pair; the master is non-blocking.
-struct PtyPair {
-  int master = -1;
-  std::string slave;
-  bool Open();
-  void CloseMaster();
-};
+using demo::PtyPair;   // the slave is left to the port under test
 
 class CommTest : public ::testing::Test {
  protected:

@@ -17,7 +17,7 @@ using Records = std::vector<std::string>;
 const std::string A = "\x20\x40\x40\x4a\x4a";
 const std::string B = "\x21\x41";
 const std::string C = "\x22\x98HI\x9c";
-const std::string CLEAR = "04";
+const std::string kClear = "04";
 
 TEST_F(Ring, ReplaysOnlyWhatWasAddedSinceTheLastReplay) {
   Append(A);
@@ -37,15 +37,15 @@ TEST_F(Ring, EmptyRecordIsOneNulAndReplaysAsAnEmptyRecord) {
 }
 
 TEST_F(Ring, RewindReplaysFromTheLastClear) {
-  for (const auto& r : {A, CLEAR, B, C}) Append(r);
-  EXPECT_EQ(Replay(), (Records{A, CLEAR, B, C}));
+  for (const auto& r : {A, kClear, B, C}) Append(r);
+  EXPECT_EQ(Replay(), (Records{A, kClear, B, C}));
   EXPECT_EQ(rewindInputFile(), 0);
-  EXPECT_EQ(Replay(), (Records{CLEAR, B, C}));
+  EXPECT_EQ(Replay(), (Records{kClear, B, C}));
 }
 
 TEST_F(Ring, ClearMovesTheMarkWhenAppendedNotWhenReplayed) {
-  const std::string clear2 = CLEAR + "\x41";
-  for (const auto& r : {A, CLEAR, B}) Append(r);
+  const std::string clear2 = kClear + "\x41";
+  for (const auto& r : {A, kClear, B}) Append(r);
   Replay();
   Append(clear2);
   Append(C);
@@ -100,15 +100,15 @@ TEST_F(Ring, RecordWrapsAfterTheRingFillsNaturally) {
 }
 
 TEST_F(Ring, ResetLeavesOneClearAtPositionZero) {
-  for (const auto& r : {A, CLEAR, B}) Append(r);
+  for (const auto& r : {A, kClear, B}) Append(r);
   EXPECT_EQ(resetInputFile(), 0);
   EXPECT_EQ(fposwrite, 3u);
   EXPECT_EQ(fposread, 0u);
   EXPECT_EQ(fposrewind, 0u);
-  EXPECT_EQ(Replay(), (Records{CLEAR}));
+  EXPECT_EQ(Replay(), (Records{kClear}));
   Append(C);
   rewindInputFile();
-  EXPECT_EQ(Replay(), (Records{CLEAR, C}));
+  EXPECT_EQ(Replay(), (Records{kClear, C}));
 }
 
 TEST_F(Ring, UpToDateOnlyWhenNothingIsLeftToReplay) {
@@ -156,7 +156,7 @@ Records AppendUnpainted(const LapCase& c) {
 Records WholeRecordsLeft(const Records& all, std::size_t recordBytes) {
   const std::size_t total = all.size() * recordBytes;
   Records left;
-  if (total > kTestRingBytes) left.push_back(CLEAR);
+  if (total > kTestRingBytes) left.push_back(kClear);
   for (std::size_t i = 0; i < all.size(); ++i)
     if (total <= kTestRingBytes || i * recordBytes > total - kTestRingBytes) left.push_back(all[i]);
   return left;
@@ -195,7 +195,7 @@ TEST_F(Ring, OverwrittenMarkRewindsToWholeRecordsOnly) {
     Records all;
     for (std::size_t i = 0; i < c.count; ++i) {
       all.push_back(Numbered(i, c.recordBytes - 1));
-      if (i == 0) all.back().replace(0, 2, CLEAR);
+      if (i == 0) all.back().replace(0, 2, kClear);
       Append(all.back());
       if (i % 30 == 29) Replay();   // painted as it came in
     }
@@ -241,7 +241,7 @@ TEST_F(Ring, LappedRingWithoutAnyRecordEndShowsOnlyAClearedLcd) {
   std::memset(bigBuf, 'A', sizeof bigBuf);
   fposwrite = fposread = 1234;
   inputPendingBytes = INPUT_LAPPED;
-  EXPECT_EQ(Replay(), Records{CLEAR});
+  EXPECT_EQ(Replay(), Records{kClear});
   EXPECT_EQ(inputFileUpToDate(), 1);
 }
 

@@ -16,8 +16,6 @@
 #include "tty/tty.h"
 #include "windraw/screen.h"
 
-extern unsigned char buildBuf[TTY_LINE_SIZE + 1];
-
 namespace input_test {
 namespace {
 

@@ -156,4 +156,16 @@ TEST_F(DiagnoseTest, DeviceSharedWithAnotherProgramOpensWithAWarningNamingIt) {
   EXPECT_EQ(link_status_text().find("warning"), std::string::npos);
 }
 
+// The host of a pseudo-terminal (socat) holds its slave too, so that the
+// line does not hang up; it is the other end of the line, not a reader.
+TEST_F(DiagnoseTest, APseudoTerminalsOwnHostIsNotAnotherUser) {
+  std::string slave;
+  ASSERT_TRUE(holder_.StartPtyHost(&slave));
+  WritePorts({"COM2=" + slave});
+  tlrx_test::TakeDiagnostics();
+  ASSERT_GE(OpenAndSetUp(), 0);
+  EXPECT_TRUE(tlrx_test::TakeDiagnostics().empty());
+  EXPECT_EQ(link_status_text().find("warning"), std::string::npos) << link_status_text();
+}
+
 }  // namespace

@@ -74,7 +74,7 @@ class Reattach : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     link_ = windir_ + "/com2";
-    std::filesystem::create_symlink(host_.SlavePath(), link_);
+    std::filesystem::create_symlink(host_.slave, link_);
     MapPort(2, link_);
   }
 
@@ -97,8 +97,8 @@ class Reattach : public AppTest {
     Pull();
     ASSERT_TRUE(PumpUntil([&] { return Losses() == round; })) << CollectedText();
     ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kWaiting; }));
-    ASSERT_TRUE(host_.Open());
-    std::filesystem::create_symlink(host_.SlavePath(), link_);
+    ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+    std::filesystem::create_symlink(host_.slave, link_);
     ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kConnected; }))
         << link_status_text();
   }
@@ -156,8 +156,8 @@ TEST_F(Reattach, DisconnectStopsTheWatching) {
   SendMessage(hWnd_, WM_COMMAND, IDM_DISCONNECT, 0);
   EXPECT_FALSE(Connected());
   EXPECT_LT(OpenDescriptors(), watching);   // the path's watch is gone
-  ASSERT_TRUE(host_.Open());
-  std::filesystem::create_symlink(host_.SlavePath(), link_);
+  ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+  std::filesystem::create_symlink(host_.slave, link_);
   PumpFor(600);   // longer than the slowest check of the path
   EXPECT_FALSE(Connected());
   EXPECT_EQ(link_status_state(), LinkState::kNotConnected);
@@ -170,8 +170,8 @@ TEST_F(Reattach, WritesWhileTheDeviceIsGoneAreDroppedNotSentLater) {
   Pull();
   ASSERT_TRUE(PumpUntil([&] { return Losses() == 1; }));
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $41 \r")));
-  ASSERT_TRUE(host_.Open());
-  std::filesystem::create_symlink(host_.SlavePath(), link_);
+  ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+  std::filesystem::create_symlink(host_.slave, link_);
   ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kConnected; }));
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $42 \r")));
   const std::string got = ReadHost(17);

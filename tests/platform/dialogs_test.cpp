@@ -79,13 +79,13 @@ const RESOURCETABLES kTables = {
     kIcons, static_cast<int>(std::size(kIcons)),
 };
 
-unsigned rgbOf(COLORREF c) {
+unsigned RgbOf(COLORREF c) {
   return (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-unsigned paletteAt(const char* const* rows, int x, int y) {
+unsigned PaletteAt(const char* const* rows, int x, int y) {
   const char c = rows[y][x];
-  return rgbOf(kPalette[c <= '9' ? c - '0' : c - 'A' + 10]);
+  return RgbOf(kPalette[c <= '9' ? c - '0' : c - 'A' + 10]);
 }
 
 // ---------------------------------------------------------------------------
@@ -480,7 +480,7 @@ TEST_F(DialogsTest, ABitmapBlittedInWmPaintHasThePixelMapsColours) {
   OnNextDialog([&](HWND hDlg) {
     for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 0; x < kPictureWidth; ++x)
-        EXPECT_EQ(PixelAt(hDlg, kAt + x, kAt + y), paletteAt(kPictureRows, x, y)) << x << "," << y;
+        EXPECT_EQ(PixelAt(hDlg, kAt + x, kAt + y), PaletteAt(kPictureRows, x, y)) << x << "," << y;
     // Around the picture: the dialog's background, one colour.
     EXPECT_EQ(PixelAt(hDlg, kAt - 1, kAt), PixelAt(hDlg, kAt + kPictureWidth, kAt + kPictureHeight));
     EXPECT_NE(PixelAt(hDlg, kAt - 1, kAt), 0xFFFFFFFFu);
@@ -511,7 +511,7 @@ TEST_F(DialogsTest, AnIconIsItsBitmapSampledAndBecomesTheClassWindowsIcon) {
   // 8 x 4 down to 4 x 4: every second column, every row.
   for (int y = 0; y < kIconSide; ++y)
     for (int x = 0; x < kIconSide; ++x)
-      EXPECT_EQ(IconPixel(icon, x, y), paletteAt(kPictureRows, x * 2, y)) << x << "," << y;
+      EXPECT_EQ(IconPixel(icon, x, y), PaletteAt(kPictureRows, x * 2, y)) << x << "," << y;
 
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
@@ -520,7 +520,7 @@ TEST_F(DialogsTest, AnIconIsItsBitmapSampledAndBecomesTheClassWindowsIcon) {
   ASSERT_NE(RegisterClass(&wc), 0);
   HWND h = CreateWindow("IconWindow", "Icon", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 1, nullptr);
   ASSERT_EQ(WindowIconSize(h), kIconSide);
-  EXPECT_EQ(WindowIconPixel(h, 3, 1), paletteAt(kPictureRows, 6, 1));
+  EXPECT_EQ(WindowIconPixel(h, 3, 1), PaletteAt(kPictureRows, 6, 1));
   EXPECT_EQ(WindowIconSize(MakeWindow()), 0);   // the test class has none
 }
 

@@ -26,21 +26,21 @@ namespace {
 constexpr int kNoSetting = 3, kNoFirstLine = 4, kNoAnswer = 5, kNoPicture = 6;
 constexpr int kWaitMs = 10000;
 
-std::string read_file(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream f(path);
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
 }
 
-std::string ini_value(const std::string& text, const std::string& key) {
+std::string IniValue(const std::string& text, const std::string& key) {
   const std::size_t at = text.find("\n" + key + "=");
   if (at == std::string::npos) return std::string();
   const std::size_t start = at + key.size() + 2;
   return text.substr(start, text.find('\n', start) - start);
 }
 
-int open_port(const std::string& path) {
+int OpenPort(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
   if (fd < 0) return -1;
   tcflush(fd, TCIFLUSH);
@@ -48,7 +48,7 @@ int open_port(const std::string& path) {
 }
 
 // The next line up to its CR, "" after kWaitMs without one.
-std::string read_line(int fd) {
+std::string ReadLine(int fd) {
   std::string line;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (std::chrono::steady_clock::now() < until) {
@@ -68,15 +68,15 @@ std::string read_line(int fd) {
   return std::string();
 }
 
-bool wait_for_line(int fd, const std::string& wanted) {
+bool WaitForLine(int fd, const std::string& wanted) {
   for (;;) {
-    const std::string line = read_line(fd);
+    const std::string line = ReadLine(fd);
     if (line.empty()) return false;
     if (line == wanted) return true;
   }
 }
 
-void send(int fd, const char* line) {
+void Send(int fd, const char* line) {
   const ssize_t n = write(fd, line, std::strlen(line));
   (void)n;
 }
@@ -89,33 +89,33 @@ int main() {
   if (mode == "exit7") return 7;
   const char* windir = std::getenv("TLRX_WINDIR");
   if (windir == nullptr) return kNoSetting;
-  const std::string win_ini = "\n" + read_file(std::string(windir) + "/WIN.INI");
-  const std::string tlrx_ini = "\n" + read_file(std::string(windir) + "/TLRX.INI");
-  const std::string port = ini_value(win_ini, "COM2");
+  const std::string win_ini = "\n" + ReadFile(std::string(windir) + "/WIN.INI");
+  const std::string tlrx_ini = "\n" + ReadFile(std::string(windir) + "/TLRX.INI");
+  const std::string port = IniValue(win_ini, "COM2");
   if (win_ini.find("\n[ports]\n") == std::string::npos || port.empty() ||
       tlrx_ini.find("\n[Brenmark Tellurix]\n") == std::string::npos ||
-      ini_value(tlrx_ini, "Port") != "2" || ini_value(tlrx_ini, "ShowButtons") != "1") {
+      IniValue(tlrx_ini, "Port") != "2" || IniValue(tlrx_ini, "ShowButtons") != "1") {
     return kNoSetting;
   }
   std::printf("fake windir %s\n", windir);
   std::fflush(stdout);
-  int fd = open_port(port);
+  int fd = OpenPort(port);
   if (fd < 0) return kNoSetting;
 
   if (mode == "linger") {
     for (;;) pause();
   }
-  if (read_line(fd) != "$30 $34 \r") return kNoFirstLine;
+  if (ReadLine(fd) != "$30 $34 \r") return kNoFirstLine;
   if (mode == "reopen") {
     close(fd);
     usleep(500 * 1000);
-    fd = open_port(port);
-    if (fd < 0 || !wait_for_line(fd, "$30 $34 \r")) return kNoPicture;
+    fd = OpenPort(port);
+    if (fd < 0 || !WaitForLine(fd, "$30 $34 \r")) return kNoPicture;
     return 0;
   }
-  send(fd, "$37 $20 $41 $61 $5d $42 \r");   // switch 61 pressed
-  send(fd, "$37 $20 $42 $61 $5d $42 \r");   // switch 61 released
-  send(fd, "$37 $20 $45 $62 $41 $42 \r");   // key 65
-  if (!wait_for_line(fd, "$37 $20 $41 $61 $5c \r")) return kNoAnswer;   // lamp 60 on
+  Send(fd, "$37 $20 $41 $61 $5d $42 \r");   // switch 61 pressed
+  Send(fd, "$37 $20 $42 $61 $5d $42 \r");   // switch 61 released
+  Send(fd, "$37 $20 $45 $62 $41 $42 \r");   // key 65
+  if (!WaitForLine(fd, "$37 $20 $41 $61 $5c \r")) return kNoAnswer;   // lamp 60 on
   return 0;
 }

@@ -3,14 +3,14 @@
 
 namespace {
 
-int nibble(char c) {
+int Nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;   // the host writes lower-case digits only
 }
 
 // Reads one integer at pos; -1 when the element ends first.
-bool read_integer(const std::vector<std::uint8_t>& b, std::size_t& pos, int& value) {
+bool ReadInteger(const std::vector<std::uint8_t>& b, std::size_t& pos, int& value) {
   if (pos >= b.size()) return false;
   std::uint8_t c = b[pos++];
   if ((c & 0xC0) != 0x40) return false;   // every parameter byte is 0x40..0x7F
@@ -50,7 +50,7 @@ const Row kRows[] = {
     {0x3A, 0x37, Layout::kPoints, 1},      // invert area
 };
 
-void read_string(CheckedElement& e, std::size_t& pos) {
+void ReadString(CheckedElement& e, std::size_t& pos) {
   const auto& b = e.bytes;
   if (pos >= b.size() || b[pos] != 0x98) {
     e.problem = "no string start";
@@ -69,10 +69,10 @@ void read_string(CheckedElement& e, std::size_t& pos) {
   if (e.text.size() > 128) e.problem = "string longer than 128 characters";
 }
 
-void read_points(CheckedElement& e, std::size_t& pos) {
+void ReadPoints(CheckedElement& e, std::size_t& pos) {
   while (pos < e.bytes.size()) {
     int h = 0, v = 0;
-    if (!read_integer(e.bytes, pos, h) || !read_integer(e.bytes, pos, v)) {
+    if (!ReadInteger(e.bytes, pos, h) || !ReadInteger(e.bytes, pos, v)) {
       e.problem = "point cut short";
       return;
     }
@@ -80,10 +80,10 @@ void read_points(CheckedElement& e, std::size_t& pos) {
   }
 }
 
-void read_ints(CheckedElement& e, std::size_t& pos) {
+void ReadInts(CheckedElement& e, std::size_t& pos) {
   while (pos < e.bytes.size()) {
     int x = 0;
-    if (!read_integer(e.bytes, pos, x)) {
+    if (!ReadInteger(e.bytes, pos, x)) {
       e.problem = "integer cut short";
       return;
     }
@@ -91,20 +91,20 @@ void read_ints(CheckedElement& e, std::size_t& pos) {
   }
 }
 
-void read_escape(CheckedElement& e, std::size_t& pos) {
+void ReadEscape(CheckedElement& e, std::size_t& pos) {
   int sub = 0;
-  if (!read_integer(e.bytes, pos, sub)) {
+  if (!ReadInteger(e.bytes, pos, sub)) {
     e.problem = "escape without sub-code";
     return;
   }
   e.ints.push_back(sub);
   if (sub == 1 || sub == 2 || sub == 16) {   // lamp on, off, flashing
-    read_ints(e, pos);
+    ReadInts(e, pos);
     if (e.ints.size() != 2) e.problem = "lamp escape needs one lamp number";
   } else if (sub == 8) {   // time-code text
-    read_string(e, pos);
+    ReadString(e, pos);
   } else if (sub == 9) {   // time-code position
-    read_points(e, pos);
+    ReadPoints(e, pos);
     if (e.points.size() != 1) e.problem = "time-code position needs one point";
   } else {
     e.problem = "escape the host does not send: " + std::to_string(sub);
@@ -121,7 +121,7 @@ CheckedElement check_line(const std::string& line) {
   }
   if (line.size() > 255) e.problem = "line longer than 255 characters";
   for (std::size_t i = 0; i + 1 < line.size(); i += 4) {
-    const int hi = nibble(line[i + 1]), lo = nibble(line[i + 2]);
+    const int hi = Nibble(line[i + 1]), lo = Nibble(line[i + 2]);
     if (line[i] != '$' || hi < 0 || lo < 0 || line[i + 3] != ' ') {
       e.problem = "bad hex escape at " + std::to_string(i);
       return e;
@@ -146,26 +146,26 @@ CheckedElement check_line(const std::string& line) {
       if (pos != e.bytes.size()) e.problem = "parameters after a clear";
       break;
     case Layout::kPoints:
-      read_points(e, pos);
+      ReadPoints(e, pos);
       if (static_cast<int>(e.points.size()) < row->min_count) e.problem = "too few points";
       break;
     case Layout::kPointString: {
       int h = 0, v = 0;
-      if (!read_integer(e.bytes, pos, h) || !read_integer(e.bytes, pos, v)) {
+      if (!ReadInteger(e.bytes, pos, h) || !ReadInteger(e.bytes, pos, v)) {
         e.problem = "text without a point";
         break;
       }
       e.points.push_back(CheckedPoint{h & 0xFFFF, v & 0xFFFF});
-      read_string(e, pos);
+      ReadString(e, pos);
       if (pos != e.bytes.size()) e.problem = "bytes after the string";
       break;
     }
     case Layout::kInts:
-      read_ints(e, pos);
+      ReadInts(e, pos);
       if (static_cast<int>(e.ints.size()) != row->min_count) e.problem = "wrong number of integers";
       break;
     case Layout::kEscape:
-      read_escape(e, pos);
+      ReadEscape(e, pos);
       break;
   }
   return e;

@@ -1,4 +1,4 @@
-// The headless program fixture and the recording wrapper of the line
+// The headless program fixture and the recording observer of the line
 // collector.
 #include "tests/tty/app_fixture.h"
 
@@ -15,22 +15,19 @@
 #include "windraw/panel_state.h"
 #include "windraw/screen.h"
 
-// The link wraps WriteTTYBlock (-Wl,--wrap): every call the receive path
-// makes comes here first and is recorded, then goes on to the collector.
-extern "C" BOOL __real__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* lpBlock,
-                                               int nLength);
-extern "C" BOOL __wrap__Z13WriteTTYBlocktPKhi(HWND hWnd, const unsigned char* lpBlock,
-                                               int nLength) {
-  if (lpBlock != nullptr && nLength > 0)
-    tty_test::CollectedBlocks().emplace_back(reinterpret_cast<const char*>(lpBlock),
-                                             static_cast<std::size_t>(nLength));
-  return __real__Z13WriteTTYBlocktPKhi(hWnd, lpBlock, nLength);
+namespace tty_test {
+
+namespace {
+
+// Every block the receive path hands to the collector is recorded before
+// the collector takes it.
+void RecordBlock(const unsigned char* lpBlock, int nLength, BOOL fPainted) {
+  if (!fPainted && lpBlock != nullptr && nLength > 0)
+    CollectedBlocks().emplace_back(reinterpret_cast<const char*>(lpBlock),
+                                   static_cast<std::size_t>(nLength));
 }
 
-// The line collector's partial line, emptied between tests.
-extern unsigned char buildBuf[TTY_LINE_SIZE + 1];
-
-namespace tty_test {
+}  // namespace
 
 std::vector<std::string>& CollectedBlocks() {
   static std::vector<std::string> blocks;
@@ -49,13 +46,14 @@ void AppTest::SetUp() {
   ASSERT_NE(mkdtemp(dir), nullptr);
   windir_ = dir;
   setenv("TLRX_WINDIR", windir_.c_str(), 1);
-  ASSERT_TRUE(host_.Open());
-  MapPort(2, host_.SlavePath());
+  ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+  MapPort(2, host_.slave);
   resetInputFile();
   buildBuf[0] = 0;
   showButtons = 0;
   myWindow = 0;
   CollectedBlocks().clear();
+  lpfnTTYBlockObserver = RecordBlock;
   tlrx_test::TakeMessageBoxTexts();
 }
 
@@ -63,6 +61,7 @@ void AppTest::TearDown() {
   if (hWnd_ != 0 && IsWindow(hWnd_)) DestroyWindow(hWnd_);
   tlrx_test::PumpMessages();
   tlrx_test::ResetPlatform();
+  lpfnTTYBlockObserver = nullptr;
   host_.Close();
   std::error_code ec;
   std::filesystem::remove_all(windir_, ec);
@@ -137,7 +136,7 @@ bool AppTest::BlackNear(POINT p, int radius) const {
 }
 
 bool AppTest::Connected() const {
-  const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(hWnd_, GWW_NPTTYINFO));
+  const NPTTYINFO np = GetTTYInfo(hWnd_);
   return np != nullptr && np->fConnected != 0;
 }
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/tty/pty_host.h"
+#include "tools/pty_pair.h"
 
 namespace tty_test {
 
 inline constexpr HINSTANCE kInstance = 1;
 inline constexpr int kWaitMs = 5000;   // the longest any test waits for the program
 
-// Every block handed to the line collector, in order (recorded by a link
-// wrapper around WriteTTYBlock, see CMakeLists.txt).
+// Every block handed to the line collector, in order (recorded by the
+// receive path's observer, which SetUp installs).
 std::vector<std::string>& CollectedBlocks();
 std::string CollectedText();
 
@@ -53,7 +53,7 @@ class AppTest : public ::testing::Test {
   UINT MenuState(UINT id) const;
 
   std::string windir_;
-  PtyHost host_;
+  demo::PtyPair host_;   // the host; its slave is held raw (RawHeld)
   HWND hWnd_ = 0;
 };
 

@@ -59,9 +59,9 @@ std::vector<std::string> ComNames(int n) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Dialogs, OkChoosesAnotherPortStoresItAndReopens) {
-  PtyHost other;
-  ASSERT_TRUE(other.Open());
-  MapPorts({{2, host_.SlavePath()}, {4, other.SlavePath()}});
+  demo::PtyPair other;
+  ASSERT_TRUE(other.Open(demo::PtySlave::RawHeld));
+  MapPorts({{2, host_.slave}, {4, other.slave}});
   Start();
   ASSERT_TRUE(Connected());
   SelectPort([](HWND hDlg) {

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -216,8 +215,8 @@ TEST_P(Reconnect, TheNextPictureIsExactlyWhatTheHostSendsAfterConnect) {
       return false;
     }));
     SendMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
-    ASSERT_TRUE(host_.Open());
-    MapPort(2, host_.SlavePath());
+    ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+    MapPort(2, host_.slave);
   } else {
     SendMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
   }
@@ -248,7 +247,7 @@ TEST_F(NothingLost, KeysAreHandledWhileTheHostFloodsClears) {
   ASSERT_TRUE(Connected());
   std::string clears;
   while (clears.size() < 64 * 1024) clears += kClear;
-  HostWriter flood(host_.MasterFd(), clears, true);
+  HostWriter flood(host_.master, clears, true);
   ASSERT_TRUE(LoopCollected(4 * TTY_BLOCK_SIZE)) << "the flood is on";
 
   tlrx_test::KeyDown(hWnd_, VK_NEXT, "", true);   // Shift+PgDn: Disconnect
@@ -261,7 +260,7 @@ TEST_F(NothingLost, MenuCommandsAreHandledWhileTheHostFloodsClears) {
   Start();
   std::string clears;
   while (clears.size() < 64 * 1024) clears += kClear;
-  HostWriter flood(host_.MasterFd(), clears, true);
+  HostWriter flood(host_.master, clears, true);
   ASSERT_TRUE(LoopCollected(4 * TTY_BLOCK_SIZE));
   PostMessage(hWnd_, WM_COMMAND, kDisconnect, 0);
   EXPECT_TRUE(LoopUntil([&] { return !Connected(); }));
@@ -280,7 +279,7 @@ TEST_F(NothingLost, AMegabyteOfLinesUnpacedIsDecodedWholeAndInOrder) {
     sent.push_back(RandomPolyline(rng));
     stream += LineOf(sent.back());
   }
-  HostWriter writer(host_.MasterFd(), stream, false);
+  HostWriter writer(host_.master, stream, false);
   ASSERT_TRUE(WaitCollected(stream.size(), kLongWaitMs));
   writer.Stop();
   EXPECT_TRUE(writer.Finished());
@@ -298,7 +297,7 @@ TEST_F(NothingLost, AfterAMegabyteOfRandomBytesTheLinesAfterTheNextLineEndDecode
   for (char& c : noise) c = static_cast<char>(rng());
   // Then a line end and the host's typical event.
   const std::string stream = noise + "\r" + kTypicalEvent;
-  HostWriter writer(host_.MasterFd(), stream, false);
+  HostWriter writer(host_.master, stream, false);
   ASSERT_TRUE(PumpUntil(
       [&] {
         const std::string text = CollectedText();
@@ -371,21 +370,21 @@ TEST_F(NothingLost, ManyUpdatesWithoutAClearSurviveAResize) {
     records += r.size() + 1;
     stream += LineOf(r);
   }
-  HostWriter writer(host_.MasterFd(), stream, false);
+  HostWriter writer(host_.master, stream, false);
   ASSERT_TRUE(WaitCollected(stream.size(), kLongWaitMs));
   writer.Stop();
   tlrx_test::PumpMessages();
-  const QImage before = tlrx_test::Surface(hWnd_).copy();
+  const tlrx_test::SurfacePixels before = tlrx_test::PixelsOf(hWnd_);
 
   tlrx_test::ResizeClient(hWnd_, 641, 481);
   tlrx_test::PumpMessages();
   tlrx_test::ResizeClient(hWnd_, 640, 480);
   tlrx_test::PumpMessages();
-  const QImage after = tlrx_test::Surface(hWnd_);
-  ASSERT_EQ(after.size(), before.size());
+  const tlrx_test::SurfacePixels after = tlrx_test::PixelsOf(hWnd_);
+  ASSERT_EQ(after.width, before.width);
+  ASSERT_EQ(after.height, before.height);
   int differing = 0;
-  for (int y = 0; y < after.height(); ++y)
-    for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
+  for (std::size_t i = 0; i < after.pixels.size(); ++i) differing += after.pixels[i] != before.pixels[i];
   EXPECT_EQ(differing, 0);
 }
 

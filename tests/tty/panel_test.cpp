@@ -282,6 +282,14 @@ TEST_F(Panel, WithThePanelShownALampTakesTheFocusAndKeysGoToItsButton) {
   tlrx_test::FireTimer(hWnd_, TTY_TIMER_ID);
   tlrx_test::PumpMessages();
   EXPECT_EQ(GetFocus(), Button(kGlideBack));
+
+  // Switching to another window and back gives the main window the focus;
+  // the full repaint that follows replays the host's STOP lamp, which
+  // takes it again.
+  tlrx_test::SwitchAwayAndBack(hWnd_);
+  EXPECT_EQ(GetFocus(), hWnd_);
+  tlrx_test::PumpMessages();
+  EXPECT_EQ(GetFocus(), Button(kStop));
 }
 
 TEST_F(Panel, WithThePanelHiddenLampsMoveNoFocusAndDrawNothing) {

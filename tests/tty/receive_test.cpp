@@ -100,8 +100,8 @@ TEST_F(Receive, HalfLineDiesWithAVanishedDevice) {
 
   // The operator reconnects to the host, which sends the rest of the line.
   SendMessage(hWnd_, WM_COMMAND, 257, 0);
-  ASSERT_TRUE(host_.Open());
-  MapPort(2, host_.SlavePath());
+  ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+  MapPort(2, host_.slave);
   SendMessage(hWnd_, WM_COMMAND, 256, 0);
   ASSERT_TRUE(Connected()) << tlrx_test::TakeMessageBoxTexts();
   const std::string rest = std::string(kTypicalEvent).substr(6);
@@ -150,8 +150,8 @@ TEST_F(Receive, VanishedDeviceIsReportedOnceAndTheProgramCarriesOn) {
   // Once the device is back the operator disconnects and connects again.
   SendMessage(hWnd_, WM_COMMAND, 257, 0);
   EXPECT_FALSE(Connected());
-  ASSERT_TRUE(host_.Open());
-  MapPort(2, host_.SlavePath());
+  ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
+  MapPort(2, host_.slave);
   SendMessage(hWnd_, WM_COMMAND, 256, 0);
   ASSERT_TRUE(Connected()) << tlrx_test::TakeMessageBoxTexts();
   const std::size_t before = CollectedText().size();

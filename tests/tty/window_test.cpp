@@ -3,15 +3,11 @@
 // and the settings read at start-up.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
-
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/internal.h"
 #include "platform/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
@@ -89,7 +85,7 @@ TEST_P(PortSetting, OpensThePortTheSettingsName) {
   const PortCase& c = GetParam();
   if (*c.tlrxIni) WriteTlrxIni(c.tlrxIni);
   const std::string missing = windir_ + "/no-such-device";
-  MapPorts({{c.mappedPort, host_.SlavePath()}, {3 - c.mappedPort, missing}});
+  MapPorts({{c.mappedPort, host_.slave}, {3 - c.mappedPort, missing}});
   Start();
   EXPECT_EQ(Connected(), c.connects);
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), c.connects ? "" : "Connection failed.");
@@ -151,34 +147,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppTest, MenuBarHoldsTheMenuAndItsItemsSendCommands) {
   Start();
-  PlatformWindow* w = platform_window(hWnd_);
-  ASSERT_NE(w, nullptr);
-  auto* bar = qobject_cast<QMenuBar*>(w->menuBar);
-  ASSERT_NE(bar, nullptr);
+  const std::vector<tlrx_test::MenuEntry> entries = tlrx_test::MenuBarEntries(hWnd_);
+  ASSERT_FALSE(entries.empty());
 
   std::vector<std::string> texts;
-  QAction* disconnect = nullptr;
-  for (QAction* top : bar->actions()) {
-    texts.push_back(top->text().toStdString());
-    if (QMenu* popup = top->menu()) {
-      for (QAction* item : popup->actions()) {
-        texts.push_back(item->isSeparator() ? "-" : "  " + item->text().toStdString());
-        if (item->text().startsWith("&Disconnect")) disconnect = item;
-      }
-    }
-  }
+  const auto disconnectEnabled = [&]() -> std::optional<bool> {
+    for (const tlrx_test::MenuEntry& e : tlrx_test::MenuBarEntries(hWnd_))
+      if (e.depth == 1 && e.text.starts_with("&Disconnect")) return e.enabled;
+    return std::nullopt;
+  };
+  for (const tlrx_test::MenuEntry& e : entries)
+    texts.push_back(e.depth == 0 || e.text == "-" ? e.text : "  " + e.text);
   const std::vector<std::string> expected = {
       "&File",  "  &Connect\tShift+PgUp", "  &Disconnect\tShift+PgDn", "-", "  E&xit",
       "&Display", "  &Show buttons", "  Select &Port...", "A&bout"};
   EXPECT_EQ(texts, expected);
-  for (QAction* a : bar->actions()) EXPECT_TRUE(a->shortcut().isEmpty());
+  for (const tlrx_test::MenuEntry& e : entries) {
+    if (e.depth == 0) {
+      EXPECT_FALSE(e.qtShortcut) << e.text;
+    }
+  }
 
-  ASSERT_NE(disconnect, nullptr);
+  ASSERT_TRUE(disconnectEnabled().has_value());
   ASSERT_TRUE(Connected());
-  disconnect->trigger();
+  ASSERT_TRUE(tlrx_test::ChooseMenuItem(hWnd_, "&Disconnect"));
   tlrx_test::PumpMessages();
   EXPECT_FALSE(Connected());
-  EXPECT_FALSE(disconnect->isEnabled());
+  EXPECT_FALSE(disconnectEnabled().value_or(true));
 }
 
 // The close question, from the close button and from File Exit.

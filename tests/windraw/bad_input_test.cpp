@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 struct OutsideCase {
   CGI_Point lcd;
@@ -36,10 +36,10 @@ const OutsideCase kOutside[] = {
     {{0, 241}, {5, 3}},             // one row above the top
     {{0, 300}, {5, -115}},
     {{321, 0}, {647, 485}},         // one unit right of the LCD
-    {{32767, 0}, {kMaxCoord, 485}},
-    {{32768, 0}, {kMinCoord, 485}}, // h = -32768
-    {{0, 32768}, {5, kMaxCoord}},   // v = -32768: far below
-    {{0, 32767}, {5, kMinCoord}},   // far above
+    {{32767, 0}, {WINDRAW_MAX_COORD, 485}},
+    {{32768, 0}, {WINDRAW_MIN_COORD, 485}}, // h = -32768
+    {{0, 32768}, {5, WINDRAW_MAX_COORD}},   // v = -32768: far below
+    {{0, 32767}, {5, WINDRAW_MIN_COORD}},   // far above
     {{65535, 65535}, {3, 487}},     // the row below 0 stays exact
 };
 
@@ -70,16 +70,16 @@ TEST_F(RenderTest, AbsurdFactorsStillGiveCoordinatesInRange) {
     for (const CGI_Point& p : points) {
       POINT w = {};
       translatePoint(&p, &w);
-      EXPECT_GE(w.x, kMinCoord);
-      EXPECT_LE(w.x, kMaxCoord);
-      EXPECT_GE(w.y, kMinCoord);
-      EXPECT_LE(w.y, kMaxCoord);
+      EXPECT_GE(w.x, WINDRAW_MIN_COORD);
+      EXPECT_LE(w.x, WINDRAW_MAX_COORD);
+      EXPECT_GE(w.y, WINDRAW_MIN_COORD);
+      EXPECT_LE(w.y, WINDRAW_MAX_COORD);
     }
     HDC hdc = GetDC(hwnd_);
     LOGFONT lf;
     describe_font(text_font_row(2), VScaleing, hdc, &lf);
     ReleaseDC(hwnd_, hdc);
-    EXPECT_LE(std::abs(lf.lfHeight), kMaxFontHeight);
+    EXPECT_LE(std::abs(lf.lfHeight), WINDRAW_MAX_FONT_HEIGHT);
   }
 }
 
@@ -87,7 +87,7 @@ TEST_F(RenderTest, FontHeightIsCappedAtHugeScales) {
   HDC hdc = GetDC(hwnd_);
   LOGFONT lf;
   describe_font(text_font_row(2), 1000.0L, hdc, &lf);
-  EXPECT_EQ(lf.lfHeight, -kMaxFontHeight);
+  EXPECT_EQ(lf.lfHeight, -WINDRAW_MAX_FONT_HEIGHT);
   describe_font(text_font_row(2), 20.0L, hdc, &lf);   // 480 points: 320 pixels, not capped
   EXPECT_EQ(lf.lfHeight, -320);
   ReleaseDC(hwnd_, hdc);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 struct WindowCase {
   CGI_Point bl, tr;

@@ -13,8 +13,8 @@
 
 namespace {
 
-using render_test::RenderTest;
-using render_test::Str;
+using windraw_test::RenderTest;
+using windraw_test::Str;
 
 struct GeometryCase {
   int width, height;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 struct FillCase {
   CGI_Point bl, tr;
@@ -31,7 +31,7 @@ const FillCase kFills[] = {
 TEST_F(RenderTest, FillCoversExactlyItsWindowRectangle) {
   for (const FillCase& c : kFills) {
     Paint([&] { fill_rect(c.bl, c.tr); });
-    const QImage img = Shot();
+    const Image img = Shot();
     const RECT& r = c.filled;
     EXPECT_EQ(BoundsOf(img, kBlack), r) << Str(BoundsOf(img, kBlack));
     EXPECT_EQ(CountOf(img, kBlack), long{r.right - r.left} * (r.bottom - r.top));
@@ -44,7 +44,7 @@ TEST_F(RenderTest, InvertComplementsTheSameRectangleTwice) {
     fill_rect(CGI_Point{0, 0}, CGI_Point{15, 239});   // black on the left half of the box
     invert_rect(bl, tr);
   });
-  QImage img = Shot();
+  Image img = Shot();
   // Window rectangle (25, 425, 47, 467): black became white, grey its complement.
   EXPECT_EQ(Pixel(img, 25, 425), kWhite);
   EXPECT_EQ(Pixel(img, 46, 466), 0x7F7F7Fu);
@@ -61,7 +61,7 @@ TEST_F(RenderTest, InvertComplementsTheSameRectangleTwice) {
 }
 
 // Vertical extent of the ink in one column.
-int ThicknessAt(const QImage& img, int x, unsigned colour) {
+int ThicknessAt(const Image& img, int x, unsigned colour) {
   int n = 0;
   for (int y = 0; y < img.height(); ++y) n += Pixel(img, x, y) == colour;
   return n;
@@ -104,7 +104,7 @@ TEST_F(RenderTest, OnePixelLineOmitsItsEndPixelAndLeavesThePositionThere) {
   translatePoint(&a, &from);
   translatePoint(&b, &to);
   EXPECT_EQ(cp, to);
-  const QImage img = Shot();
+  const Image img = Shot();
   EXPECT_EQ(BoundsOf(img, kBlack), (RECT{from.x, from.y, to.x, static_cast<std::int16_t>(from.y + 1)}));
 }
 
@@ -130,7 +130,7 @@ TEST_F(RenderTest, ColourRuleForLinesAndFills) {
       draw_line(CGI_Point{10, 200}, CGI_Point{100, 200});
       fill_rect(CGI_Point{10, 10}, CGI_Point{100, 100});
     });
-    const QImage img = Shot();
+    const Image img = Shot();
     EXPECT_EQ(Pixel(img, 50, 85), c.colour) << "line, mode " << c.mode << " index " << c.colr_ind;
     EXPECT_EQ(Pixel(img, 100, 300), c.colour) << "fill, mode " << c.mode << " index " << c.colr_ind;
   }
@@ -150,7 +150,7 @@ TEST_F(RenderTest, ClearFillsTheBorderRectangleInsideAOnePixelFrame) {
     Resize(650, 490, c.panel);
     display_mode = c.mode;
     Paint([] { clear_screen(0); });
-    const QImage img = Shot();
+    const Image img = Shot();
     const RECT& b = lcdBoarderRect;
     const int last_x = b.right - 1, last_y = b.bottom - 1;
     // The frame, black in both modes.

@@ -12,7 +12,7 @@
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
 
-namespace render_test {
+namespace windraw_test {
 namespace {
 
 constexpr char kClassName[] = "RenderTestWnd";
@@ -42,14 +42,23 @@ LRESULT TestWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-unsigned Pixel(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
+Image Image::copy(int x, int y, int w, int h) const {
+  Image part(w, h);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const unsigned p = pixel(x + col, y + row);
+      part.set(col, row, p == 0xFFFFFFFFu ? 0 : p);
+    }
+  return part;
+}
 
-RECT BoundsOf(const QImage& img, unsigned colour, bool equal) {
+unsigned Pixel(const Image& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
+
+RECT BoundsOf(const Image& img, unsigned colour, bool equal) {
   int left = img.width(), top = img.height(), right = -1, bottom = -1;
   for (int y = 0; y < img.height(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x) {
-      if (((line[x] & 0xFFFFFFu) == colour) != equal) continue;
+      if ((img.pixel(x, y) == colour) != equal) continue;
       if (x < left) left = x;
       if (x > right) right = x;
       if (y < top) top = y;
@@ -61,12 +70,10 @@ RECT BoundsOf(const QImage& img, unsigned colour, bool equal) {
               static_cast<std::int16_t>(right + 1), static_cast<std::int16_t>(bottom + 1)};
 }
 
-long CountOf(const QImage& img, unsigned colour) {
+long CountOf(const Image& img, unsigned colour) {
   long n = 0;
-  for (int y = 0; y < img.height(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) n += (line[x] & 0xFFFFFFu) == colour;
-  }
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == colour;
   return n;
 }
 
@@ -127,6 +134,13 @@ void RenderTest::Paint(const std::function<void()>& body, bool prefill) {
   g_body = nullptr;
 }
 
-QImage RenderTest::Shot() const { return tlrx_test::Surface(hwnd_); }
+Image RenderTest::Shot() const {
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  Image img(client.right - client.left, client.bottom - client.top);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) img.set(x, y, tlrx_test::PixelAt(hwnd_, x, y));
+  return img;
+}
 
-}  // namespace render_test
+}  // namespace windraw_test

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 unsigned char kClear[] = {0x30, 0x34, 0};
 unsigned char kPolyline[] = {0x20, 0x4A, 0x60, 0x54, 0x69, 0x4C, 0x66, 0x48, 0};
@@ -39,7 +39,7 @@ TEST_F(RenderTest, TypicalEventClearsAndDrawsTheLine) {
   EXPECT_EQ(end_position, end);
   EXPECT_EQ(lcdClipRect, lcdRect);
 
-  const QImage img = Shot();
+  const Image img = Shot();
   // The clear: white inside a black frame over the whole client area.
   EXPECT_EQ(Pixel(img, 0, 0), kBlack);
   EXPECT_EQ(Pixel(img, 649, 489), kBlack);
@@ -54,7 +54,7 @@ TEST_F(RenderTest, TypicalEventClearsAndDrawsTheLine) {
     EXPECT_EQ(Pixel(img, x, y), kBlack) << x << ", " << y;
   }
   // Its ink, frame aside, lies between the two end points within the pen.
-  QImage inner = img.copy(1, 1, 648, 488);
+  Image inner = img.copy(1, 1, 648, 488);
   const RECT ink = BoundsOf(inner, kBlack);
   EXPECT_NEAR(ink.left + 1, start.x, 2);
   EXPECT_NEAR(ink.right + 1, end.x, 2);
@@ -74,7 +74,7 @@ TEST_F(RenderTest, ReplayingTheEventAgainGivesTheSamePicture) {
     cgi_decode(kPolyline, name);
   };
   Paint(replay);
-  const QImage first = Shot();
+  const Image first = Shot();
   const int live = tlrx_test::LiveGdiObjects();
   Paint(replay, false);
   EXPECT_EQ(first, Shot());

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 TEST(RendererAtLoad, TextClipRectangleIsEmpty) {
   EXPECT_EQ(lcdClipRect, (RECT{0, 0, 0, 0}));
@@ -37,7 +37,7 @@ TEST_F(BeforeFirstClear, TextShowsNothingWhileLinesAndFillsDraw) {
     fill_rect(CGI_Point{10, 100}, CGI_Point{20, 110});
     draw_string(reinterpret_cast<const unsigned char*>("HH"), 0);
   });
-  const QImage img = Shot();
+  const Image img = Shot();
   EXPECT_EQ(Pixel(img, 50, 465), kBlack);    // the line
   EXPECT_EQ(Pixel(img, 30, 270), kBlack);    // the fill
   EXPECT_EQ(CountOf(img, kWhite), 0);        // and no text cells

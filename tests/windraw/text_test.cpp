@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace windraw_test;
 
 const unsigned char kText[] = "HH";
 
@@ -151,7 +151,7 @@ TEST_F(RenderTest, ContinuedTextFollowsTheLastText) {
     pen_point = CGI_Point{65535, 65535};
     draw_string(kText, 0);
   });
-  const QImage continued = Shot();
+  const Image continued = Shot();
   Paint([&] {
     init_window();
     pen_point = CGI_Point{50, 100};
@@ -170,7 +170,7 @@ TEST_F(RenderTest, ContinuedTextStartsAtTheEndOfTheLastLine) {
     pen_point = CGI_Point{65535, 65535};
     draw_string(kText, 0);
   });
-  const QImage continued = Shot();
+  const Image continued = Shot();
   textbun[0].align_vert = 3;
   Paint([&] {
     init_window();
@@ -238,7 +238,7 @@ TEST_F(RenderTest, ReverseVideoLeavesTextAlone) {
     init_window();
     draw_string(kText, 0);
   });
-  const QImage normal = Shot();
+  const Image normal = Shot();
   display_mode = 1;
   Paint([] {
     init_window();

@@ -38,7 +38,7 @@ const char* const kUnknown = "CGI_DECODE";
 const char* const kHostSetUp =
     "37 20 49 4A 60 54|23 45 46|35 30 47|32 25 45 45 69 4C 66 48";
 
-const std::vector<DecodeCase>& decode_cases() {
+const std::vector<DecodeCase>& DecodeCases() {
   static const std::vector<DecodeCase> cases = {
       // --- records that are not elements: -1, nothing changes
       {kNone, "", -1, kUnknown, {}, {}},
@@ -184,7 +184,7 @@ const std::vector<DecodeCase>& decode_cases() {
   return cases;
 }
 
-std::vector<std::string> split(const std::string& s, char sep) {
+std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
   std::istringstream in(s);
   std::string part;
@@ -192,31 +192,31 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return out;
 }
 
-std::string label(const DecodeCase& c) {
+std::string Label(const DecodeCase& c) {
   return std::string("[") + c.before + "] " + c.record;
 }
 
 TEST(CgiDecode, CarriesOutEachElementAsItsRowSays) {
-  for (const DecodeCase& c : decode_cases()) {
+  for (const DecodeCase& c : DecodeCases()) {
     codec_test::fresh_interpreter();
     char name[CGI_NAME_SIZE];
-    for (const std::string& r : split(c.before, '|')) {
+    for (const std::string& r : Split(c.before, '|')) {
       auto before = record(r);
-      ASSERT_EQ(cgi_decode(before.data(), name), 0) << label(c);
+      ASSERT_EQ(cgi_decode(before.data(), name), 0) << Label(c);
     }
-    recorder::calls().clear();
+    codec_test::calls().clear();
     Snapshot expected = codec_test::snapshot();
     for (const auto& [key, value] : c.changes) expected[key] = value;
 
     auto buf = record(c.record);
     const auto original = buf;
     std::memset(name, 'x', sizeof name);
-    EXPECT_EQ(cgi_decode(buf.data(), name), c.result) << label(c);
-    EXPECT_STREQ(name, c.name) << label(c);
-    EXPECT_EQ(recorder::calls(), c.calls) << label(c);
-    EXPECT_EQ(codec_test::snapshot(), expected) << label(c);
-    EXPECT_EQ(buf, original) << label(c) << ": the record is only read";
-    EXPECT_LE(cgi_ptr, std::strlen(reinterpret_cast<const char*>(buf.data()))) << label(c);
+    EXPECT_EQ(cgi_decode(buf.data(), name), c.result) << Label(c);
+    EXPECT_STREQ(name, c.name) << Label(c);
+    EXPECT_EQ(codec_test::calls(), c.calls) << Label(c);
+    EXPECT_EQ(codec_test::snapshot(), expected) << Label(c);
+    EXPECT_EQ(buf, original) << Label(c) << ": the record is only read";
+    EXPECT_LE(cgi_ptr, std::strlen(reinterpret_cast<const char*>(buf.data()))) << Label(c);
   }
 }
 
@@ -229,19 +229,19 @@ TEST(CgiDecode, TheCasesCoverEveryElementAndEscape) {
       "CGESC_TC_TEXT", "CGESC_TC_POS", "CGESC_IDLE_ENABLE", "CGESC_IDLE_DISABLE", "CGESC_SOUND",
       "CGESC_SET_SOUND_REP", "CGESC_SCREEN_MODE", "CGESC_TOUCH_DELAY", "CGESC_LAMP_FLASH"};
   std::set<std::string> covered;
-  for (const DecodeCase& c : decode_cases()) covered.insert(c.name);
+  for (const DecodeCase& c : DecodeCases()) covered.insert(c.name);
   for (const char* n : names) EXPECT_TRUE(covered.count(n)) << n;
 }
 
 TEST(CgiDecode, TcTextPutsBackTheHostsTextBundlePenAndClipWindow) {
   codec_test::fresh_interpreter();
   char name[CGI_NAME_SIZE];
-  for (const std::string& r : split(kHostSetUp, '|')) {
+  for (const std::string& r : Split(kHostSetUp, '|')) {
     auto buf = record(r);
     cgi_decode(buf.data(), name);
   }
-  const recorder::ClipWindow host_window = recorder::clip_window();
-  ASSERT_EQ(host_window, (recorder::ClipWindow{{5, 5}, {300, 200}}));
+  const codec_test::ClipWindow host_window = codec_test::clip_window();
+  ASSERT_EQ(host_window, (codec_test::ClipWindow{{5, 5}, {300, 200}}));
   ASSERT_EQ(text_index, 7);
 
   auto tc = record("37 20 48 98 54 43 9C");
@@ -249,14 +249,14 @@ TEST(CgiDecode, TcTextPutsBackTheHostsTextBundlePenAndClipWindow) {
   EXPECT_EQ(text_index, 7);
   EXPECT_EQ(pen_point.h, 5);
   EXPECT_EQ(pen_point.v, 6);
-  EXPECT_EQ(recorder::clip_window(), host_window);
-  EXPECT_TRUE(recorder::text_clip_reset());
+  EXPECT_EQ(codec_test::clip_window(), host_window);
+  EXPECT_TRUE(codec_test::text_clip_reset());
 
   // The host's own text then draws where and how it asked before.
-  recorder::calls().clear();
+  codec_test::calls().clear();
   auto text = record("23 51 51 98 41 9C");
   cgi_decode(text.data(), name);
-  EXPECT_EQ(recorder::calls(), Calls{"draw_string(A,1) at 65535,65535 text 7"});
+  EXPECT_EQ(codec_test::calls(), Calls{"draw_string(A,1) at 65535,65535 text 7"});
 }
 
 struct DisabledCase {
@@ -281,7 +281,7 @@ TEST(CgiDecode, WithDrawingOffOnlyTheClipWindowAndNonDrawingWorkRemain) {
     char name[CGI_NAME_SIZE];
     auto buf = record(c.record);
     cgi_decode(buf.data(), name);
-    EXPECT_EQ(recorder::calls(), c.calls) << c.record;
+    EXPECT_EQ(codec_test::calls(), c.calls) << c.record;
   }
 }
 

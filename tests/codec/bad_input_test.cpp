@@ -15,18 +15,18 @@
 
 namespace {
 
-bool index_ok(std::int16_t i) { return i >= 0 && i < 20; }
+bool IndexOk(std::int16_t i) { return i >= 0 && i < 20; }
 
 // Carries out buf (NUL at len) and checks what must hold after any record.
-void decode_checked(std::vector<unsigned char>& buf, std::size_t len, const std::string& what) {
+void DecodeChecked(std::vector<unsigned char>& buf, std::size_t len, const std::string& what) {
   char name[CGI_NAME_SIZE];
   std::memset(name, 'x', sizeof name);
   const std::int16_t result = cgi_decode(buf.data(), name);
   ASSERT_LE(cgi_ptr, len) << what;
   ASSERT_NE(std::memchr(name, 0, sizeof name), nullptr) << what;
   ASSERT_EQ(result == -1, std::strcmp(name, "CGI_DECODE") == 0) << what << " " << name;
-  ASSERT_TRUE(index_ok(line_index) && index_ok(marker_index) && index_ok(text_index) &&
-              index_ok(fill_index))
+  ASSERT_TRUE(IndexOk(line_index) && IndexOk(marker_index) && IndexOk(text_index) &&
+              IndexOk(fill_index))
       << what;
   ASSERT_LE(std::strlen(reinterpret_cast<const char*>(temp_str)), 128u) << what;
   ASSERT_TRUE(touch_delay >= 1 && touch_delay <= 99) << what;
@@ -37,7 +37,7 @@ TEST(BadInput, EveryTwoByteRecord) {
   for (int b0 = 0; b0 < 256; ++b0) {
     for (int b1 = 0; b1 < 256; ++b1) {
       std::vector<unsigned char> buf = {static_cast<unsigned char>(b0), static_cast<unsigned char>(b1), 0};
-      decode_checked(buf, std::strlen(reinterpret_cast<const char*>(buf.data())),
+      DecodeChecked(buf, std::strlen(reinterpret_cast<const char*>(buf.data())),
                      codec_test::hex(buf.data(), 2));
     }
   }
@@ -69,8 +69,8 @@ TEST(BadInput, RandomLinesThroughUnescapingAndDispatch) {
     const std::size_t n = std::strlen(reinterpret_cast<const char*>(line.data()));
     ASSERT_TRUE(r == 0 || (r == -1 && n == 0)) << what;
     ASSERT_LE(n, 255u) << what;
-    decode_checked(line, n, what);
-    if (round % 64 == 0) recorder::calls().clear();
+    DecodeChecked(line, n, what);
+    if (round % 64 == 0) codec_test::calls().clear();
   }
 }
 
@@ -88,8 +88,8 @@ TEST(BadInput, RandomRecordsOfAnyLength) {
     const auto& op = openers[rng.next(sizeof openers / sizeof openers[0])];
     buf[0] = op[0];
     if (op[1] != 0 && len > 1) buf[1] = op[1];
-    decode_checked(buf, len, "round " + std::to_string(round));
-    if (round % 64 == 0) recorder::calls().clear();
+    DecodeChecked(buf, len, "round " + std::to_string(round));
+    if (round % 64 == 0) codec_test::calls().clear();
   }
 }
 
@@ -103,7 +103,7 @@ TEST(BadInput, ABufferLongerThanTheCursorCanReachEndsWhereTheCursorDoes) {
   char name[CGI_NAME_SIZE];
   EXPECT_EQ(cgi_decode(buf.data(), name), 0);
   EXPECT_EQ(cgi_ptr, UINT16_MAX);
-  EXPECT_EQ(recorder::calls(), std::vector<std::string>{"fill_rect(5,5 5,5)"});
+  EXPECT_EQ(codec_test::calls(), std::vector<std::string>{"fill_rect(5,5 5,5)"});
 }
 
 TEST(BadInput, ALongLineOfHalfEscapesIsRejectedWhole) {

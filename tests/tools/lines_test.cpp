@@ -111,22 +111,22 @@ struct WordsCase {
 
 TEST(DemoLines, ProgramLinesAreReadInWords) {
   const WordsCase cases[] = {
-      {"$37 $20 $41 $61 $5d $42 ", "switch 61 pressed", EventKind::kSwitchPressed},
-      {"$37 $20 $42 $61 $5d $42 ", "switch 61 released", EventKind::kSwitchReleased},
-      {"$37 $20 $41 $4c $40 ", "switch 12 pressed", EventKind::kSwitchPressed},
-      {"$37 $20 $45 $68 $44 $42 ", "key 260", EventKind::kKey},
-      {"$37$20$45$62$41$42", "key 65", EventKind::kKey},
-      {"$37 $20 $45 $62 $41 $42 /* $41", "key 65", EventKind::kKey},
-      {"$37 $20 $43 $57 $42 ", "dial -7", EventKind::kDial},
-      {"$37 $20 $44 $42 ", "idle", EventKind::kIdle},
-      {"$37 $20 $41", "element 37 20 41 (not an event)", EventKind::kNone},
-      {"$30 $34 ", "element 30 34 (not an event)", EventKind::kNone},
-      {"$37 $2", "malformed line", EventKind::kNone},
-      {"$37 $2G", "malformed line", EventKind::kNone},
-      {"hello", "empty element", EventKind::kNone},
+      {"$37 $20 $41 $61 $5d $42 ", "switch 61 pressed", EventKind::SwitchPressed},
+      {"$37 $20 $42 $61 $5d $42 ", "switch 61 released", EventKind::SwitchReleased},
+      {"$37 $20 $41 $4c $40 ", "switch 12 pressed", EventKind::SwitchPressed},
+      {"$37 $20 $45 $68 $44 $42 ", "key 260", EventKind::Key},
+      {"$37$20$45$62$41$42", "key 65", EventKind::Key},
+      {"$37 $20 $45 $62 $41 $42 /* $41", "key 65", EventKind::Key},
+      {"$37 $20 $43 $57 $42 ", "dial -7", EventKind::Dial},
+      {"$37 $20 $44 $42 ", "idle", EventKind::Idle},
+      {"$37 $20 $41", "element 37 20 41 (not an event)", EventKind::None},
+      {"$30 $34 ", "element 30 34 (not an event)", EventKind::None},
+      {"$37 $2", "malformed line", EventKind::None},
+      {"$37 $2G", "malformed line", EventKind::None},
+      {"hello", "empty element", EventKind::None},
   };
   for (const WordsCase& c : cases) {
-    Event ev{EventKind::kIdle, -1};
+    Event ev{EventKind::Idle, -1};
     EXPECT_EQ(describe_line(c.line, static_cast<int>(std::strlen(c.line)), &ev), c.words) << c.line;
     EXPECT_EQ(ev.kind, c.kind) << c.line;
   }

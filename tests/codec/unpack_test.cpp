@@ -19,19 +19,27 @@ struct UnpackCase {
   const char* record;   // the bytes before the record's NUL, as hex
 };
 
-std::string repeat(const std::string& s, int n) {
+std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
 
-std::string high(const std::string& s) {
+std::string High(const std::string& s) {
   std::string out;
   for (char c : s) out += static_cast<char>(static_cast<unsigned char>(c) | 0x80);
   return out;
 }
 
-const std::vector<UnpackCase>& unpack_cases() {
+// "$" and the digits, appended rather than "$" + High(...), which GCC 12 at
+// -O3 misreads as an overlapping copy.
+std::string Escape(const std::string& digits) {
+  std::string out = "$";
+  out += digits;
+  return out;
+}
+
+const std::vector<UnpackCase>& UnpackCases() {
   static const std::vector<UnpackCase> cases = {
       // separators or none, either case
       {"$30 $34", 0, "30 34"},
@@ -40,10 +48,10 @@ const std::vector<UnpackCase>& unpack_cases() {
       {"$4a$4A$4b$ff$FF$aB", 0, "4A 4A 4B FF FF AB"},
       {"$20 $4a $60 $54 $69 $4c $66 $48 ", 0, "20 4A 60 54 69 4C 66 48"},
       // digits with bit 7 set: 0xB0-0xB9, 0xC1-0xC6, 0xE1-0xE6
-      {"$" + high("3") + "4", 0, "34"},
-      {"$" + high("a") + high("F"), 0, "AF"},
-      {"$" + high("9") + high("c"), 0, "9C"},
-      {high(" xyz") + "$41", 0, "41"},                // bit-7 bytes outside escapes are skipped
+      {Escape(High("3")) + "4", 0, "34"},
+      {Escape(High("a") + High("F")), 0, "AF"},
+      {Escape(High("9") + High("c")), 0, "9C"},
+      {High(" xyz") + "$41", 0, "41"},                // bit-7 bytes outside escapes are skipped
       {"\xA4" "41", 0, ""},                          // "$" with bit 7 set is no escape
       // comments
       {"$30 $34 /* $41", 0, "30 34"},
@@ -60,9 +68,9 @@ const std::vector<UnpackCase>& unpack_cases() {
       {"$30 $00 $41", 0, "30"},
       {"$00", 0, ""},
       // 255 escapes fit, a 256th does not
-      {repeat("$41", 255), 0, nullptr},
-      {repeat("$41 ", 255) + "/* $41", 0, nullptr},
-      {repeat("$41", 256), -1, ""},
+      {Repeat("$41", 255), 0, nullptr},
+      {Repeat("$41 ", 255) + "/* $41", 0, nullptr},
+      {Repeat("$41", 256), -1, ""},
       // malformed escapes anywhere make the whole line malformed
       {"$", -1, ""},
       {"$30 $34 $", -1, ""},
@@ -73,7 +81,7 @@ const std::vector<UnpackCase>& unpack_cases() {
       {"$30 $$34", -1, ""},
       {"$30 $ 34", -1, ""},
       {"$/*", -1, ""},                               // the "$" comes before the comment start
-      {"$30 $3" + high("g"), -1, ""},
+      {"$30 $3" + High("g"), -1, ""},
       {"$3:", -1, ""},
       {"$3@", -1, ""},
       {"$3`", -1, ""},
@@ -82,7 +90,7 @@ const std::vector<UnpackCase>& unpack_cases() {
 }
 
 TEST(UnpackString, DecodesLinesInPlace) {
-  for (const UnpackCase& c : unpack_cases()) {
+  for (const UnpackCase& c : UnpackCases()) {
     // The buffer ends at the line's NUL, so any read past it is caught.
     std::vector<unsigned char> buf(c.line.begin(), c.line.end());
     buf.push_back(0);

@@ -17,12 +17,12 @@ using codec_test::record;
 
 namespace {
 
-std::vector<std::int16_t> tones(int bundle, int count) {
+std::vector<std::int16_t> Tones(int bundle, int count) {
   return std::vector<std::int16_t>(tonebun[bundle], tonebun[bundle] + count);
 }
 
 // Bundle number and values encoded as the host sends them, cursor at 0.
-std::vector<unsigned char> parameters(const std::vector<int>& values) {
+std::vector<unsigned char> Parameters(const std::vector<int>& values) {
   std::vector<unsigned char> buf(values.size() * 4 + 1);
   int end = 0;
   for (int v : values) end = cgi_add_int(buf.data(), end, static_cast<std::int16_t>(v));
@@ -57,7 +57,7 @@ TEST(InitBundles, GivesEveryTableItsStartUpContents) {
     const std::vector<std::int16_t>& head = b == 0 || b == 2 ? two_notes : b == 1 ? scale : filler;
     std::vector<std::int16_t> expected(head);
     expected.resize(CGI_TONE_VALUES, 0);
-    EXPECT_EQ(tones(b, CGI_TONE_VALUES), expected) << b;
+    EXPECT_EQ(Tones(b, CGI_TONE_VALUES), expected) << b;
   }
   EXPECT_EQ(line_index + marker_index + text_index + fill_index, 0);
   EXPECT_EQ(cgi_display_enable, 1);
@@ -118,7 +118,7 @@ TEST(SetRep, FillsMembersInOrderAndKeepsTheRest) {
     codec_test::fresh_interpreter();
     codec_test::Snapshot expected = codec_test::snapshot();
     if (c.bundle_key != nullptr) expected[c.bundle_key] = c.contents;
-    auto buf = parameters(c.params);
+    auto buf = Parameters(c.params);
     cgi_ptr = 0;
     EXPECT_EQ(c.set(buf.data()), c.result) << c.what;
     EXPECT_EQ(codec_test::snapshot(), expected) << c.what;
@@ -151,7 +151,7 @@ TEST(SetSoundRep, StoresUpTo253ValuesAndTwoClosingZeros) {
     for (int i = 0; i < CGI_TONE_VALUES; ++i) tonebun[bundle][i] = static_cast<std::int16_t>(-1000 - i);
     std::vector<int> params = {bundle};
     for (int i = 1; i <= c.sent; ++i) params.push_back(i);
-    auto buf = parameters(params);
+    auto buf = Parameters(params);
     cgi_ptr = 0;
     EXPECT_EQ(set_sound_rep(buf.data()), 0) << c.what;
     for (int i = 0; i < CGI_TONE_VALUES; ++i) {
@@ -161,7 +161,7 @@ TEST(SetSoundRep, StoresUpTo253ValuesAndTwoClosingZeros) {
       ASSERT_EQ(tonebun[bundle][i], expected) << c.what << " value " << i;
     }
     // Every other tone bundle keeps its start-up list.
-    EXPECT_EQ(tones(4, 4), (std::vector<std::int16_t>{97, 10, 0, 0})) << c.what;
+    EXPECT_EQ(Tones(4, 4), (std::vector<std::int16_t>{97, 10, 0, 0})) << c.what;
   }
 }
 
@@ -169,7 +169,7 @@ TEST(SetSoundRep, RefusesBundleNumbersOutsideTheTable) {
   for (int number : {20, -1, 300}) {
     codec_test::fresh_interpreter();
     const codec_test::Snapshot before = codec_test::snapshot();
-    auto buf = parameters({number, 1, 2});
+    auto buf = Parameters({number, 1, 2});
     cgi_ptr = 0;
     EXPECT_EQ(set_sound_rep(buf.data()), -1) << number;
     EXPECT_EQ(codec_test::snapshot(), before) << number;
@@ -188,7 +188,7 @@ TEST(SetRep, WorksThroughTheDispatcherAfterTheOpcodeAndSubCode) {
   EXPECT_EQ(linebun[5].colr_ind, 1);
   auto tone = record("37 20 4D 41 4A 4B");
   cgi_decode(tone.data(), name);
-  EXPECT_EQ(tones(1, 5), (std::vector<std::int16_t>{10, 11, 0, 0, 64}));
+  EXPECT_EQ(Tones(1, 5), (std::vector<std::int16_t>{10, 11, 0, 0, 64}));
 }
 
 }  // namespace

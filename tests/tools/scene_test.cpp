@@ -20,24 +20,24 @@ using namespace demo;
 constexpr int kRingSize = 10000;   // the program's display list
 constexpr int kLampSubOn = 1, kLampSubOff = 2, kLampSubFlash = 16;
 
-bool is_escape(const CheckedElement& e) {
+bool IsEscape(const CheckedElement& e) {
   return e.bytes.size() >= 2 && e.bytes[0] == 0x37 && e.bytes[1] == 0x20;
 }
 
-bool is_lamp(const CheckedElement& e) {
-  return is_escape(e) && e.ints.size() == 2 &&
+bool IsLamp(const CheckedElement& e) {
+  return IsEscape(e) && e.ints.size() == 2 &&
          (e.ints[0] == kLampSubOn || e.ints[0] == kLampSubOff || e.ints[0] == kLampSubFlash);
 }
 
-void expect_well_formed(const Lines& lines) {
+void ExpectWellFormed(const Lines& lines) {
   for (const std::string& l : lines) {
     const CheckedElement e = check_line(l);
     ASSERT_EQ(e.problem, "") << l;
     for (const CheckedPoint& p : e.points) {
-      ASSERT_LE(p.h, kLcdWidth) << l;
-      ASSERT_LE(p.v, kLcdHeight) << l;
+      ASSERT_LE(p.h, CGI_LCD_WIDTH) << l;
+      ASSERT_LE(p.v, CGI_LCD_HEIGHT) << l;
     }
-    if (is_lamp(e)) {
+    if (IsLamp(e)) {
       ASSERT_GE(e.ints[1], kFirstLamp) << l;
       ASSERT_LT(e.ints[1], kFirstLamp + kLampCount) << l;
     }
@@ -51,7 +51,7 @@ TEST(DemoScene, PictureStartsWithAClearAndIsWellFormed) {
   scene_picture(sc, lines, true);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "$30 $34 \r");
-  expect_well_formed(lines);
+  ExpectWellFormed(lines);
   int clears = 0;
   std::set<int> fonts;
   for (const std::string& l : lines) {
@@ -78,12 +78,12 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
   for (int t = 0; t < kTicks; ++t) {
     if (rng() % 6 == 0) {
       const int sw = 1 + static_cast<int>(rng() % 84);
-      scene_event(sc, Event{EventKind::kSwitchPressed, sw}, lines);
-      scene_event(sc, Event{EventKind::kSwitchReleased, sw}, lines);
+      scene_event(sc, Event{EventKind::SwitchPressed, sw}, lines);
+      scene_event(sc, Event{EventKind::SwitchReleased, sw}, lines);
     }
-    if (rng() % 40 == 0) scene_event(sc, Event{EventKind::kKey, static_cast<int>(rng() % 400)}, lines);
+    if (rng() % 40 == 0) scene_event(sc, Event{EventKind::Key, static_cast<int>(rng() % 400)}, lines);
     scene_tick(sc, lines);
-    expect_well_formed(lines);
+    ExpectWellFormed(lines);
     for (const std::string& l : lines) {
       if (l == "$30 $34 \r") {
         since_clear = 0;
@@ -100,7 +100,7 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
 // The solid areas of the LCD, one LCD unit a cell: what clears, fills and
 // inverts leave (lines and text are not modelled).
 struct AreaModel {
-  bool ink[kLcdHeight + 1][kLcdWidth + 1] = {};   // [row above v][column right of h]
+  bool ink[CGI_LCD_HEIGHT + 1][CGI_LCD_WIDTH + 1] = {};   // [row above v][column right of h]
   int fill_index = 0;
   int fill_colr[20];
 
@@ -117,7 +117,7 @@ struct AreaModel {
     // The program widens the box one unit to the right and one unit down.
     for (int v = v0 - 1; v < v1; ++v) {
       for (int h = h0; h <= h1; ++h) {
-        ASSERT_TRUE(v >= 0 && h < kLcdWidth) << "area off the LCD";
+        ASSERT_TRUE(v >= 0 && h < CGI_LCD_WIDTH) << "area off the LCD";
         ink[v][h] = invert ? !ink[v][h] : fill_colr[fill_index] == 1;
       }
     }
@@ -148,7 +148,7 @@ TEST(DemoScene, UpdatesLeaveTheLcdAsAFreshPictureWouldDrawIt) {
   for (int t = 1; t <= 3000; ++t) {
     if (rng() % 3 == 0) {
       const int sw = 1 + static_cast<int>(rng() % 84);
-      scene_event(sc, Event{EventKind::kSwitchPressed, sw}, lines);
+      scene_event(sc, Event{EventKind::SwitchPressed, sw}, lines);
     }
     scene_tick(sc, lines);
     for (const std::string& l : lines) shown.apply(l);
@@ -175,7 +175,7 @@ TEST(DemoScene, LampsCycleOnOffAndFlashing) {
   std::set<int> lamps_switched_on_later;
   for (std::size_t i = picture; i < lines.size(); ++i) {
     const CheckedElement e = check_line(lines[i]);
-    if (!is_lamp(e)) continue;
+    if (!IsLamp(e)) continue;
     subs.insert(e.ints[0]);
     if (e.ints[0] == kLampSubOn) lamps_switched_on_later.insert(e.ints[1]);
   }
@@ -192,7 +192,7 @@ TEST(DemoScene, TouchCellsLieUnderTheProgramsTouchGrid) {
     ASSERT_EQ(b.h1 - b.h0, 32);
     ASSERT_EQ(b.v1 - b.v0, 40);
     const double hc = (b.h0 + b.h1) / 2.0, vc = (b.v0 + b.v1) / 2.0;
-    const double x = hc * 2 + 5, y = (kLcdHeight - vc) * 2 + 5;
+    const double x = hc * 2 + 5, y = (CGI_LCD_HEIGHT - vc) * 2 + 5;
     const int row = static_cast<int>(y / 480 * 6), col = static_cast<int>(x / 640 * 10);
     EXPECT_EQ(row * 10 + col + 1, s);
   }
@@ -214,12 +214,12 @@ TEST(DemoScene, OperatorPressesGetAnAnswer) {
     Scene sc;
     scene_init(sc);
     Lines lines;
-    scene_event(sc, Event{EventKind::kSwitchPressed, c.switch_num}, lines);
+    scene_event(sc, Event{EventKind::SwitchPressed, c.switch_num}, lines);
     ASSERT_FALSE(lines.empty()) << c.switch_num;
     EXPECT_EQ(lines.front(), c.first_answer) << c.switch_num;
-    expect_well_formed(lines);
+    ExpectWellFormed(lines);
     Lines released;
-    scene_event(sc, Event{EventKind::kSwitchReleased, c.switch_num}, released);
+    scene_event(sc, Event{EventKind::SwitchReleased, c.switch_num}, released);
     EXPECT_TRUE(released.empty()) << c.switch_num;
   }
 }
@@ -228,13 +228,13 @@ TEST(DemoScene, SecondPressUndoesTheFirst) {
   Scene sc;
   scene_init(sc);
   Lines first, second;
-  scene_event(sc, Event{EventKind::kSwitchPressed, 75}, first);
-  scene_event(sc, Event{EventKind::kSwitchPressed, 75}, second);
+  scene_event(sc, Event{EventKind::SwitchPressed, 75}, first);
+  scene_event(sc, Event{EventKind::SwitchPressed, 75}, second);
   EXPECT_EQ(first.front(), "$37 $20 $41 $62 $4a \r");    // lamp 74 on
   EXPECT_EQ(second.front(), "$37 $20 $42 $62 $4a \r");   // and off again
   Lines a, b;
-  scene_event(sc, Event{EventKind::kSwitchPressed, 33}, a);
-  scene_event(sc, Event{EventKind::kSwitchPressed, 33}, b);
+  scene_event(sc, Event{EventKind::SwitchPressed, 33}, a);
+  scene_event(sc, Event{EventKind::SwitchPressed, 33}, b);
   EXPECT_EQ(a.front(), b.front());   // inverting twice restores the cell
 }
 
@@ -242,12 +242,12 @@ TEST(DemoScene, TheChaserLeavesALampTheOperatorTookOver) {
   Scene sc;
   scene_init(sc);
   Lines lines;
-  scene_event(sc, Event{EventKind::kSwitchPressed, 79}, lines);   // lamp 78, on the chaser's round
+  scene_event(sc, Event{EventKind::SwitchPressed, 79}, lines);   // lamp 78, on the chaser's round
   lines.clear();
   for (int t = 0; t < 60 * kTicksPerSecond; ++t) scene_tick(sc, lines);
   for (const std::string& l : lines) {
     const CheckedElement e = check_line(l);
-    if (is_lamp(e)) {
+    if (IsLamp(e)) {
       EXPECT_NE(e.ints[1], 78) << l;
     }
   }
@@ -257,7 +257,7 @@ TEST(DemoScene, TheLastEventIsShownOnTheLcd) {
   Scene sc;
   scene_init(sc);
   Lines lines;
-  scene_event(sc, Event{EventKind::kKey, 65}, lines);
+  scene_event(sc, Event{EventKind::Key, 65}, lines);
   bool shown = false;
   for (const std::string& l : lines) shown = shown || check_line(l).text == "key 65";
   EXPECT_TRUE(shown);

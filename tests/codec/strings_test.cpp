@@ -43,7 +43,7 @@ TEST(CgiExtractString, ScansTheTextBetweenSosAndSt) {
     EXPECT_EQ(cgi_extract_string(buf.data()), 0) << c.record;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(temp_str)), c.text) << c.record;
     EXPECT_EQ(cgi_ptr, c.cursor) << c.record;
-    EXPECT_EQ(recorder::calls(), std::vector<std::string>{"draw_string(" + c.text + ",1) at 0,0 text 0"})
+    EXPECT_EQ(codec_test::calls(), std::vector<std::string>{"draw_string(" + c.text + ",1) at 0,0 text 0"})
         << c.record;
   }
 }
@@ -80,7 +80,7 @@ TEST(CgiExtractString, DrawsOnlyWhileDrawingAndTextAreBothOn) {
     cgi_ptr = 0;
     cgi_extract_string(buf.data());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(temp_str)), "A");
-    EXPECT_EQ(recorder::calls().size(), f.drawn ? 1u : 0u) << f.display << " " << f.text;
+    EXPECT_EQ(codec_test::calls().size(), f.drawn ? 1u : 0u) << f.display << " " << f.text;
   }
 }
 

@@ -38,7 +38,7 @@ struct Element {
 };
 
 // Lines as the host sends them, "$hh " per byte; the collector strips the CR.
-std::vector<std::string> screenful() {
+std::vector<std::string> Screenful() {
   std::vector<Element> els;
   auto add = [&els](auto&& build) {
     Element e;
@@ -76,7 +76,7 @@ std::vector<std::string> screenful() {
 
 void BM_DecodeScreenful(benchmark::State& state) {
   init_bundles();
-  const std::vector<std::string> lines = screenful();
+  const std::vector<std::string> lines = Screenful();
   std::size_t wire_bytes = 0;
   for (const std::string& l : lines) wire_bytes += l.size();   // each line with its CR
   static unsigned char buf[kLineBuffer];

@@ -34,7 +34,7 @@ struct HostRun {
   std::string text;         // what it has printed so far
 };
 
-HostRun start_host(const std::vector<std::string>& args, const char* fake_mode) {
+HostRun StartHost(const std::vector<std::string>& args, const char* fake_mode) {
   HostRun run;
   int fds[2];
   if (pipe(fds) != 0) return run;
@@ -63,7 +63,7 @@ HostRun start_host(const std::vector<std::string>& args, const char* fake_mode) 
 }
 
 // Reads the host's stdout until it holds `wanted` or the output ends.
-bool wait_output(HostRun& run, const std::string& wanted) {
+bool WaitOutput(HostRun& run, const std::string& wanted) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (run.text.find(wanted) == std::string::npos) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -77,7 +77,7 @@ bool wait_output(HostRun& run, const std::string& wanted) {
   return true;
 }
 
-std::string value_after(const std::string& text, const std::string& key) {
+std::string ValueAfter(const std::string& text, const std::string& key) {
   const std::size_t at = text.find(key);
   if (at == std::string::npos) return std::string();
   const std::size_t start = at + key.size();
@@ -85,8 +85,8 @@ std::string value_after(const std::string& text, const std::string& key) {
 }
 
 // The host's exit status; -1 when it does not end in time (it is then killed).
-int finish(HostRun& run) {
-  wait_output(run, "\x01never");   // drain until the host closes its stdout
+int Finish(HostRun& run) {
+  WaitOutput(run, "\x01never");   // drain until the host closes its stdout
   int status = 0;
   for (int i = 0; i < kWaitMs / 50; ++i) {
     if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
@@ -101,29 +101,29 @@ int finish(HostRun& run) {
   return -1;
 }
 
-std::string read_file(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream f(path);
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
 }
 
-bool exists(const std::string& path) {
+bool Exists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0;
 }
 
 // Opens the slave that a --no-launch host offers, raw; -1 on failure.
-int open_offered_slave(HostRun& run) {
-  if (!wait_output(run, "start the program with")) return -1;
-  const std::string slave = value_after(run.text, "serial port: ");
+int OpenOfferedSlave(HostRun& run) {
+  if (!WaitOutput(run, "start the program with")) return -1;
+  const std::string slave = ValueAfter(run.text, "serial port: ");
   return slave.empty() ? -1 : open(slave.c_str(), O_RDWR | O_NOCTTY);
 }
 
 // Reads the slave until `done` says it has enough or nothing comes for the
 // wait; returns what came.
 template <typename Done>
-std::string read_slave(int fd, Done done) {
+std::string ReadSlave(int fd, Done done) {
   std::string got;
   while (!done(got)) {
     pollfd p{fd, POLLIN, 0};
@@ -136,7 +136,7 @@ std::string read_slave(int fd, Done done) {
   return got;
 }
 
-int count_of(const std::string& text, const std::string& what) {
+int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -145,15 +145,15 @@ int count_of(const std::string& text, const std::string& what) {
 constexpr const char* kClear = "$30 $34 \r";
 
 TEST(DemoHostRun, WithoutTheProgramTheSlaveGetsThePictureFromAClear) {
-  HostRun run = start_host({"--no-launch", "--seconds", "2"}, nullptr);
+  HostRun run = StartHost({"--no-launch", "--seconds", "2"}, nullptr);
   ASSERT_GT(run.pid, 0);
-  ASSERT_TRUE(wait_output(run, "start the program with"));
-  const std::string slave = value_after(run.text, "serial port: ");
-  const std::string windir = value_after(run.text, "TLRX_WINDIR=");
+  ASSERT_TRUE(WaitOutput(run, "start the program with"));
+  const std::string slave = ValueAfter(run.text, "serial port: ");
+  const std::string windir = ValueAfter(run.text, "TLRX_WINDIR=");
   ASSERT_FALSE(slave.empty());
   ASSERT_FALSE(windir.empty());
-  EXPECT_EQ(read_file(windir + "/WIN.INI"), "[ports]\nCOM2=" + slave + "\n");
-  EXPECT_EQ(read_file(windir + "/TLRX.INI"), "[Brenmark Tellurix]\nPort=2\nShowButtons=1\n");
+  EXPECT_EQ(ReadFile(windir + "/WIN.INI"), "[ports]\nCOM2=" + slave + "\n");
+  EXPECT_EQ(ReadFile(windir + "/TLRX.INI"), "[Brenmark Tellurix]\nPort=2\nShowButtons=1\n");
 
   const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0) << slave;
@@ -171,8 +171,8 @@ TEST(DemoHostRun, WithoutTheProgramTheSlaveGetsThePictureFromAClear) {
   }
   EXPECT_EQ(first, "$30 $34 \r");
   close(fd);   // the host sees the port closed and carries on
-  EXPECT_EQ(finish(run), 0);
-  EXPECT_FALSE(exists(windir)) << windir;
+  EXPECT_EQ(Finish(run), 0);
+  EXPECT_FALSE(Exists(windir)) << windir;
 }
 
 // Kept full and unpaced, the line carries the picture and its updates back
@@ -181,17 +181,17 @@ TEST(DemoHostRun, WithoutTheProgramTheSlaveGetsThePictureFromAClear) {
 // wait is not enough for three pictures without --fill. Every line is
 // well-formed, and each picture starts on a line of its own.
 TEST(DemoHostRun, FillKeepsTheLineFullOfWellFormedLines) {
-  HostRun run = start_host({"--no-launch", "--fill", "--rate", "0", "--seconds", "30"}, nullptr);
+  HostRun run = StartHost({"--no-launch", "--fill", "--rate", "0", "--seconds", "30"}, nullptr);
   ASSERT_GT(run.pid, 0);
-  const int fd = open_offered_slave(run);
+  const int fd = OpenOfferedSlave(run);
   ASSERT_GE(fd, 0);
-  const std::string got = read_slave(fd, [](const std::string& g) {
-    return count_of(g, kClear) >= 3 && g.back() == '\r';
+  const std::string got = ReadSlave(fd, [](const std::string& g) {
+    return CountOf(g, kClear) >= 3 && g.back() == '\r';
   });
   close(fd);
   kill(run.pid, SIGTERM);
-  EXPECT_EQ(finish(run), 0);
-  ASSERT_GE(count_of(got, kClear), 3) << got.size() << " bytes";
+  EXPECT_EQ(Finish(run), 0);
+  ASSERT_GE(CountOf(got, kClear), 3) << got.size() << " bytes";
   const std::vector<std::string> lines = split_lines(got);
   EXPECT_EQ(lines.front(), kClear);
   for (const std::string& l : lines) {
@@ -206,13 +206,13 @@ TEST(DemoHostRun, FillKeepsTheLineFullOfWellFormedLines) {
 TEST(DemoHostRun, RateBoundsWhatTheLineCarries) {
   constexpr double kRate = 2000, kBurst = 64;
   constexpr auto kReadFor = std::chrono::milliseconds(1500);
-  HostRun run = start_host({"--no-launch", "--fill", "--rate", "2000", "--seconds", "30"}, nullptr);
+  HostRun run = StartHost({"--no-launch", "--fill", "--rate", "2000", "--seconds", "30"}, nullptr);
   ASSERT_GT(run.pid, 0);
-  const int fd = open_offered_slave(run);
+  const int fd = OpenOfferedSlave(run);
   ASSERT_GE(fd, 0);
   const auto opened = std::chrono::steady_clock::now();
   double worst = 0;   // the most bytes beyond the rate seen at any read
-  const std::string got = read_slave(fd, [&](const std::string& g) {
+  const std::string got = ReadSlave(fd, [&](const std::string& g) {
     const auto now = std::chrono::steady_clock::now();
     const double secs = std::chrono::duration<double>(now - opened).count();
     worst = std::max(worst, static_cast<double>(g.size()) - kRate * secs);
@@ -220,7 +220,7 @@ TEST(DemoHostRun, RateBoundsWhatTheLineCarries) {
   });
   close(fd);
   kill(run.pid, SIGTERM);
-  EXPECT_EQ(finish(run), 0);
+  EXPECT_EQ(Finish(run), 0);
   EXPECT_EQ(got.rfind(kClear, 0), 0u) << "the picture starts with a clear";
   EXPECT_LE(worst, kBurst);
 }
@@ -238,13 +238,13 @@ TEST(DemoHostRun, StartsTheProgramAnswersItAndEndsWithIt) {
       {"exit7", 7, {}},
   };
   for (const ProgramCase& c : cases) {
-    HostRun run = start_host({"--program", DEMO_FAKE_PROGRAM_PATH, "--fast", "--seconds", "30"}, c.mode);
+    HostRun run = StartHost({"--program", DEMO_FAKE_PROGRAM_PATH, "--fast", "--seconds", "30"}, c.mode);
     ASSERT_GT(run.pid, 0);
-    ASSERT_TRUE(wait_output(run, "TLRX_WINDIR=")) << c.mode;
-    for (const char* p : c.printed) EXPECT_TRUE(wait_output(run, p)) << c.mode << ": " << p;
-    EXPECT_EQ(finish(run), c.exit_code) << c.mode << "\n" << run.text;
-    const std::string windir = value_after(run.text, "TLRX_WINDIR=");
-    EXPECT_FALSE(windir.empty() || exists(windir)) << c.mode;
+    ASSERT_TRUE(WaitOutput(run, "TLRX_WINDIR=")) << c.mode;
+    for (const char* p : c.printed) EXPECT_TRUE(WaitOutput(run, p)) << c.mode << ": " << p;
+    EXPECT_EQ(Finish(run), c.exit_code) << c.mode << "\n" << run.text;
+    const std::string windir = ValueAfter(run.text, "TLRX_WINDIR=");
+    EXPECT_FALSE(windir.empty() || Exists(windir)) << c.mode;
   }
 }
 
@@ -267,21 +267,21 @@ TEST(DemoHostRun, HelpAndBadArguments) {
       {{"--program", "/nonexistent/tellurix"}, 1, ""},
   };
   for (const ArgsCase& c : cases) {
-    HostRun run = start_host(c.args, nullptr);
+    HostRun run = StartHost(c.args, nullptr);
     ASSERT_GT(run.pid, 0);
-    EXPECT_EQ(finish(run), c.exit_code) << c.args[0];
+    EXPECT_EQ(Finish(run), c.exit_code) << c.args[0];
     EXPECT_NE(run.text.find(c.printed), std::string::npos) << c.args[0];
     EXPECT_EQ(run.text.find("TLRX_WINDIR="), std::string::npos) << c.args[0];
   }
 }
 
 TEST(DemoHostRun, AtTheEndItStopsTheProgramItStarted) {
-  HostRun run = start_host({"--program", DEMO_FAKE_PROGRAM_PATH, "--seconds", "1"}, "linger");
+  HostRun run = StartHost({"--program", DEMO_FAKE_PROGRAM_PATH, "--seconds", "1"}, "linger");
   ASSERT_GT(run.pid, 0);
-  ASSERT_TRUE(wait_output(run, "fake windir "));
-  EXPECT_EQ(finish(run), 0);
-  const std::string windir = value_after(run.text, "fake windir ");
-  EXPECT_FALSE(windir.empty() || exists(windir));
+  ASSERT_TRUE(WaitOutput(run, "fake windir "));
+  EXPECT_EQ(Finish(run), 0);
+  const std::string windir = ValueAfter(run.text, "fake windir ");
+  EXPECT_FALSE(windir.empty() || Exists(windir));
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""The program in a real X window under Xvfb, measured from /proc.
+
+  load   the demo host keeps the line full (--fill) at the line rate; the
+         program's processor share (all its threads, from schedstat) and its
+         main thread's wake-ups a second (context switches).
+  idle   the port open on a pseudo-terminal that sends nothing: main-thread
+         wake-ups a second.
+  start  from the exec to the window first mapped and to its first drawing,
+         and the resident memory once sized to 800 x 600 (xstart), against
+         a blank Qt Widgets program with a menu bar (blank_menu); medians of
+         several starts, taken in turns.
+
+Each case runs every build given, one after the other in the same run, at
+each window size, with the panel hidden and shown. Prints one line a case:
+  load 640x480 hidden NAME cpu=0.0123 wakeups=41.2
+where cpu is the share of one core (0.01 = 1 %).
+
+  bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
+                        [--sizes 640x480,1920x1080] [--panels hidden,shown]
+                        [--cases load,idle,start] [--repeat N] [--demo-host PATH]
+                        [--perf FILE] [--rate N]
+"""
+import argparse
+import os
+import pty
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WINDOW_TITLE = "Brenmark Tellurix"
+SETTLE_SECONDS = 3.0     # start-up, the first picture and the resize done
+
+
+def start_xvfb(width, height):
+    """Starts Xvfb on a free display; returns (process, display)."""
+    for n in range(90, 140):
+        if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24",
+                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                return proc, f":{n}"
+            if proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        proc.kill()
+        proc.wait()
+    sys.exit("load.py: could not start Xvfb")
+
+
+def xenv(display):
+    env = dict(os.environ)
+    env["DISPLAY"] = display
+    env["QT_QPA_PLATFORM"] = os.environ.get("LOAD_QPA", "xcb")
+    return env
+
+
+def find_window(pid, display, timeout=20.0):
+    until = time.time() + timeout
+    while time.time() < until:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           env=xenv(display), capture_output=True, text=True)
+        ids = r.stdout.split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.1)
+    return None
+
+
+def cpu_ns(pid):
+    """Processor time of every thread of pid, in nanoseconds."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass   # a thread that ended meanwhile
+    return total
+
+
+def switches(pid):
+    """The main thread's context switches: each is a wake-up or a preemption."""
+    with open(f"/proc/{pid}/task/{pid}/status") as f:
+        text = f.read()
+    return sum(int(m) for m in re.findall(r"ctxt_switches:\s+(\d+)", text))
+
+
+def write_windir(slave, show_panel):
+    windir = tempfile.mkdtemp(prefix="tlrx-bench-")
+    with open(os.path.join(windir, "WIN.INI"), "w") as f:
+        f.write(f"[ports]\nCOM2={slave}\n")
+    with open(os.path.join(windir, "TLRX.INI"), "w") as f:
+        f.write(f"[Brenmark Tellurix]\nPort=2\nShowButtons={1 if show_panel else 0}\n")
+    return windir
+
+
+def start_program(program, windir, display):
+    env = xenv(display)
+    env["TLRX_WINDIR"] = windir
+    return subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def start_host(demo_host, rate):
+    """The demo host offering its port and keeping the line full."""
+    host = subprocess.Popen([demo_host, "--no-launch", "--fill", "--rate", str(rate)],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    slave = None
+    for line in host.stdout:
+        m = re.match(r"serial port: (\S+)", line)
+        if m:
+            slave = m.group(1)
+        if line.startswith("start the program with"):
+            break
+    if slave is None:
+        sys.exit("load.py: the demo host offered no port")
+    # Its event lines must not fill the pipe: drained by a reader thread.
+    import threading
+    threading.Thread(target=lambda: [None for _ in host.stdout], daemon=True).start()
+    return host, slave
+
+
+def stop(proc):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def measure(pid, seconds):
+    c0, s0, t0 = cpu_ns(pid), switches(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, s1, t1 = cpu_ns(pid), switches(pid), time.monotonic()
+    wall = t1 - t0
+    return (c1 - c0) / 1e9 / wall, (s1 - s0) / wall
+
+
+def run_case(case, program, size, show_panel, display, args):
+    host = None
+    master = None
+    if case == "load":
+        host, slave = start_host(args.demo_host, args.rate)
+    else:
+        master, slave_fd = pty.openpty()
+        slave = os.ttyname(slave_fd)
+        os.close(slave_fd)
+    windir = write_windir(slave, show_panel)
+    prog = start_program(program, windir, display)
+    try:
+        wid = find_window(prog.pid, display)
+        if wid is None:
+            return None
+        w, h = size
+        subprocess.run(["xdotool", "windowsize", wid, str(w), str(h)], env=xenv(display))
+        time.sleep(SETTLE_SECONDS)
+        if prog.poll() is not None:
+            return None
+        recorder = None
+        if args.perf:
+            recorder = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", os.environ.get("PERF_FREQ", "1000"), "-o", args.perf,
+                                         "-p", str(prog.pid)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        try:
+            return measure(prog.pid, args.seconds)
+        finally:
+            if recorder is not None:
+                recorder.send_signal(signal.SIGINT)
+                recorder.wait()
+    finally:
+        stop(prog)
+        stop(host)
+        if master is not None:
+            os.close(master)
+        shutil.rmtree(windir, ignore_errors=True)
+
+
+START_RUNS = 7
+START_SIZE = (800, 600)
+
+
+def run_start(program, show_panel, display, xstart):
+    """One start under xstart: (map_ms, drawn_ms, rss_kb) or None."""
+    master, slave_fd = pty.openpty()
+    slave = os.ttyname(slave_fd)
+    os.close(slave_fd)
+    windir = write_windir(slave, show_panel)
+    env = xenv(display)
+    env["TLRX_WINDIR"] = windir
+    try:
+        r = subprocess.run([xstart, str(START_SIZE[0]), str(START_SIZE[1]), program], env=env,
+                           capture_output=True, text=True, timeout=60)
+        m = re.search(r"map_ms=([\d.]+) drawn_ms=([\d.]+) rss_kb=(\d+)", r.stdout)
+        return (float(m.group(1)), float(m.group(2)), int(m.group(3))) if m else None
+    finally:
+        os.close(master)
+        shutil.rmtree(windir, ignore_errors=True)
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if v else float("nan")
+
+
+def start_cases(builds, panels, display, args):
+    xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xstart")
+    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "blank_menu")
+    runs = {}
+    for _ in range(START_RUNS):
+        for panel in panels:
+            for name, program in builds + [("blank", blank)]:
+                key = (panel, name) if name != "blank" else ("-", name)
+                if name == "blank" and panel != panels[0]:
+                    continue
+                r = run_start(program, panel == "shown", display, xstart)
+                if r is not None:
+                    runs.setdefault(key, []).append(r)
+    for (panel, name), rs in runs.items():
+        print(f"start 800x600 {panel} {name} map_ms={median([r[0] for r in rs]):.1f} "
+              f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])}",
+              flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", action="append", required=True, help="NAME=BUILD_DIR")
+    ap.add_argument("--seconds", type=float, default=15.0)
+    ap.add_argument("--sizes", default="640x480,1920x1080")
+    ap.add_argument("--panels", default="hidden,shown")
+    ap.add_argument("--cases", default="load,idle,start")
+    ap.add_argument("--rate", type=int, default=3840)
+    ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
+    ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
+    ap.add_argument("--demo-host", default=None, help="default: tools/demo-host of the first build")
+    args = ap.parse_args()
+    builds = []
+    for b in args.build:
+        name, _, path = b.partition("=")
+        builds.append((name, os.path.join(path, "tty", "tellurix")))
+    if args.demo_host is None:
+        args.demo_host = os.path.join(args.build[0].partition("=")[2], "tools", "demo-host")
+    sizes = [tuple(int(v) for v in s.split("x")) for s in args.sizes.split(",")]
+    xw = max(s[0] for s in sizes) + 100
+    xh = max(s[1] for s in sizes) + 100
+    xvfb, display = start_xvfb(xw, xh)
+    try:
+        for case in args.cases.split(","):
+            if case == "start":
+                start_cases(builds, args.panels.split(","), display, args)
+                continue
+            for size in sizes:
+                for panel in args.panels.split(","):
+                    # The builds take turns, so a change in the machine's
+                    # load falls on all of them alike; the median is kept.
+                    got = {name: [] for name, _ in builds}
+                    for _ in range(args.repeat):
+                        for name, program in builds:
+                            r = run_case(case, program, size, panel == "shown", display, args)
+                            if r is not None:
+                                got[name].append(r)
+                    for name, _ in builds:
+                        label = f"{case} {size[0]}x{size[1]} {panel} {name}"
+                        rs = got[name]
+                        if not rs:
+                            print(f"{label} failed", flush=True)
+                        else:
+                            print(f"{label} cpu={median([r[0] for r in rs]):.5f} "
+                                  f"wakeups={median([r[1] for r in rs]):.2f}", flush=True)
+    finally:
+        stop(xvfb)
+
+
+if __name__ == "__main__":
+    main()

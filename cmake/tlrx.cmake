@@ -1,0 +1,129 @@
+# The build's two declarations, so that every module and every test is made
+# the same way and a missing piece stops the configure instead of quietly
+# dropping what depends on it.
+#
+#   tlrx_module(<name> [QT] [USES <lib>...] [EXCLUDE <file>...]
+#               [TESTS <folder>...] [BENCH <folder>...])
+#     In the module's own folder: the static library <name> of every .cpp
+#     there (a new file is picked up at the next build), less EXCLUDE.
+#     QT: the module may see Qt (only platform does). USES: libraries its
+#     public headers need. TESTS and BENCH: its folders under tests/ and
+#     bench/, which must exist; a test or bench folder that no module names
+#     is a configure error too.
+#
+#   tlrx_test(<executable> <source>... LINKS <lib>... [QT] [PRE_TEST]
+#             [DEFINES <definition>...])
+#     In a test folder: a GoogleTest executable whose cases ctest lists one
+#     by one, run headless. QT only in the test folders of a module that may
+#     see Qt. PRE_TEST: cases are listed when ctest runs, not after the link
+#     (for executables that start the whole program).
+#
+#   tlrx_check_links()
+#     At the end of the top-level file: every library a declaration links
+#     must be a target by then, so a renamed or missing one is named here
+#     and not left to the linker.
+include_guard(GLOBAL)
+
+set(TLRX_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+
+function(_tlrx_note_links owner)
+  foreach(lib ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY TLRX_LINKS "${owner}|${lib}")
+  endforeach()
+endfunction()
+
+function(tlrx_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "USES;EXCLUDE;TESTS;BENCH")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(f ${arg_EXCLUDE})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      message(FATAL_ERROR "module ${name}: EXCLUDE names ${f}, which is not in ${name}/")
+    endif()
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  if(NOT sources)
+    message(FATAL_ERROR "module ${name}: no .cpp file in ${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${arg_USES} PRIVATE tlrx_warnings)
+  _tlrx_note_links(${name} ${arg_USES})
+  if(arg_QT)
+    # Private: Qt's headers reach no one who links the module.
+    target_link_libraries(${name} PRIVATE ${TLRX_QT_LIBS})
+  endif()
+  foreach(kind TESTS BENCH)
+    set(top tests)
+    if(kind STREQUAL "BENCH")
+      set(top bench)
+    endif()
+    foreach(dir ${arg_${kind}})
+      if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${top}/${dir}/CMakeLists.txt)
+        message(FATAL_ERROR "module ${name}: ${top}/${dir}/CMakeLists.txt is missing")
+      endif()
+      set_property(GLOBAL APPEND PROPERTY TLRX_${kind}_DIRS ${dir})
+      set_property(GLOBAL PROPERTY TLRX_${kind}_QT_${dir} ${arg_QT})
+    endforeach()
+  endforeach()
+endfunction()
+
+# Adds the test or bench folders the modules named (kind TESTS or BENCH),
+# from the calling folder (tests/ or bench/), and fails on any folder there
+# that no module names.
+function(tlrx_add_declared_dirs kind)
+  get_property(dirs GLOBAL PROPERTY TLRX_${kind}_DIRS)
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${present})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND NOT dir IN_LIST dirs)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} belongs to no module: "
+                          "name it in TESTS or BENCH of its module's tlrx_module()")
+    endif()
+  endforeach()
+  foreach(dir ${dirs})
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+function(tlrx_test exe)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;PRE_TEST" "" "LINKS;DEFINES")
+  if(NOT arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "test ${exe}: no sources")
+  endif()
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  get_property(folder_qt GLOBAL PROPERTY TLRX_TESTS_QT_${folder})
+  foreach(lib ${arg_LINKS})
+    if(lib MATCHES "^Qt[0-9]*::")
+      message(FATAL_ERROR "test ${exe}: say QT instead of linking ${lib}")
+    endif()
+  endforeach()
+  add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${exe} PRIVATE ${arg_LINKS} tlrx_warnings)
+  _tlrx_note_links(${exe} ${arg_LINKS})
+  if(arg_QT)
+    if(NOT folder_qt)
+      message(FATAL_ERROR "test ${exe}: tests/${folder} belongs to a module that may not "
+                          "see Qt; read pixels and menus through platform/testing.h")
+    endif()
+    target_link_libraries(${exe} PRIVATE ${TLRX_QT_LIBS})
+  endif()
+  if(arg_DEFINES)
+    target_compile_definitions(${exe} PRIVATE ${arg_DEFINES})
+  endif()
+  set(mode)
+  if(arg_PRE_TEST)
+    set(mode DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${exe} ${mode} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+function(tlrx_check_links)
+  get_property(links GLOBAL PROPERTY TLRX_LINKS)
+  foreach(entry ${links})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 owner)
+    list(GET parts 1 lib)
+    if(NOT lib MATCHES "::|^\\$<" AND NOT TARGET ${lib})
+      message(FATAL_ERROR "${owner} links ${lib}, which no folder defines")
+    endif()
+  endforeach()
+endfunction()

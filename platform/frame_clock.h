@@ -1,0 +1,20 @@
+// The display frame clock: what is paced to at most once a display frame
+// (handing the drawn picture to Qt, watching a resting serial port again)
+// is done at its ticks. One repeating timer serves them all, so a steady
+// load costs one wake-up a frame; the clock stops after a tick with nothing
+// to do, so an idle program is not woken.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds between ticks: a little under a 60 Hz frame, so that what
+// waits for a tick reaches the screen within one frame.
+inline constexpr int kPlatformFrameMs = 16;
+
+// The number of the current frame. A stopped clock is started, and a new
+// frame begins then: the first work after a quiet spell need not wait.
+std::uint64_t platform_frame_now();
+// Has work run at the next tick (once, however often it is asked for).
+void platform_at_next_frame(void (*work)());
+// Stops the clock and forgets the work waiting for it (ResetPlatform).
+void platform_frame_reset();
