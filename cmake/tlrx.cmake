@@ -68,13 +68,14 @@ endfunction()
 
 # Adds the test or bench folders the modules named (kind TESTS or BENCH),
 # from the calling folder (tests/ or bench/), and fails on any folder there
-# that no module names.
+# with a CMakeLists.txt that no module names (a folder without one, such as
+# tests/data, holds only files the tests read).
 function(tlrx_add_declared_dirs kind)
   get_property(dirs GLOBAL PROPERTY TLRX_${kind}_DIRS)
   file(GLOB present LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir ${present})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND NOT dir IN_LIST dirs)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt AND NOT dir IN_LIST dirs)
       message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} belongs to no module: "
                           "name it in TESTS or BENCH of its module's tlrx_module()")
     endif()

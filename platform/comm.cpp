@@ -19,11 +19,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/capture.h"
 #include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
 #include "platform/link_status.h"
+#include "platform/port_override.h"
 
 // ===========================================================================
 // The port table
@@ -67,8 +69,10 @@ int portNumber(const char* name) {
   return n <= kCommMaxPortNumber ? n : 0;
 }
 
-// The [ports] line of port n, blanks removed; "" when there is none.
+// The [ports] line of port n, blanks removed; "" when there is none. A
+// device given on the command line for port n stands in for the line.
 std::string mappedPath(int n) {
+  if (std::string run = PortDeviceForRun(n); !run.empty()) return run;
   char key[8];
   wsprintf(key, "COM%d", n);
   char path[kMaxDevicePath];
@@ -193,7 +197,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   }
   const int n = portNumber(name);
   if (n == 0) {
-    comm_explain_open_failure(name, "", CommOpenFault::kBadName, 0);
+    comm_explain_open_failure(name, "", CommOpenFault::BadName, 0);
     return IE_BADID;
   }
   int id = -1;
@@ -206,7 +210,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   std::string path = mappedPath(n);
   if (path.empty()) path = defaultPath(n);
   if (path[0] != '/') {   // only absolute paths from the file
-    comm_explain_open_failure(name, path, CommOpenFault::kNotAbsolute, 0);
+    comm_explain_open_failure(name, path, CommOpenFault::NotAbsolute, 0);
     return IE_HARDWARE;
   }
 
@@ -224,7 +228,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.dcb = dcbFromTermios(id, p.raw);
   makeWatches(id, &p);
   link_status_opened(n, path);
-  comm_warn_other_users(name, path, p.device);
+  comm_warn_other_users(id, name, path, p.device);
+  CaptureOpened(path);
   return id;
 }
 
@@ -243,19 +248,19 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   termios t{};
   if (ops->fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ops->tcgetattr(fd, &t) != 0) {
     closeFd(ops, fd);
-    return fail(CommOpenFault::kNotTerminal, ENOTTY, IE_HARDWARE);
+    return fail(CommOpenFault::NotTerminal, ENOTTY, IE_HARDWARE);
   }
   for (int other = 0; other < kCommMaxOpen; ++other) {
     const CommPort& o = g_ports[other];
     // The same device under another name (a vanished port's device is gone).
     if (other != id && o.open && !o.vanished && o.device == st.st_rdev) {
       closeFd(ops, fd);
-      return fail(CommOpenFault::kSameDevice, 0, IE_OPEN);
+      return fail(CommOpenFault::SameDevice, 0, IE_OPEN);
     }
   }
   if (ops->flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     closeFd(ops, fd);
-    return fail(CommOpenFault::kLocked, EWOULDBLOCK, IE_OPEN);
+    return fail(CommOpenFault::Locked, EWOULDBLOCK, IE_OPEN);
   }
   ops->ioctl(fd, TIOCEXCL, nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
@@ -264,7 +269,7 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   if (ops->tcsetattr(fd, TCSANOW, &t) != 0) {
     const int err = errno;
     closeFd(ops, fd);
-    return fail(CommOpenFault::kRefused, err, IE_HARDWARE);
+    return fail(CommOpenFault::Refused, err, IE_HARDWARE);
   }
   ops->tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
 
@@ -299,6 +304,7 @@ int CloseComm(int id) {
   }
   link_status_closed(p->number);
   *p = CommPort{};
+  CaptureClosed();
   return 0;
 }
 

@@ -3,6 +3,9 @@
 // do about it.
 #include "platform/comm_explain.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,8 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "platform/comm_internal.h"
 #include "platform/device_users.h"
 #include "platform/diagnostics.h"
 #include "platform/internal.h"
@@ -171,12 +176,12 @@ struct FaultRow {
 };
 
 constexpr FaultRow kFaultTable[] = {
-    {CommOpenFault::kBadName, badName},       {CommOpenFault::kNotAbsolute, notAbsolute},
-    {CommOpenFault::kMissing, missing},       {CommOpenFault::kDenied, denied},
-    {CommOpenFault::kBusy, busy},             {CommOpenFault::kLocked, locked},
-    {CommOpenFault::kNoDevice, noDevice},     {CommOpenFault::kNotTerminal, notTerminal},
-    {CommOpenFault::kRefused, refused},       {CommOpenFault::kSameDevice, sameDevice},
-    {CommOpenFault::kOther, other},
+    {CommOpenFault::BadName, badName},       {CommOpenFault::NotAbsolute, notAbsolute},
+    {CommOpenFault::Missing, missing},       {CommOpenFault::Denied, denied},
+    {CommOpenFault::Busy, busy},             {CommOpenFault::Locked, locked},
+    {CommOpenFault::NoDevice, noDevice},     {CommOpenFault::NotTerminal, notTerminal},
+    {CommOpenFault::Refused, refused},       {CommOpenFault::SameDevice, sameDevice},
+    {CommOpenFault::Other, other},
 };
 
 struct ErrnoRow {
@@ -185,13 +190,28 @@ struct ErrnoRow {
 };
 
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, CommOpenFault::kMissing},     {ENOTDIR, CommOpenFault::kMissing},
-    {EACCES, CommOpenFault::kDenied},      {EPERM, CommOpenFault::kDenied},
-    {EROFS, CommOpenFault::kDenied},       {EBUSY, CommOpenFault::kBusy},
-    {EWOULDBLOCK, CommOpenFault::kLocked}, {ENXIO, CommOpenFault::kNoDevice},
-    {ENODEV, CommOpenFault::kNoDevice},    {EIO, CommOpenFault::kNoDevice},
-    {ENOTTY, CommOpenFault::kNotTerminal}, {EISDIR, CommOpenFault::kNotTerminal},
+    {ENOENT, CommOpenFault::Missing},     {ENOTDIR, CommOpenFault::Missing},
+    {EACCES, CommOpenFault::Denied},      {EPERM, CommOpenFault::Denied},
+    {EROFS, CommOpenFault::Denied},       {EBUSY, CommOpenFault::Busy},
+    {EWOULDBLOCK, CommOpenFault::Locked}, {ENXIO, CommOpenFault::NoDevice},
+    {ENODEV, CommOpenFault::NoDevice},    {EIO, CommOpenFault::NoDevice},
+    {ENOTTY, CommOpenFault::NotTerminal}, {EISDIR, CommOpenFault::NotTerminal},
 };
+
+// ---------------------------------------------------------------------------
+// Other programs on the device
+// ---------------------------------------------------------------------------
+unsigned g_lookStarted = 0;   // looks through /proc begun (main thread only)
+unsigned g_lookEnded = 0;     // and whose answer came back
+
+void sayOtherUsers(const std::string& port, const std::string& path,
+                   const std::vector<DeviceUser>& users) {
+  if (users.empty()) return;
+  const std::string who = device_users_text(users);
+  platform_diagnose(port + " (" + path + "): warning: also open in " + who +
+                    ", without a lock; it takes part of what the host sends: close it");
+  link_status_set_warning("also open in " + who);
+}
 
 }  // namespace
 
@@ -199,7 +219,7 @@ CommOpenFault comm_open_fault_of(int err) {
   for (const ErrnoRow& r : kErrnoTable) {
     if (r.err == err) return r.fault;
   }
-  return CommOpenFault::kOther;
+  return CommOpenFault::Other;
 }
 
 std::string comm_open_failure_text(const char* name, const std::string& path, CommOpenFault fault,
@@ -220,14 +240,32 @@ void comm_explain_open_failure(const char* name, const std::string& path, CommOp
   link_status_open_failed(name, path, text);
 }
 
-void comm_warn_other_users(const char* name, const std::string& path, dev_t device) {
-  const std::vector<DeviceUser> users = device_users(device);
-  if (users.empty()) {
-    link_status_set_warning("");
+// Looking through /proc means every descriptor of every process: on a busy
+// machine that takes a good part of a second, which the window must not
+// wait for. So the look runs beside the program, the open returns at once,
+// and the warning comes when the look is done, if the port is still open
+// on the same device and no later open has started a look of its own.
+void comm_warn_other_users(int id, const char* name, const std::string& path, dev_t device) {
+  link_status_set_warning("");
+  const std::string port = name != nullptr ? name : "";
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
+    sayOtherUsers(port, path, device_users(device));
     return;
   }
-  const std::string who = device_users_text(users);
-  platform_diagnose(std::string(name) + " (" + path + "): warning: also open in " + who +
-                    ", without a lock; it takes part of what the host sends: close it");
-  link_status_set_warning("also open in " + who);
+  const unsigned look = ++g_lookStarted;
+  std::thread([=] {
+    std::vector<DeviceUser> users = device_users(device);
+    QMetaObject::invokeMethod(
+        app,
+        [=] {
+          ++g_lookEnded;
+          const CommPort* p = comm_port(id);
+          if (look != g_lookStarted || p == nullptr || p->vanished || p->device != device) return;
+          sayOtherUsers(port, path, users);
+        },
+        Qt::QueuedConnection);
+  }).detach();
 }
+
+bool comm_looking_for_other_users() { return g_lookEnded != g_lookStarted; }

@@ -13,17 +13,17 @@
 
 // The reasons an open can fail, each with its own words (comm_explain.cpp).
 enum class CommOpenFault {
-  kBadName,      // not a name COM1..COM99
-  kNotAbsolute,  // the [ports] line is not an absolute path
-  kMissing,      // no such file or folder
-  kDenied,       // the user may not open it
-  kBusy,         // open exclusively by another program (EBUSY)
-  kLocked,       // locked by another program (flock)
-  kNoDevice,     // the node is there, no device answers behind it
-  kNotTerminal,  // not a character device, or not a terminal
-  kRefused,      // the device refused raw mode
-  kSameDevice,   // the device is open already under another port name
-  kOther,        // anything else: the system's own words
+  BadName,      // not a name COM1..COM99
+  NotAbsolute,  // the [ports] line is not an absolute path
+  Missing,      // no such file or folder
+  Denied,       // the user may not open it
+  Busy,         // open exclusively by another program (EBUSY)
+  Locked,       // locked by another program (flock)
+  NoDevice,     // the node is there, no device answers behind it
+  NotTerminal,  // not a character device, or not a terminal
+  Refused,      // the device refused raw mode
+  SameDevice,   // the device is open already under another port name
+  Other,        // anything else: the system's own words
 };
 
 // The reason for an errno that open() gave.
@@ -35,7 +35,11 @@ std::string comm_open_failure_text(const char* name, const std::string& path,
 // Writes that line on standard error and shows it in the status strip.
 void comm_explain_open_failure(const char* name, const std::string& path, CommOpenFault fault,
                                int err);
-// After a successful open: when other programs have the device open
-// without a lock, one warning on standard error and in the status strip
-// names them (they would take part of what the host sends).
-void comm_warn_other_users(const char* name, const std::string& path, dev_t device);
+// After a successful open of port `id`: when other programs have the
+// device open without a lock, one warning on standard error and in the
+// status strip names them (they would take part of what the host sends).
+// The look through /proc runs on a thread of its own and the warning comes
+// through the event loop (at once without a Qt application).
+void comm_warn_other_users(int id, const char* name, const std::string& path, dev_t device);
+// True while a look started by comm_warn_other_users has not answered.
+bool comm_looking_for_other_users();

@@ -62,7 +62,7 @@ struct CommPort {
 
 // Why comm_open_device failed: the reason, its errno, OpenComm's code.
 struct CommOpenFailure {
-  CommOpenFault fault = CommOpenFault::kOther;
+  CommOpenFault fault = CommOpenFault::Other;
   int err = 0;
   int code = IE_HARDWARE;
 };

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/capture.h"
 #include "platform/comm_internal.h"
 #include "platform/frame_clock.h"
 #include "platform/link_status.h"
@@ -195,6 +196,7 @@ int ReadComm(int id, void* buf, int max) {
     const ssize_t r = p->ops->read(p->fd, buf, static_cast<std::size_t>(max));
     if (r > 0) {
       n = static_cast<int>(r);
+      CaptureReceived(buf, static_cast<std::size_t>(n));
       // A full read may leave more waiting: that is announced at once.
       if (n < max) rest(id, p);
     } else if (r == 0 || isGone(errno) || hungUp(*p)) {
@@ -241,6 +243,7 @@ int WriteComm(int id, const void* buf, int count) {
     p->tx[(p->txHead + p->txLen + i) % kCommTxQueueBytes] = bytes[i];
   }
   p->txLen += take;
+  CaptureSent(bytes, take);
   comm_flush(id);
   if (p->vanished) return 0;
   return static_cast<int>(take);
@@ -266,6 +269,7 @@ int GetCommError(int id, COMSTAT* stat) {
   }
   const UINT word = p->errorWord;
   p->errorWord = 0;
+  if (word != 0) CaptureError(static_cast<std::int16_t>(static_cast<WORD>(word)));
   return static_cast<std::int16_t>(static_cast<WORD>(word));
 }
 

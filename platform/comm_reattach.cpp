@@ -162,7 +162,7 @@ bool comm_try_reattach(int id) {
   // As the program opens a port: the settings, then DTR.
   const int applied = comm_apply_settings(p, p->dcb);
   if (applied != 0) {
-    failure = CommOpenFailure{CommOpenFault::kRefused, EINVAL, applied};
+    failure = CommOpenFailure{CommOpenFault::Refused, EINVAL, applied};
     p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
     p->ops->close(p->fd);
     p->fd = -1;

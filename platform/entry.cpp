@@ -1,4 +1,4 @@
-// The program's main(): the Qt application, then the system's WinMain.
+// The Qt application around the system's WinMain.
 #include <QApplication>
 
 #include "platform/entry.h"
@@ -7,14 +7,15 @@
 namespace {
 constexpr HINSTANCE kInstance = 1;
 constexpr HINSTANCE kNoPreviousInstance = 0;
+constexpr char kNoCommandLine[] = "";   // the system does not read its command line
 }  // namespace
 
-int main(int argc, char** argv) {
+int PlatformRun(int& argc, char** argv, WinMainProc winMain) {
   platform_expect_display();
   QApplication app(argc, argv);
   platform_display_opened();
   platform_end_on_signals();
   // Windows close only through DestroyWindow; WinMain decides when to end.
   QApplication::setQuitOnLastWindowClosed(false);
-  return WinMain(kInstance, kNoPreviousInstance, "", SW_SHOWNORMAL);
+  return winMain(kInstance, kNoPreviousInstance, kNoCommandLine, SW_SHOWNORMAL);
 }

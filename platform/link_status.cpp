@@ -21,7 +21,7 @@ namespace {
 struct Link {
   int number = 0;             // the port followed; 0 before any open
   std::string path;           // its device, "" when unknown
-  LinkState state = LinkState::kNotConnected;
+  LinkState state = LinkState::NotConnected;
   std::string settings;       // "38400 8N1 XON/XOFF", "" until applied
   std::string reason;         // why the last open failed
   std::string lastError;      // "12:03:04 framing"
@@ -59,10 +59,10 @@ struct StateRow {
   const char* words;
 };
 constexpr StateRow kStateWords[] = {
-    {LinkState::kNotConnected, "not connected"},
-    {LinkState::kConnected, "connected"},
-    {LinkState::kWaiting, "device gone, waiting for it to come back"},
-    {LinkState::kGone, "device gone for good: Disconnect, then Connect"},
+    {LinkState::NotConnected, "not connected"},
+    {LinkState::Connected, "connected"},
+    {LinkState::Waiting, "device gone, waiting for it to come back"},
+    {LinkState::Gone, "device gone for good: Disconnect, then Connect"},
 };
 
 struct ErrorRow {
@@ -139,7 +139,7 @@ void link_status_opened(int number, const std::string& path) {
   g_link = Link{};
   g_link.number = number;
   g_link.path = path;
-  g_link.state = LinkState::kConnected;
+  g_link.state = LinkState::Connected;
   refresh();
 }
 
@@ -163,19 +163,19 @@ void link_status_settings(int number, const DCB& dcb) {
 
 void link_status_gone(int number, bool waiting) {
   if (!follows(number)) return;
-  g_link.state = waiting ? LinkState::kWaiting : LinkState::kGone;
+  g_link.state = waiting ? LinkState::Waiting : LinkState::Gone;
   refresh();
 }
 
 void link_status_back(int number) {
   if (!follows(number)) return;
-  g_link.state = LinkState::kConnected;
+  g_link.state = LinkState::Connected;
   refresh();
 }
 
 void link_status_closed(int number) {
   if (!follows(number)) return;
-  g_link.state = LinkState::kNotConnected;
+  g_link.state = LinkState::NotConnected;
   g_link.reason.clear();
   g_link.warning.clear();
   refresh();
@@ -208,8 +208,8 @@ std::string link_status_text() {
     t += kSeparator;
   }
   t += stateWords(g_link.state);
-  if (g_link.state == LinkState::kNotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
-  if (g_link.state != LinkState::kNotConnected && !g_link.settings.empty()) {
+  if (g_link.state == LinkState::NotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
+  if (g_link.state != LinkState::NotConnected && !g_link.settings.empty()) {
     t += kSeparator + g_link.settings;
   }
   if (!g_link.lastError.empty()) t += std::string(kSeparator) + "last error: " + g_link.lastError;

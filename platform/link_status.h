@@ -16,10 +16,10 @@ class QWidget;
 struct PlatformWindow;
 
 enum class LinkState {
-  kNotConnected,   // never opened, closed, or the open failed
-  kConnected,      // open, device present
-  kWaiting,        // open, device gone: watching for it to come back
-  kGone,           // open, device gone for good (a pseudo-terminal's own node)
+  NotConnected,   // never opened, closed, or the open failed
+  Connected,      // open, device present
+  Waiting,        // open, device gone: watching for it to come back
+  Gone,           // open, device gone for good (a pseudo-terminal's own node)
 };
 
 // Reports from the serial port (number: the n of COMn).

@@ -17,6 +17,7 @@
 #include "platform/internal.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/picture_menu.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -281,7 +282,6 @@ BOOL TranslateMessage(const MSG* msg) {
 // DefWindowProc
 // ===========================================================================
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;
   switch (msg) {
@@ -304,6 +304,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(hWnd, &ps);
       return 0;
     }
+    case WM_RBUTTONUP:   // the picture menu, where one is set (picture.h)
+      platform_picture_menu(hWnd, lParam);
+      return 0;
     case WM_NCPAINT:   // Qt draws the frame
     default:
       return 0;

@@ -1,10 +1,11 @@
 // The link-status strip: one line below the main window's client area,
 // outside it, that shows the serial link as the operator needs to see it:
 //
-//   COM2 → /dev/ttyUSB0   38400 8N1 XON/XOFF   connected   last error: ...
+//   COM2 → /dev/ttyUSB0   connected   38400 8N1 XON/XOFF   last error: ...
 //
-// the port and the device it maps to, the line settings, the state
-// (connected; device gone, waiting for it; not connected, with the reason),
+// the port and the device it maps to, the state (connected; device gone,
+// waiting for it or gone for good; not connected, with the reason), the
+// line settings,
 // the last line error with its time, and a warning when another program
 // shares the device. It is a service of the platform, not of the system:
 // the program's own main file turns it on; the system's windows, messages

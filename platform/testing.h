@@ -179,3 +179,29 @@ std::vector<MenuEntry> MenuBarEntries(HWND hWnd);
 bool ChooseMenuItem(HWND hWnd, const std::string& prefix);
 
 }  // namespace tlrx_test
+
+// ---------------------------------------------------------------------------
+// The picture menu (platform/picture.h): a right click, the menu's and the
+// file dialog's answers given in advance, and the clipboard's image.
+namespace tlrx_test {
+
+// Right button down and up at a client point, through the Qt widget.
+void RightClick(HWND hWnd, int x, int y);
+// The next picture menus take these choices (0 dismiss, 1 "Copy picture",
+// 2 "Save picture..."), first in first out; without one a menu is
+// dismissed. The next save dialogs answer these paths ("" cancels).
+inline constexpr int kPictureMenuDismiss = 0;
+inline constexpr int kPictureMenuCopy = 1;
+inline constexpr int kPictureMenuSave = 2;
+void AnswerNextPictureMenu(int choice);
+void AnswerNextSaveDialog(const std::string& path);
+// Picture menus opened since the platform was reset.
+int PictureMenusShown();
+// The clipboard's image as rows of 0x00RRGGBB pixels; false when the
+// clipboard holds no image (it is emptied by ResetPlatform).
+bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels);
+// A picture file (PNG) as rows of 0x00RRGGBB pixels; false when it cannot
+// be read.
+bool ReadPicture(const std::string& path, int* width, int* height, std::vector<unsigned>* pixels);
+
+}  // namespace tlrx_test

@@ -24,6 +24,7 @@
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window_impl.h"
+#include "platform/window_place.h"
 #include "platform/windows.h"
 
 namespace {
@@ -249,6 +250,10 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     QRect r = deviceToLogical(w, useDefaultPos ? 0 : x, useDefaultPos ? 0 : y, width, height);
     w->frame->resize(r.size());
     if (!useDefaultPos) w->frame->move(r.topLeft());
+    // The strip grows the frame; a saved place (a frame with its strip)
+    // then sets the frame's size itself.
+    platform_attach_status_strip(w);
+    platform_restore_window_place(w, useDefaultPos, useDefaultSize);
     if (g_menuHook != nullptr) {
       const char* classMenu = cls->menuId ? MAKEINTRESOURCE(static_cast<unsigned>(cls->menuId))
                                           : (cls->menuName.empty() ? nullptr : cls->menuName.c_str());
@@ -256,7 +261,6 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     } else {
       w->menu = menu;
     }
-    platform_attach_status_strip(w);
     platform_layout_frame(w);
   }
   if (!w->enabled) w->frame->setEnabled(false);
@@ -330,6 +334,7 @@ void destroyTree(HWND h, bool sendMessages) {
 BOOL DestroyWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->destroying) return FALSE;
+  platform_keep_window_place(w);
   destroyTree(hWnd, true);
   return TRUE;
 }

@@ -6,6 +6,9 @@
 // pace asked for) and answers its events. Every event is printed in words on
 // stdout. With --fill the line is kept full: the picture's updates follow one
 // another back to back instead of four a second, a load for measuring.
+// With --replay it plays the host side of a capture instead of the demo
+// picture, at the recorded timing or --speed times faster, and only prints
+// the program's answers.
 //
 // Sections: options; the link; the main loop; start and shutdown.
 #include <poll.h>
@@ -24,6 +27,7 @@
 
 #include "tools/demo_elements.h"
 #include "tools/demo_launch.h"
+#include "tools/demo_replay.h"
 #include "tools/pty_pair.h"
 #include "tools/demo_scene.h"
 
@@ -36,6 +40,7 @@ using Ms = std::chrono::milliseconds;
 
 constexpr long kLineRate = 3840;        // bytes a second: 38400 baud, 10 bits a byte
 constexpr long kMaxRate = 100000000;    // most --rate takes
+constexpr double kMaxSpeed = 1e6;       // most --speed takes
 
 struct Options {
   std::string program;     // the program to start
@@ -43,11 +48,13 @@ struct Options {
   long rate = kLineRate;   // bytes a second; 0: as fast as the pseudo-terminal takes them
   bool fill = false;       // true: keep the line full with updates
   long seconds = -1;       // stop after this many seconds; -1: run until told
+  std::string replay;      // a capture whose host side is played; "": the demo picture
+  double speed = 1.0;      // how much faster than recorded the replay plays
 };
 
 const char kUsage[] =
     "Usage: demo-host [--program PATH] [--no-launch] [--rate N | --fast] [--fill]\n"
-    "                 [--seconds N]\n"
+    "                 [--seconds N] [--replay FILE [--speed X]]\n"
     "Plays the host device for Tellurix on a pseudo-terminal: the program's\n"
     "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
     "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
@@ -62,6 +69,10 @@ const char kUsage[] =
     "  --fill          keep the line full: the picture's updates back to back,\n"
     "                  not four a second\n"
     "  --seconds N     stop after N seconds\n"
+    "  --replay FILE   play the host side of a capture (tellurix --capture FILE)\n"
+    "                  instead of the demo picture, at the recorded timing;\n"
+    "                  with --rate 0 as fast as the program takes it\n"
+    "  --speed X       replay X times faster than recorded (X > 0, default 1)\n"
     "  --help          this text\n";
 
 // A whole number in [0, max] from text; false if it is not one.
@@ -95,6 +106,16 @@ int parseOptions(int argc, char** argv, Options& opt) {
       if (!parseCount(argv[++i], kMaxRate, opt.rate)) {
         std::fprintf(stderr, "demo-host: --rate needs a whole number of bytes a second, 0 to %ld\n",
                      kMaxRate);
+        return -1;
+      }
+    } else if (a == "--replay" && i + 1 < argc) {
+      opt.replay = argv[++i];
+    } else if (a == "--speed" && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      opt.speed = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != 0 || errno != 0 || !(opt.speed > 0) || opt.speed > kMaxSpeed) {
+        std::fprintf(stderr, "demo-host: --speed needs a number above 0, at most %g\n", kMaxSpeed);
         return -1;
       }
     } else if (a == "--seconds" && i + 1 < argc) {
@@ -216,7 +237,7 @@ void writeSome(Link& link, int fd, const Pace& pace) {
 }
 
 // Takes the program's bytes: flow control, then lines of events.
-void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::size_t n) {
+void receive(Link& link, demo::Scene* scene, const unsigned char* data, std::size_t n) {
   demo::Lines answer;
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = data[i];
@@ -230,7 +251,7 @@ void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::siz
       const std::string words =
           demo::describe_line(link.line.data(), static_cast<int>(link.line.size()), &ev);
       std::printf("%s\n", words.c_str());
-      demo::scene_event(scene, ev, answer);
+      if (scene != nullptr) demo::scene_event(*scene, ev, answer);
       link.line.clear();
     } else if (c != 0 && link.line.size() < kMaxLine) {
       link.line.push_back(static_cast<char>(c));
@@ -239,7 +260,7 @@ void receive(Link& link, demo::Scene& scene, const unsigned char* data, std::siz
   queue(link, answer);
 }
 
-void readAll(Link& link, demo::Scene& scene, int fd) {
+void readAll(Link& link, demo::Scene* scene, int fd) {
   unsigned char buf[kReadChunk];
   for (;;) {
     const ssize_t r = read(fd, buf, sizeof buf);
@@ -253,6 +274,9 @@ void readAll(Link& link, demo::Scene& scene, int fd) {
   }
 }
 
+// The replay's speed factor: 0 (everything at once) when the output is unpaced.
+double unpacedSpeed(const Options& opt) { return opt.rate == 0 ? 0.0 : opt.speed; }
+
 int msUntil(Clock::time_point t, Clock::time_point now) {
   const auto d = std::chrono::duration_cast<Ms>(t - now).count();
   return d < 0 ? 0 : static_cast<int>(d) + 1;
@@ -263,8 +287,13 @@ int msUntil(Clock::time_point t, Clock::time_point now) {
 // Runs until a signal, the deadline or the program's exit. Returns the exit
 // code: the program's own when it ended by itself (child is then -1, the
 // program reaped), else 0.
-int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
+int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t& child) {
   Link link;
+  // A replay answers nothing: the capture holds the host's side already.
+  const bool replaying = replay != nullptr;
+  const double speed = unpacedSpeed(opt);
+  Clock::time_point replay_start;
+  bool replay_told = false;
   const Pace pace = makePace(opt.rate);
   // With --fill the next update is made as soon as the queue runs this low,
   // so the line never waits for the picture.
@@ -305,7 +334,9 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
       if (!pty.SlaveOpen()) {
         link.state = LinkState::Down;
       } else {
-        std::fprintf(stderr, "demo-host: the program opened the port; sending the picture\n");
+        std::fprintf(stderr, replaying ? "demo-host: the program opened the port; replaying %s\n"
+                                       : "demo-host: the program opened the port; sending the picture%s\n",
+                     replaying ? opt.replay.c_str() : "");
         link.state = LinkState::Up;
         link.tokens = 0;
         link.refilled = now;
@@ -314,7 +345,13 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
         // a line end of its own closes it off before the clear.
         if (link.ever_sent) picture.push_back("\r");
         link.ever_sent = true;
-        demo::scene_picture(scene, picture, true);
+        if (replaying) {
+          demo::replay_rewind(*replay);
+          replay_start = now;
+          replay_told = false;
+        } else {
+          demo::scene_picture(scene, picture, true);
+        }
         queue(link, picture);
         next_tick = now + kTick;
       }
@@ -322,7 +359,12 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
 
     refill(link, now, pace);
     int timeout = static_cast<int>(kIdlePoll.count());
-    if (link.state == LinkState::Up) timeout = std::min(timeout, msUntil(next_tick, now));
+    if (link.state == LinkState::Up && replaying) {
+      const double due = demo::replay_next_due(*replay, speed);
+      if (due >= 0) timeout = std::min(timeout, msUntil(replay_start + Ms(static_cast<long>(due)), now));
+    } else if (link.state == LinkState::Up) {
+      timeout = std::min(timeout, msUntil(next_tick, now));
+    }
     if (link.state == LinkState::Settling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
     const bool want_write = mayWrite(link, pace);
     if (link.state == LinkState::Up && !want_write && backlog(link) > 0 && !link.xoff &&
@@ -342,7 +384,7 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
       return 1;
     }
     if (rc > 0 && watch) {
-      if ((p.revents & POLLIN) != 0) readAll(link, scene, pty.master);
+      if ((p.revents & POLLIN) != 0) readAll(link, replaying ? nullptr : &scene, pty.master);
       if ((p.revents & (POLLHUP | POLLERR)) != 0 && (p.revents & POLLIN) == 0) {
         linkDown(link, "the program closed the port");
       }
@@ -354,7 +396,16 @@ int playHost(const Options& opt, demo::PtyPair& pty, pid_t& child) {
     }
 
     now = Clock::now();
-    if (link.state == LinkState::Up && opt.fill && !link.xoff) {
+    if (link.state == LinkState::Up && replaying) {
+      std::string due;
+      const double elapsed = std::chrono::duration<double, std::milli>(now - replay_start).count();
+      demo::replay_due(*replay, elapsed, speed, due);
+      if (!due.empty()) queue(link, demo::Lines{due});
+      if (!replay_told && demo::replay_done(*replay) && backlog(link) == 0) {
+        std::fprintf(stderr, "demo-host: replay done\n");
+        replay_told = true;
+      }
+    } else if (link.state == LinkState::Up && opt.fill && !link.xoff) {
       // Ticks of the picture's own time, as many as keep the line busy.
       for (int i = 0; i < kMostFillTicks && backlog(link) < fill_below; ++i) {
         demo::Lines update;
@@ -403,6 +454,15 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed > 0 ? 0 : 2;
   installSignals();
 
+  demo::Replay replay;
+  if (!opt.replay.empty()) {
+    std::string error;
+    if (!demo::replay_load(opt.replay, replay, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+
   if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "demo-host: no program at %s (use --program PATH or --no-launch)\n",
                  opt.program.c_str());
@@ -438,7 +498,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo-host: waiting for the program to open the port (Ctrl+C ends)\n");
   }
 
-  const int code = playHost(opt, pty, child);
+  const int code = playHost(opt, opt.replay.empty() ? nullptr : &replay, pty, child);
   stopProgram(child);
   demo::windir_remove(windir);
   pty.Close();

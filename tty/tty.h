@@ -70,7 +70,7 @@ inline constexpr UINT TTY_TIMER_ID = 1;          // the lamp-flash timer
 inline constexpr UINT TTY_TIMER_MS = 500;        // its period
 inline constexpr int TTY_CLASS_EXTRA = 2;        // window bytes: word 0, the TTYINFO pointer
 
-// WinMain (declared in platform/entry.h, called by the platform's main):
+// WinMain (declared in platform/entry.h, called by the platform's entry):
 // registers the class (first instance), creates the window and runs the
 // message loop with the accelerators. The WM_QUIT code, or 0 when start-up
 // fails.

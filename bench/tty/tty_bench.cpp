@@ -13,6 +13,11 @@
 //                    share while the port waits for it, and the time from the
 //                    link's return to the port being back and to the next
 //                    element painted, in frames
+//   BM_CaptureAtLineRate  the session capture's own processor time for ten
+//                    seconds of the line rate's traffic (one record a line,
+//                    flushed to a real file), as a share of one core
+//   BM_LineRateCpuCaptured  BM_LineRateCpu at 1280 with the capture on, to
+//                    set beside BM_LineRateCpu/1280 of the same run
 //
 // The receive path's observer times the line collector's return (its paint
 // is done by then); the display list's record counts say what was appended
@@ -37,6 +42,7 @@
 
 #include "input/input_file.h"
 #include "platform/link_status.h"
+#include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tools/pty_pair.h"
@@ -325,7 +331,7 @@ void BM_Reattach(benchmark::State& state) {
     for (int round = 0; round < kRounds; ++round) {
       std::filesystem::remove(prog.link);   // the adapter is pulled
       prog.host.CloseMaster();
-      if (!until(LinkState::kWaiting)) {
+      if (!until(LinkState::Waiting)) {
         state.SkipWithError("the loss was not seen");
         return;
       }
@@ -337,7 +343,7 @@ void BM_Reattach(benchmark::State& state) {
       ResetCounters();
       const auto t0 = Clock::now();
       std::filesystem::create_symlink(prog.host.slave, prog.link);
-      if (!until(LinkState::kConnected)) {
+      if (!until(LinkState::Connected)) {
         state.SkipWithError("the device was not taken back");
         return;
       }
@@ -363,5 +369,57 @@ void BM_Reattach(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Reattach)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Ten seconds of line-rate traffic as the program reads it (one 33-byte
+// line a read, about 116 a second) written to a capture on disk.
+void BM_CaptureAtLineRate(benchmark::State& state) {
+  constexpr double kSeconds = 10.0;
+  for (auto _ : state) {
+    char dir[] = "/tmp/tlrx-bench-cap-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+      state.SkipWithError("no directory");
+      return;
+    }
+    const std::string path = std::string(dir) + "/bench.cap";
+    if (!CaptureStart(path)) {
+      state.SkipWithError("no capture");
+      return;
+    }
+    const std::string one = PolylineLine(0);
+    const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
+    std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
+    for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
+    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    for (const std::string& line : lines) CaptureReceived(line.data(), line.size());
+    const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+    CaptureStop();
+    std::error_code ec;
+    state.counters["capture_cpu_pct"] = cpu / kSeconds * 100.0;
+    state.counters["records"] = static_cast<double>(reads);
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
+    std::filesystem::remove_all(dir, ec);
+  }
+}
+BENCHMARK(BM_CaptureAtLineRate)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LineRateCpuCaptured(benchmark::State& state) {
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(1280, 960)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    if (!CaptureStart(prog.windir + "/line-rate.cap")) {
+      state.SkipWithError("no capture");
+      return;
+    }
+    ResetCounters();
+    long lines = 0;
+    const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
+    CaptureStop();
+    state.counters["cpu_share_pct"] = share * 100.0;
+    state.counters["lines_sent"] = static_cast<double>(lines);
+  }
+}
+BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(DiagnoseTest, EachReasonIsOneLineNamingPortDeviceReasonAndFix) {
     EXPECT_EQ(line.find('\n'), std::string::npos);
 
     // The strip says the same, after the port and its device.
-    EXPECT_EQ(link_status_state(), LinkState::kNotConnected);
+    EXPECT_EQ(link_status_state(), LinkState::NotConnected);
     const std::string strip = link_status_text();
     EXPECT_NE(strip.find("not connected: " + line.substr(head.size())), std::string::npos) << strip;
     holder_.Stop();
@@ -144,7 +144,7 @@ TEST_F(DiagnoseTest, DeviceSharedWithAnotherProgramOpensWithAWarningNamingIt) {
   const std::string who = std::string(kHolderName) + " (pid " + std::to_string(holder_.Pid()) + ")";
   EXPECT_EQ(lines[0], "COM2 (" + pty_.slave + "): warning: also open in " + who +
                           ", without a lock; it takes part of what the host sends: close it");
-  EXPECT_EQ(link_status_state(), LinkState::kConnected);
+  EXPECT_EQ(link_status_state(), LinkState::Connected);
   EXPECT_NE(link_status_text().find("warning: also open in " + who), std::string::npos);
 
   // Alone on the device, the next open says nothing.

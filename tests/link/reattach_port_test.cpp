@@ -102,7 +102,7 @@ class PortReattach : public CommTest {
     }
   }
   static bool Back() {
-    return PumpUntil([] { return link_status_state() == LinkState::kConnected; });
+    return PumpUntil([] { return link_status_state() == LinkState::Connected; });
   }
   termios HostSideSettings() const {
     termios t{};
@@ -171,7 +171,7 @@ TEST_F(PortReattach, ADtrTheProgramDroppedStaysDown) {
   ASSERT_TRUE(PumpUntil([id] {
     char c;
     ReadComm(id, &c, 1);   // finds the hang-up
-    return link_status_state() == LinkState::kWaiting;
+    return link_status_state() == LinkState::Waiting;
   }));
   g_steps.clear();
   ASSERT_TRUE(Replug());
@@ -187,7 +187,7 @@ TEST_F(PortReattach, ADeviceAnotherProgramHoldsIsTakenOnlyOnceItLetsGo) {
   ASSERT_TRUE(PumpUntil([id] {
     char c;
     ReadComm(id, &c, 1);   // finds the hang-up
-    return link_status_state() == LinkState::kWaiting;
+    return link_status_state() == LinkState::Waiting;
   }));
   tlrx_test::TakeDiagnostics();
 
@@ -196,7 +196,7 @@ TEST_F(PortReattach, ADeviceAnotherProgramHoldsIsTakenOnlyOnceItLetsGo) {
   ASSERT_TRUE(holder.Start(pty_.slave, false));
   std::filesystem::create_symlink(pty_.slave, link_);
   PumpFor(kLongerThanACheckMs);
-  EXPECT_EQ(link_status_state(), LinkState::kWaiting);
+  EXPECT_EQ(link_status_state(), LinkState::Waiting);
   const std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
   ASSERT_EQ(lines.size(), 1u);   // said once, however many checks
   EXPECT_EQ(lines[0], "COM2 (" + link_ + "): open in " + kHolderName + " (pid " +
@@ -223,7 +223,7 @@ TEST_F(CommTest, APseudoTerminalsOwnNodeIsNotWaitedFor) {
   pty_.CloseMaster();
   MSG m{};
   ASSERT_TRUE(WaitNotice(&m));
-  EXPECT_EQ(link_status_state(), LinkState::kGone);
+  EXPECT_EQ(link_status_state(), LinkState::Gone);
   const std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("COM2 (" + gonePath + "): the device is gone; a pseudo-terminal's "
@@ -236,7 +236,7 @@ TEST_F(CommTest, APseudoTerminalsOwnNodeIsNotWaitedFor) {
   PtyPair other;
   ASSERT_TRUE(other.Open());
   PumpSome();
-  EXPECT_EQ(link_status_state(), LinkState::kGone);
+  EXPECT_EQ(link_status_state(), LinkState::Gone);
   EXPECT_TRUE(comm_port(id)->vanished);
   EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
   EXPECT_EQ(GetCommError(id, nullptr), 0);

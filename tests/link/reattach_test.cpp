@@ -96,10 +96,10 @@ class Reattach : public AppTest {
   void PullAndReplug(int round) {
     Pull();
     ASSERT_TRUE(PumpUntil([&] { return Losses() == round; })) << CollectedText();
-    ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kWaiting; }));
+    ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::Waiting; }));
     ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
     std::filesystem::create_symlink(host_.slave, link_);
-    ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kConnected; }))
+    ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::Connected; }))
         << link_status_text();
   }
 
@@ -160,7 +160,7 @@ TEST_F(Reattach, DisconnectStopsTheWatching) {
   std::filesystem::create_symlink(host_.slave, link_);
   PumpFor(600);   // longer than the slowest check of the path
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(link_status_state(), LinkState::kNotConnected);
+  EXPECT_EQ(link_status_state(), LinkState::NotConnected);
   EXPECT_EQ(Losses(), 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(Reattach, WritesWhileTheDeviceIsGoneAreDroppedNotSentLater) {
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $41 \r")));
   ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
   std::filesystem::create_symlink(host_.slave, link_);
-  ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::kConnected; }));
+  ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::Connected; }));
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $42 \r")));
   const std::string got = ReadHost(17);
   EXPECT_EQ(got, "$37 $20 $44 $42 \r");

@@ -85,8 +85,8 @@ struct GoneRow {
   const char* words;
 };
 constexpr GoneRow kGoneRows[] = {
-    {"Link", true, LinkState::kWaiting, "device gone, waiting for it to come back"},
-    {"OwnNode", false, LinkState::kGone, "device gone for good: Disconnect, then Connect"},
+    {"Link", true, LinkState::Waiting, "device gone, waiting for it to come back"},
+    {"OwnNode", false, LinkState::Gone, "device gone for good: Disconnect, then Connect"},
 };
 
 class StripGone : public StripTest, public ::testing::WithParamInterface<GoneRow> {};

@@ -36,12 +36,14 @@ files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sed 's|^\./|/|' | sort)
 expected=$(printf '%s\n' \
   /usr/bin/tellurix /usr/bin/tellurix-demo-host \
   "/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml" \
-  /usr/share/man/man1/tellurix.1.gz | sort)
+  /usr/share/man/man1/tellurix.1.gz \
+  "/usr/share/icons/hicolor/32x32/apps/$id.png" "/usr/share/icons/hicolor/64x64/apps/$id.png" \
+  "/usr/share/icons/hicolor/128x128/apps/$id.png" | sort)
 for f in $expected; do
   grep -qxF "$f" <<<"$files" || fail "the package lacks $f"
 done
 extra=$(grep -vxF -f <(printf '%s\n' $expected) <<<"$files" |
-        grep -vE "^/usr/(bin/tellurix-render|share/icons/hicolor/(32x32|64x64|128x128)/apps/$id\.png)$" || true)
+        grep -vxF /usr/bin/tellurix-render || true)
 [ -z "$extra" ] || fail "unexpected files in the package: $extra"
 if awk '{print $2}' <<<"$listing" | grep -vqx 'root/root'; then fail "files not owned by root"; fi
 

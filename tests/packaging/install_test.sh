@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and validates what lands there:
 # the programs, the desktop entry, the metainfo, the man page and the icons.
-# Usage: install_test.sh BUILD_DIR APP_ID RUNS [icons]
-#   RUNS    "options": the program answers --help; "libraries": it has no
-#           options yet, so only its libraries are resolved
-#   icons   the build exports the icons
+# Usage: install_test.sh BUILD_DIR APP_ID RUNS
+#   RUNS  "options": the program answers --help; "libraries": it has no
+#         options yet, so only its libraries are resolved
 set -euo pipefail
 build=$1
 id=$2
 runs=$3
-icons=${4:-}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -65,7 +63,6 @@ for word in WIN.INI TLRX.INI TLRX_WINDIR EXAMPLES; do
 done
 
 # The icon at each size of the hicolor theme, a PNG of that size.
-[ "$icons" = icons ] || { echo "install into DESTDIR: valid (no icons in this build)"; exit 0; }
 for px in 32 64 128; do
   icon=$usr/share/icons/hicolor/${px}x${px}/apps/$id.png
   [ -s "$icon" ] || fail "no ${px}x${px} icon"

@@ -169,3 +169,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int cmdShow) {
   }
   return static_cast<int>(msg.wParam);
 }
+
+int main(int argc, char** argv) { return PlatformRun(argc, argv, WinMain); }

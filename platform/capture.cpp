@@ -1,0 +1,82 @@
+// The session capture's file (see capture.h).
+#include "platform/capture.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/capture_format.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+FILE* g_file = nullptr;
+std::string g_path;
+Clock::time_point g_start;
+
+void fail(const char* what) {
+  std::fprintf(stderr, "tellurix: cannot capture to %s: %s\n", g_path.c_str(), what);
+}
+
+void writeLine(const std::string& line) {
+  if (g_file == nullptr) return;
+  if (std::fputs(line.c_str(), g_file) < 0 || std::fflush(g_file) != 0) {
+    fail(std::strerror(errno));
+    std::fclose(g_file);
+    g_file = nullptr;
+  }
+}
+
+void put(platform_capture::Kind kind, std::string bytes, int errorWord = 0) {
+  if (g_file == nullptr) return;
+  platform_capture::Record r;
+  r.ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_start).count());
+  r.kind = kind;
+  r.bytes = std::move(bytes);
+  r.errorWord = errorWord;
+  writeLine(platform_capture::FormatRecord(r));
+}
+
+}  // namespace
+
+bool CaptureStart(const std::string& path) {
+  CaptureStop();
+  g_path = path;
+  g_file = std::fopen(path.c_str(), "we");
+  if (g_file == nullptr) {
+    fail(std::strerror(errno));
+    return false;
+  }
+  g_start = Clock::now();
+  char when[64] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  writeLine(std::string(platform_capture::kHeader) + "\n# started " + when + "\n");
+  return g_file != nullptr;
+}
+
+void CaptureStop() {
+  if (g_file != nullptr) std::fclose(g_file);
+  g_file = nullptr;
+}
+
+bool CaptureRunning() { return g_file != nullptr; }
+
+void CaptureReceived(const void* bytes, std::size_t n) {
+  if (g_file == nullptr || n == 0) return;
+  put(platform_capture::Kind::Received, std::string(static_cast<const char*>(bytes), n));
+}
+
+void CaptureSent(const void* bytes, std::size_t n) {
+  if (g_file == nullptr || n == 0) return;
+  put(platform_capture::Kind::Sent, std::string(static_cast<const char*>(bytes), n));
+}
+
+void CaptureOpened(const std::string& device) { put(platform_capture::Kind::Open, device); }
+void CaptureClosed() { put(platform_capture::Kind::Close, std::string()); }
+void CaptureError(int errorWord) { put(platform_capture::Kind::Error, std::string(), errorWord); }

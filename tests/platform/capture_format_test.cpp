@@ -1,0 +1,143 @@
+// The capture format: every byte value round-trips through a record, the
+// records of a session read back in order with their line numbers, and
+// malformed captures stop at their line with what is wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/capture_format.h"
+
+namespace {
+
+using platform_capture::Kind;
+using platform_capture::Record;
+
+std::string AllBytes() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+TEST(CaptureFormat, EveryByteRoundTripsAndTheLineHoldsNoControlCharacter) {
+  // Each value alone (first and last position alike), then all of them.
+  std::vector<std::string> payloads;
+  for (int b = 0; b < 256; ++b) payloads.emplace_back(1, static_cast<char>(b));
+  payloads.push_back(AllBytes());
+  payloads.push_back("$30 $34 ");   // a trailing space survives an editor
+  payloads.push_back(" \\x41\\");
+  for (const std::string& p : payloads) {
+    for (Kind k : {Kind::Received, Kind::Sent}) {
+      Record r;
+      r.ms = 123456789012ULL;
+      r.kind = k;
+      r.bytes = p;
+      const std::string line = platform_capture::FormatRecord(r);
+      ASSERT_EQ(line.back(), '\n');
+      const std::string body = line.substr(0, line.size() - 1);
+      for (char c : body) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int(c);
+      EXPECT_NE(body.back(), ' ');
+      Record back;
+      std::string why;
+      ASSERT_EQ(platform_capture::ParseLine(body, &back, &why), 1) << why << " in " << body;
+      EXPECT_EQ(back.ms, r.ms);
+      EXPECT_EQ(back.kind, k);
+      EXPECT_EQ(back.bytes, p);
+    }
+  }
+}
+
+TEST(CaptureFormat, ElementLinesStaySearchable) {
+  Record r;
+  r.ms = 12;
+  r.kind = Kind::Received;
+  r.bytes = "$30 $34 \r$20 $4a \r";
+  EXPECT_EQ(platform_capture::FormatRecord(r), "12 rx $30 $34 \\r$20 $4a \\r\n");
+}
+
+TEST(CaptureFormat, SessionReadsBackInOrder) {
+  const std::string text = std::string(platform_capture::kHeader) +
+                           "\n# a comment\n\n"
+                           "0 open /dev/pts/7\n"
+                           "5 rx $30 $34 \\r\n"
+                           "5 tx \\x11\n"
+                           "9 error -32768\n"
+                           "10 close\r\n";
+  std::vector<Record> rs;
+  std::vector<int> lines;
+  std::string error;
+  ASSERT_TRUE(platform_capture::ParseCapture(text, "s.cap", &rs, &error, &lines)) << error;
+  ASSERT_EQ(rs.size(), 5u);
+  EXPECT_EQ(rs[0].kind, Kind::Open);
+  EXPECT_EQ(rs[0].bytes, "/dev/pts/7");
+  EXPECT_EQ(rs[1].kind, Kind::Received);
+  EXPECT_EQ(rs[1].bytes, "$30 $34 \r");
+  EXPECT_EQ(rs[2].kind, Kind::Sent);
+  EXPECT_EQ(rs[2].bytes, "\x11");
+  EXPECT_EQ(rs[3].kind, Kind::Error);
+  EXPECT_EQ(rs[3].errorWord, -32768);
+  EXPECT_EQ(rs[4].kind, Kind::Close);
+  EXPECT_EQ(rs[4].ms, 10u);
+  EXPECT_EQ(lines, (std::vector<int>{4, 5, 6, 7, 8}));
+}
+
+struct BadCase {
+  const char* name;
+  const char* body;   // after the header line (line 1)
+  const char* error;  // the whole message
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+const BadCase kBad[] = {
+    {"no_time", "rx $30\n", "c.cap:2: a record starts with the milliseconds"},
+    {"no_space", "12rx $30\n", "c.cap:2: a space must follow the milliseconds"},
+    {"huge_time", "99999999999999999999999 rx $30\n", "c.cap:2: milliseconds out of range"},
+    {"unknown_mark", "0 rx a\n1 say hello\n", "c.cap:3: unknown mark \"say\""},
+    {"no_bytes", "0 rx\n", "c.cap:2: rx needs bytes"},
+    {"empty_bytes", "0 tx \n", "c.cap:2: tx needs bytes"},
+    {"lone_backslash", "0 rx ab\\\n", "c.cap:2: a backslash ends the line"},
+    {"bad_hex", "0 rx \\x4g\n", "c.cap:2: \\x needs two hexadecimal digits"},
+    {"short_hex", "0 rx \\x4\n", "c.cap:2: \\x needs two hexadecimal digits"},
+    {"unknown_escape", "0 rx \\q\n", "c.cap:2: unknown escape \\q"},
+    {"open_no_device", "0 open\n", "c.cap:2: open needs the device"},
+    {"close_with_text", "0 close now\n", "c.cap:2: close takes nothing after it"},
+    {"error_not_number", "0 error x\n", "c.cap:2: error needs a word from -32768 to 32767"},
+    {"error_too_big", "0 error 40000\n", "c.cap:2: error needs a word from -32768 to 32767"},
+    {"time_back", "10 rx a\n# fine\n9 rx b\n", "c.cap:4: time goes back from 10 ms"},
+};
+
+class BadCapture : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCapture, StopsAtItsLine) {
+  const BadCase& c = GetParam();
+  const std::string text = std::string(platform_capture::kHeader) + "\n" + c.body;
+  std::vector<Record> rs;
+  std::string error;
+  EXPECT_FALSE(platform_capture::ParseCapture(text, "c.cap", &rs, &error));
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, BadCapture, ::testing::ValuesIn(kBad),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CaptureFormat, HeaderComesFirst) {
+  std::vector<Record> rs;
+  std::string error;
+  EXPECT_FALSE(platform_capture::ParseCapture("0 rx $30\n", "x.txt", &rs, &error));
+  EXPECT_EQ(error.rfind("x.txt:1: not a capture", 0), 0u) << error;
+  EXPECT_FALSE(platform_capture::ParseCapture("", "x.txt", &rs, &error));
+  EXPECT_FALSE(platform_capture::ReadCapture("/nonexistent/dir/x.cap", &rs, &error));
+  EXPECT_EQ(error, "/nonexistent/dir/x.cap: No such file or directory");
+}
+
+TEST(CaptureFormat, OverlongLineIsRefused) {
+  const std::string text = std::string(platform_capture::kHeader) + "\n0 rx " +
+                           std::string(platform_capture::kMaxLineChars, 'a') + "\n";
+  std::vector<Record> rs;
+  std::string error;
+  EXPECT_FALSE(platform_capture::ParseCapture(text, "c.cap", &rs, &error));
+  EXPECT_EQ(error, "c.cap:2: line too long");
+}
+
+}  // namespace

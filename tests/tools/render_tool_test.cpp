@@ -1,0 +1,169 @@
+// tellurix-render as a host developer runs it: the sample capture against
+// its stored golden pictures (with and without the panel), a file of
+// element lines with a line that does not decode, and the exit status for
+// each kind of failure.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kBadInput = 1;
+constexpr int kBadArguments = 2;
+constexpr int kCannotWrite = 3;
+constexpr double kMostDiffering = 0.001;   // of the LCD's pixels: font rasterising
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "render_" + std::to_string(getpid()) + "_" + name;
+}
+
+Outcome Render(const std::string& args) {
+  const std::string errFile = Temp("err.txt");
+  const std::string cmd = std::string(RENDER_TOOL_PATH) + " " + args + " 2>" + errFile;
+  Outcome r;
+  const int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream e(errFile);
+  std::stringstream text;
+  text << e.rdbuf();
+  // Qt's own notes (a missing XDG_RUNTIME_DIR on a bare CI machine) are not
+  // the tool's.
+  std::string line;
+  while (std::getline(text, line)) {
+    if (line.rfind("QStandardPaths:", 0) != 0) r.err += line + "\n";
+  }
+  std::remove(errFile.c_str());
+  return r;
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned> px;
+};
+
+Picture Read(const std::string& path) {
+  Picture p;
+  EXPECT_TRUE(tlrx_test::ReadPicture(path, &p.width, &p.height, &p.px)) << path;
+  return p;
+}
+
+// The sample drawn at `size` matches its golden picture but for at most
+// 0.1 % of the LCD's pixels.
+void ExpectGolden(const std::string& options, const std::string& golden, long lcdPixels) {
+  const std::string out = Temp("golden.png");
+  const Outcome r = Render(options + " " + TEST_DATA_DIR "/demo_session.cap " + out);
+  ASSERT_EQ(r.status, kOk) << r.err;
+  const Picture got = Read(out);
+  const Picture want = Read(std::string(TEST_DATA_DIR) + "/" + golden);
+  std::remove(out.c_str());
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  long differing = 0;
+  for (std::size_t i = 0; i < got.px.size(); ++i) differing += got.px[i] != want.px[i];
+  std::printf("%s: %ld of %ld LCD pixels differ from %s\n", options.c_str(), differing, lcdPixels,
+              golden.c_str());
+  ::testing::Test::RecordProperty("differing_pixels", static_cast<int>(differing));
+  EXPECT_LE(static_cast<double>(differing), kMostDiffering * static_cast<double>(lcdPixels));
+  // Not blank: the picture has both black and white in good measure.
+  long black = 0;
+  for (unsigned p : got.px) black += p == 0;
+  EXPECT_GT(black, lcdPixels / 50);
+}
+
+TEST(RenderTool, SampleCaptureMatchesItsGoldenPicture) {
+  ExpectGolden("--size 640x480", "demo_session.png", 640L * 480L);   // the LCD fills the window
+}
+
+TEST(RenderTool, SampleCaptureWithThePanelMatchesItsGoldenPicture) {
+  // The LCD leaves a sixth of the width and a quarter of the height to the panel.
+  ExpectGolden("--panel --size 640x480", "demo_session_panel.png",
+               (640L - 640L / 6) * (480L - 480L / 4));
+}
+
+TEST(RenderTool, ElementLinesDrawAndABadLineIsReportedAndSkipped) {
+  const std::string in = Temp("lines.txt");
+  const std::string out = Temp("lines.png");
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << "$30 $34\r\n"                      // line 1: clear
+         "$20 $4a $60 $54 $69 $4c $66 $48\r\n"   // line 2: a polyline
+         "$20 $4G\r\n"                     // line 3: does not decode
+         "$20 $40 $40 $6a $40 $40 $6a\n";  // line 4: another polyline
+  }
+  const Outcome r = Render("--size 330x250 " + in + " " + out);
+  EXPECT_EQ(r.status, kBadInput);
+  EXPECT_EQ(r.err, in + ":3: the line does not decode; skipped\n");
+  const Picture p = Read(out);
+  EXPECT_EQ(p.width, 330);
+  EXPECT_EQ(p.height, 250);
+  long black = 0;
+  for (unsigned px : p.px) black += px == 0;
+  EXPECT_GT(black, 300);   // both lines are there
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
+struct StatusCase {
+  const char* name;
+  std::string args;
+  int status;
+  std::string err;   // what standard error starts with
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<StatusCase> StatusCases() {
+  const std::string cap = TEST_DATA_DIR "/demo_session.cap";
+  const std::string bad = Temp("bad.cap");
+  {
+    std::ofstream f(bad);
+    f << "# tellurix capture 1\n0 rx $30 $34 \\r\n5 rx \\q\n";
+  }
+  return {
+      {"no_files", "", kBadArguments, "tellurix-render: needs INPUT and OUT.png"},
+      {"one_file", cap, kBadArguments, "tellurix-render: needs INPUT and OUT.png"},
+      {"bad_size", "--size 0x10 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
+      {"size_not_number", "--size axb " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
+      {"unknown_option", "--fast " + cap + " x.png", kBadArguments, "tellurix-render: unknown option --fast"},
+      {"missing_input", "/nonexistent/in.cap " + Temp("x.png"), kBadInput,
+       "/nonexistent/in.cap: No such file or directory"},
+      {"malformed_capture", bad + " " + Temp("x.png"), kBadInput, bad + ":3: unknown escape \\q"},
+      {"unwritable_output", cap + " /nonexistent/dir/out.png", kCannotWrite, "tellurix-render: /nonexistent/dir/out.png"},
+  };
+}
+
+class RenderStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(RenderStatus, TellsFailuresApart) {
+  const StatusCase& c = GetParam();
+  const Outcome r = Render(c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, RenderStatus, ::testing::ValuesIn(StatusCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(RenderTool, HelpNeedsNoInput) {
+  const Outcome r = Render("--help");
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
