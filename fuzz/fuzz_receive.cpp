@@ -12,9 +12,7 @@
 // Invariants: nothing reads or writes outside a buffer (the sanitizers),
 // every paint replays everything pending, and no GDI object or device
 // context outlives the input.
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "input/input_file.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "tools/pty_pair.h"
 #include "tty/tty.h"
 
 namespace {
@@ -37,6 +36,7 @@ constexpr int kClientHeight = 300;
 constexpr std::size_t kBlockUnit = 8;
 
 HWND g_window = 0;
+demo::PtyPair g_host;   // open for the whole run: the host never hangs up
 int g_gdiObjects = 0;
 
 void check(bool ok, const char* what) {
@@ -52,11 +52,9 @@ void mapPortToPty() {
   char dir[] = "/tmp/tlrx-fuzz-XXXXXX";
   check(mkdtemp(dir) != nullptr, "no temporary directory");
   setenv("TLRX_WINDIR", dir, 1);
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  check(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0, "no pty");
+  check(g_host.Open(demo::PtySlave::Untouched), "no pty");
   std::ofstream ini(std::string(dir) + "/WIN.INI");
-  ini << "[ports]\r\nCOM2=" << ptsname(master) << "\r\n";
-  // The master stays open for the whole run: the host never hangs up.
+  ini << "[ports]\r\nCOM2=" << g_host.slave << "\r\n";
 }
 
 void startOnce() {

@@ -241,24 +241,43 @@ bool ParseCapture(std::string_view text, const std::string& name, std::vector<Re
   return true;
 }
 
-bool ReadCapture(const std::string& path, std::vector<Record>* records, std::string* error,
-                 std::vector<int>* lines) {
-  records->clear();
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error,
+                   std::size_t maxBytes) {
+  text->clear();
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::string text;
-  char buf[8192];
+  char buf[65536];
   std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool bad = std::ferror(f) != 0;
+  bool tooBig = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (n > maxBytes - text->size()) {
+      tooBig = true;
+      break;
+    }
+    text->append(buf, n);
+  }
+  const bool bad = !tooBig && std::ferror(f) != 0;
+  const int readErrno = errno;
   std::fclose(f);
-  if (bad) {
-    *error = path + ": cannot be read";
+  if (tooBig || bad) {
+    text->clear();
+    *error = path + ": " +
+             (tooBig ? "larger than " + std::to_string(maxBytes) + " bytes, the most a capture holds"
+                     : std::string(std::strerror(readErrno)));
     return false;
   }
+  return true;
+}
+
+bool ReadCapture(const std::string& path, std::vector<Record>* records, std::string* error,
+                 std::vector<int>* lines, std::size_t maxBytes) {
+  records->clear();
+  if (lines != nullptr) lines->clear();
+  std::string text;
+  if (!ReadWholeFile(path, &text, error, maxBytes)) return false;
   return ParseCapture(text, path, records, error, lines);
 }
 

@@ -33,6 +33,11 @@ inline constexpr char kHeader[] = "# tellurix capture 1";
 // 8000 characters, so this is far more than any writer makes.
 inline constexpr std::size_t kMaxLineChars = 65536;
 
+// The largest capture (or element file) a reader takes whole: about a day
+// of a full line at 38400 baud. Reading stops there, so a wrong path such
+// as a device that never ends gives an error and not an exhausted memory.
+inline constexpr std::size_t kMaxCaptureBytes = std::size_t{256} << 20;
+
 enum class Kind {
   Received,   // "rx": bytes from the host
   Sent,       // "tx": bytes to the host
@@ -61,12 +66,20 @@ int ParseLine(std::string_view line, Record* r, std::string* why);
 // True when the text opens with the header line.
 bool LooksLikeCapture(std::string_view text);
 
+// Reads the file at `path` whole into `text`. False with "FILE: reason" in
+// `error` when it cannot be opened or read, or holds more than `maxBytes`
+// ("FILE: larger than N bytes, the most a capture holds"); `text` is then
+// empty.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error,
+                   std::size_t maxBytes = kMaxCaptureBytes);
+
 // Reads a whole capture: the header must come first, times never go down.
 // On failure returns false with `error` as "FILE:LINE: what is wrong" and
 // `records` holding the records before the bad line. `lines` (may be null)
 // gets each record's line number.
+// Reading stops at `maxBytes` as ReadWholeFile says.
 bool ReadCapture(const std::string& path, std::vector<Record>* records, std::string* error,
-                 std::vector<int>* lines = nullptr);
+                 std::vector<int>* lines = nullptr, std::size_t maxBytes = kMaxCaptureBytes);
 // The same from text already read; `name` stands for FILE in the error.
 bool ParseCapture(std::string_view text, const std::string& name, std::vector<Record>* records,
                   std::string* error, std::vector<int>* lines = nullptr);

@@ -22,6 +22,7 @@
 #include "platform/capture.h"
 #include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
+#include "platform/comm_net.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
 #include "platform/link_status.h"
@@ -209,7 +210,8 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
 
   std::string path = mappedPath(n);
   if (path.empty()) path = defaultPath(n);
-  if (path[0] != '/') {   // only absolute paths from the file
+  // Only absolute paths from the file, or a network port's address.
+  if (path[0] != '/' && comm_net_device_ops_for(path.c_str()) == nullptr) {
     comm_explain_open_failure(name, path, CommOpenFault::NotAbsolute, 0);
     return IE_HARDWARE;
   }
@@ -280,7 +282,8 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   p->haveSaved = true;
   p->raw = t;
   p->haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
-  p->waitsForReturn = !comm_is_own_pty_node(path, st.st_rdev);
+  // A network port's address is no path to watch (see comm_reattach.cpp).
+  p->waitsForReturn = path[0] == '/' && !comm_is_own_pty_node(path, st.st_rdev);
   return true;
 }
 

@@ -3,7 +3,11 @@
 // "COMn" (n = 1..99, "COM" in any case) is looked up in section [ports] of
 // WIN.INI in the Windows directory (COM2=/dev/ttyUSB0, an absolute path);
 // a port with no line there maps to /dev/ttyS<n-1>. A port number never
-// becomes a path any other way; any other name fails with IE_BADID.
+// becomes a path any other way; any other name fails with IE_BADID. A line
+// may also name a serial port across the network, "tcp:HOST:PORT" (raw
+// TCP) or "rfc2217:HOST:PORT" (Telnet with the COM-PORT-OPTION); such a
+// port behaves as a local one (comm_net.h), and an open that finds no
+// server within 3 s fails with IE_HARDWARE.
 //
 // A port is a termios device opened non-blocking, exclusively (TIOCEXCL,
 // and an flock that other programs honouring it see), in raw mode from the

@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/comm_net.h"
+
 namespace {
 
 const CommDeviceOps* g_override = nullptr;
@@ -32,8 +34,9 @@ const CommDeviceOps kTermiosDeviceOps = {
     .poll = ::poll,
 };
 
-const CommDeviceOps* comm_device_ops_for(const char* /*path*/) {
+const CommDeviceOps* comm_device_ops_for(const char* path) {
   if (g_override != nullptr) return g_override;
+  if (const CommDeviceOps* net = comm_net_device_ops_for(path)) return net;
   return &kTermiosDeviceOps;
 }
 

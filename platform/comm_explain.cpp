@@ -113,7 +113,8 @@ std::string badName(const char*, const std::string&, int) {
 std::string notAbsolute(const char* name, const std::string&, int) {
   return "the [ports] line of WIN.INI (" + platform_profile_path(kPortsFile) +
          ") is not an absolute path: write it as " + name + "=/dev/... (for instance " + name +
-         "=" + kAdapterFolder + "...)";
+         "=" + kAdapterFolder + "...), or " + name + "=tcp:HOST:PORT or " + name +
+         "=rfc2217:HOST:PORT for a network port";
 }
 
 std::string missing(const char* name, const std::string&, int) {

@@ -9,6 +9,8 @@
 // settings, then DTR when the program had raised it, and the descriptor
 // watched again, so data waiting posts WM_COMMNOTIFY as before.
 //
+// A network port (tcp:, rfc2217:) is not watched: its address is no path,
+// and calling the server again would hold the program for the connect.
 // Two things are never taken for the device coming back: a pseudo-terminal
 // named by its own node (/dev/pts/N: the number goes to the next terminal
 // anyone opens, so the port does not wait for it at all), and a device that
@@ -87,10 +89,14 @@ void comm_watch_path(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || p->path.empty()) return;
   if (!p->waitsForReturn) {
-    platform_diagnose(portName(p->number) + " (" + p->path +
-                      "): the device is gone; a pseudo-terminal's number goes to the next "
-                      "terminal opened, so the port does not wait for it: choose Disconnect, "
-                      "then Connect (map the port to a symbolic link to have it waited for)");
+    const std::string why =
+        p->path[0] == '/'
+            ? "a pseudo-terminal's number goes to the next terminal opened, so the port does "
+              "not wait for it: choose Disconnect, then Connect (map the port to a symbolic "
+              "link to have it waited for)"
+            : "a network port is not called again by itself: choose Disconnect, then Connect "
+              "once the server is back";
+    platform_diagnose(portName(p->number) + " (" + p->path + "): the device is gone; " + why);
     return;
   }
   if (QCoreApplication::instance() == nullptr) return;

@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-dev
   desktop-file-utils appstream groff-base dpkg-dev file
   weston qt6-wayland socat
+  ser2net
 )
 
 missing=()

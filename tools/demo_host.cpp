@@ -361,7 +361,11 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
     int timeout = static_cast<int>(kIdlePoll.count());
     if (link.state == LinkState::Up && replaying) {
       const double due = demo::replay_next_due(*replay, speed);
-      if (due >= 0) timeout = std::min(timeout, msUntil(replay_start + Ms(static_cast<long>(due)), now));
+      if (due >= 0) {
+        // In doubles: a capture's times may be far beyond what a clock holds.
+        const double left = due - std::chrono::duration<double, std::milli>(now - replay_start).count();
+        timeout = std::min(timeout, left <= 0 ? 0 : static_cast<int>(std::min(left, double(timeout))) + 1);
+      }
     } else if (link.state == LinkState::Up) {
       timeout = std::min(timeout, msUntil(next_tick, now));
     }

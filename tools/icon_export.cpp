@@ -18,7 +18,7 @@ constexpr int kBadArguments = 2;
 constexpr int kFailed = 1;
 
 // A decimal side in 1..kMaxExportedIconSide, or 0.
-int SideOf(const char* text) {
+int sideOf(const char* text) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || v <= 0 || v > kMaxExportedIconSide) return 0;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   RegisterTellurixResources();
   const HICON icon = LoadIcon(1, MAKEINTRESOURCE(IDI_TTYICON));
   for (int i = 1; i + 1 < argc; i += 2) {
-    const int side = SideOf(argv[i]);
+    const int side = sideOf(argv[i]);
     if (side == 0) {
       std::fprintf(stderr, "icon-export: %s is no size in pixels (1 to %d)\n", argv[i],
                    kMaxExportedIconSide);

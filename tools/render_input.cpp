@@ -1,7 +1,9 @@
 // The render tool's input and line collection (see render_input.h).
 #include "tools/render_input.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "cgiin/cgi_params.h"
 #include "input/input_file.h"
@@ -12,13 +14,20 @@ namespace {
 
 constexpr std::size_t kMaxLine = 2000;   // characters the program keeps of one line
 
-void append(std::vector<Block>* blocks, const std::string& bytes, const std::vector<int>& lines) {
+// Cuts bytes into blocks of at most kMaxBlock; `runs` as Block::lineRuns,
+// for the whole of bytes.
+void append(std::vector<Block>* blocks, const std::string& bytes,
+            const std::vector<std::pair<std::size_t, int>>& runs) {
+  std::size_t run = 0;
   for (std::size_t i = 0; i < bytes.size(); i += kMaxBlock) {
     Block b;
     const std::size_t n = std::min(kMaxBlock, bytes.size() - i);
     b.bytes = bytes.substr(i, n);
-    b.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i),
-                   lines.begin() + static_cast<std::ptrdiff_t>(i + n));
+    while (run + 1 < runs.size() && runs[run + 1].first <= i) ++run;
+    b.lineRuns.emplace_back(0, runs[run].second);
+    for (std::size_t r = run + 1; r < runs.size() && runs[r].first < i + n; ++r) {
+      b.lineRuns.emplace_back(runs[r].first - i, runs[r].second);
+    }
     blocks->push_back(std::move(b));
   }
 }
@@ -34,18 +43,24 @@ bool ReadInput(const std::string& text, const std::string& name, std::vector<Blo
     if (!platform_capture::ParseCapture(text, name, &records, error, &lines)) return false;
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i].kind != platform_capture::Kind::Received) continue;
-      append(blocks, records[i].bytes, std::vector<int>(records[i].bytes.size(), lines[i]));
+      append(blocks, records[i].bytes, {{0, lines[i]}});
     }
     return true;
   }
-  std::vector<int> lines(text.size());
+  std::vector<std::pair<std::size_t, int>> runs{{0, 1}};
   int line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    lines[i] = line;
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) runs.emplace_back(i + 1, ++line);
   }
-  append(blocks, text, lines);
+  append(blocks, text, runs);
   return true;
+}
+
+int Block::LineAt(std::size_t offset) const {
+  // The last run that begins at or before offset.
+  auto it = std::upper_bound(lineRuns.begin(), lineRuns.end(), offset,
+                             [](std::size_t o, const std::pair<std::size_t, int>& r) { return o < r.first; });
+  return it == lineRuns.begin() ? 0 : std::prev(it)->second;
 }
 
 Collector::Collector(std::function<void(int)> report, std::function<void()> paint)
@@ -69,7 +84,7 @@ void Collector::Feed(const Block& block) {
       ++appended_;
     } else {
       ++skipped_;
-      report_(block.lines[i]);
+      report_(block.LineAt(i));
     }
   }
   paint_();

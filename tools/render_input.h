@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace demo {
@@ -18,7 +19,11 @@ namespace demo {
 // Bytes as the program would read them, at most kMaxBlock at a time.
 struct Block {
   std::string bytes;
-  std::vector<int> lines;   // per byte: its line in the input file, from 1
+  // Where the bytes' lines in the input file (from 1) begin: (offset into
+  // bytes, line), offsets ascending and the first 0. Kept as runs, not per
+  // byte, so a large input costs little more than its bytes.
+  std::vector<std::pair<std::size_t, int>> lineRuns;
+  int LineAt(std::size_t offset) const;
 };
 
 inline constexpr std::size_t kMaxBlock = 2000;   // the program's largest read

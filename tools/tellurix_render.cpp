@@ -23,6 +23,7 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "input/input_file.h"
+#include "platform/capture_format.h"
 #include "platform/entry.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -119,21 +120,6 @@ int parseArgs(int argc, char** argv, Options* opt, bool* help) {
   return 0;
 }
 
-bool readFile(const std::string& path, std::string* text, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  char buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) *error = path + ": cannot be read";
-  return !bad;
-}
-
 // The main window's paint, without the window: the replay of what is new;
 // and the panel's buttons drawn as the main window draws them.
 LRESULT renderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -181,7 +167,7 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   std::string text;
   std::string error;
   std::vector<demo::Block> blocks;
-  if (!readFile(g_opt.input, &text, &error) ||
+  if (!platform_capture::ReadWholeFile(g_opt.input, &text, &error) ||
       !demo::ReadInput(text, g_opt.input, &blocks, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kExitBadInput;

@@ -2,7 +2,10 @@
 // lines to the master side while the main thread runs the program's queue.
 //
 //   BM_LineLatency   time from writing a line's CR to the end of the paint
-//                    that draws it, as percentiles of a 16.7 ms frame
+//                    that draws it, as percentiles of a 16.7 ms frame; the
+//                    second argument is the port: 0 the pty itself, 1 and 2
+//                    the pty behind a real ser2net on loopback, reached as
+//                    "tcp:" and "rfc2217:"
 //   BM_Burst1MB      1 MB of element lines written unpaced: every record
 //                    appended and replayed, time against the 38400-baud line
 //   BM_LineRateCpu   main-thread processor time while the host sends at the
@@ -27,6 +30,7 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +50,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tools/pty_pair.h"
+#include "tools/ser2net_server.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
@@ -85,7 +90,7 @@ namespace {
 long Appended() { return static_cast<long>(inputAppendedRecords); }
 long Replayed() { return static_cast<long>(inputReplayedRecords); }
 
-// One polyline element line, 33 characters with the CR; coordinates vary
+// One polyline element line, 25 characters with the CR; coordinates vary
 // so every line draws somewhere new.
 std::string PolylineLine(int i) {
   // (10, v) to (300, v) with v = 0..15 in one-byte integers: 4A 4v 69 4C 4v.
@@ -102,28 +107,44 @@ double CpuSeconds(int who) {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+double ThreadClockSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 // The program started headless on a fresh pseudo-terminal.
+// How the program reaches the pty: directly, or through ser2net.
+enum class PortKind { Local, Tcp, Rfc2217, Link };   // Link: a symbolic link to the pty
+
 struct Program {
   demo::PtyPair host;
+  demo::Ser2netServer server;
   std::string windir;
   HWND hWnd = 0;
 
-  std::string link;   // COM2's symbolic link to the slave, when asked for
+  std::string link;   // COM2's symbolic link to the slave (PortKind::Link)
 
-  bool Start(int width = 1280, int height = 960, bool throughLink = false) {
+  bool Start(int width = 1280, int height = 960, PortKind kind = PortKind::Local) {
     tlrx_test::ResetPlatform();
     char dir[] = "/tmp/tlrx-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
     if (!host.Open(demo::PtySlave::RawHeld)) return false;
-    std::string device = host.slave;
-    if (throughLink) {
-      link = windir + "/com2";
-      std::filesystem::create_symlink(device, link);
-      device = link;
+    std::string port = host.slave;
+    if (kind == PortKind::Tcp || kind == PortKind::Rfc2217) {
+      std::string error;
+      const auto form = kind == PortKind::Tcp ? demo::Ser2netForm::Raw : demo::Ser2netForm::Rfc2217;
+      if (!server.Start(form, host.slave, &error)) return false;
+      port = server.PortLine();
     }
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << device << "\r\n";
+    if (kind == PortKind::Link) {
+      link = windir + "/com2";
+      std::filesystem::create_symlink(host.slave, link);
+      port = link;
+    }
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << port << "\r\n";
     resetInputFile();
     showButtons = 0;
     lpfnTTYBlockObserver = BlockPainted;
@@ -148,6 +169,7 @@ struct Program {
     tlrx_test::PumpMessages();
     tlrx_test::ResetPlatform();
     lpfnTTYBlockObserver = nullptr;
+    server.Stop();
     host.Close();
     std::error_code ec;
     std::filesystem::remove_all(windir, ec);
@@ -170,10 +192,13 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_LineLatency(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
+  const auto kind = static_cast<PortKind>(state.range(1));
+  constexpr const char* kKindNames[] = {"pty", "ser2net tcp:", "ser2net rfc2217:"};
+  state.SetLabel(kKindNames[state.range(1)]);
   for (auto _ : state) {
     Program prog;
-    if (!prog.Start()) {
-      state.SkipWithError("no program");
+    if (!prog.Start(1280, 960, kind)) {
+      state.SkipWithError(kind == PortKind::Local ? "no program" : "no program on ser2net");
       return;
     }
     ResetCounters();
@@ -217,7 +242,7 @@ void BM_LineLatency(benchmark::State& state) {
     state.counters["max_frames"] = Percentile(ms, 1.0) / kFrameMs;
   }
 }
-BENCHMARK(BM_LineLatency)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLatency)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Burst1MB(benchmark::State& state) {
   constexpr std::size_t kBytes = 1u << 20;
@@ -318,7 +343,7 @@ void BM_Reattach(benchmark::State& state) {
   constexpr int kRounds = 10;
   for (auto _ : state) {
     Program prog;
-    if (!prog.Start(1280, 960, true)) {
+    if (!prog.Start(1280, 960, PortKind::Link)) {
       state.SkipWithError("no program");
       return;
     }
@@ -371,6 +396,9 @@ void BM_Reattach(benchmark::State& state) {
 BENCHMARK(BM_Reattach)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Ten seconds of line-rate traffic as the program reads it (one 33-byte
 // line a read, about 116 a second) written to a capture on disk.
+
+// Ten seconds of line-rate traffic as the program reads it (one 25-byte
+// line a read, about 154 a second) written to a capture on disk.
 void BM_CaptureAtLineRate(benchmark::State& state) {
   constexpr double kSeconds = 10.0;
   for (auto _ : state) {
@@ -388,9 +416,11 @@ void BM_CaptureAtLineRate(benchmark::State& state) {
     const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
     std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
     for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
-    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    // The thread's own clock: the loop takes milliseconds, below what
+    // getrusage's tick-sampled times resolve.
+    const double cpu0 = ThreadClockSeconds();
     for (const std::string& line : lines) CaptureReceived(line.data(), line.size());
-    const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+    const double cpu = ThreadClockSeconds() - cpu0;
     CaptureStop();
     std::error_code ec;
     state.counters["capture_cpu_pct"] = cpu / kSeconds * 100.0;

@@ -3,6 +3,11 @@
 // malformed captures stop at their line with what is wrong.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +143,41 @@ TEST(CaptureFormat, OverlongLineIsRefused) {
   std::string error;
   EXPECT_FALSE(platform_capture::ParseCapture(text, "c.cap", &rs, &error));
   EXPECT_EQ(error, "c.cap:2: line too long");
+}
+
+// What a reader refuses before parsing: a file over the limit, a device
+// that never ends, a directory. The limit is given small here; the readers
+// use kMaxCaptureBytes.
+TEST(CaptureFormat, LargeEndlessOrDirectoryInputIsRefused) {
+  const std::string small = ::testing::TempDir() + "capture_limit_" + std::to_string(getpid()) + ".cap";
+  {
+    std::ofstream f(small, std::ios::binary);
+    f << platform_capture::kHeader << "\n0 rx $30 $34 \\r\n";
+  }
+  const std::size_t size = std::strlen(platform_capture::kHeader) + 17;
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    std::string error;   // "" reads
+  };
+  const Case cases[] = {
+      {small, size, ""},
+      {small, size - 1, small + ": larger than " + std::to_string(size - 1) + " bytes, the most a capture holds"},
+      {"/dev/zero", 1 << 20, "/dev/zero: larger than 1048576 bytes, the most a capture holds"},
+      {"/", 1 << 20, "/: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "left over";
+    std::string error;
+    const bool ok = platform_capture::ReadWholeFile(c.path, &text, &error, c.limit);
+    EXPECT_EQ(ok, c.error.empty()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_EQ(text.size(), ok ? size : 0u) << c.path;
+    std::vector<Record> rs;
+    EXPECT_EQ(platform_capture::ReadCapture(c.path, &rs, &error, nullptr, c.limit), ok) << error;
+    EXPECT_EQ(rs.size(), ok ? 1u : 0u);
+  }
+  std::remove(small.c_str());
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ std::vector<StatusCase> StatusCases() {
       {"unknown_option", "--fast " + cap + " x.png", kBadArguments, "tellurix-render: unknown option --fast"},
       {"missing_input", "/nonexistent/in.cap " + Temp("x.png"), kBadInput,
        "/nonexistent/in.cap: No such file or directory"},
+      {"directory_input", "/ " + Temp("x.png"), kBadInput, "/: Is a directory"},
       {"malformed_capture", bad + " " + Temp("x.png"), kBadInput, bad + ":3: unknown escape \\q"},
       {"unwritable_output", cap + " /nonexistent/dir/out.png", kCannotWrite, "tellurix-render: /nonexistent/dir/out.png"},
   };

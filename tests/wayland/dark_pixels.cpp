@@ -2,6 +2,7 @@
 // later one of the same screen: how much the program drew in between,
 // wherever the compositor put its window.
 //   wayland_dark_pixels BEFORE.png AFTER.png   -> prints the count
+//   wayland_dark_pixels SHOT.png               -> prints its light pixels
 // Exit status 0 with the count, 2 when a picture cannot be read or the two
 // differ in size.
 #include <QImage>
@@ -15,8 +16,22 @@ constexpr int kBadInput = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2) {   // the light pixels of one screenshot: is the window up?
+    const QImage shot = QImage(argv[1]).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+      std::fprintf(stderr, "wayland_dark_pixels: cannot read %s\n", argv[1]);
+      return kBadInput;
+    }
+    long light = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      const auto* p = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+      for (int x = 0; x < shot.width(); ++x) light += qGray(p[x]) > kLight ? 1 : 0;
+    }
+    std::printf("%ld\n", light);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: wayland_dark_pixels BEFORE.png AFTER.png\n");
+    std::fprintf(stderr, "usage: wayland_dark_pixels BEFORE.png AFTER.png | SHOT.png\n");
     return kBadInput;
   }
   const QImage before = QImage(argv[1]).convertToFormat(QImage::Format_RGB32);
