@@ -23,6 +23,7 @@
 #include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
 #include "platform/comm_net.h"
+#include "platform/comm_other_users.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
 #include "platform/link_status.h"
@@ -230,7 +231,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.dcb = dcbFromTermios(id, p.raw);
   makeWatches(id, &p);
   link_status_opened(n, path);
-  comm_warn_other_users(id, name, path, p.device);
+  comm_look_for_other_users(id, name, path, p.device);
   CaptureOpened(path);
   return id;
 }
@@ -294,6 +295,7 @@ void comm_make_watches(int id) {
 int CloseComm(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return IE_NOPEN;
+  comm_end_look(id);   // its descriptors go with the port's
   // Never called from inside a watch's own signal (only from message
   // handlers), so the watches can go at once.
   delete p->readWatch;

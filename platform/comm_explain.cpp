@@ -3,9 +3,6 @@
 // do about it.
 #include "platform/comm_explain.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -14,10 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "platform/comm_internal.h"
 #include "platform/device_users.h"
 #include "platform/diagnostics.h"
 #include "platform/internal.h"
@@ -199,21 +194,6 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENOTTY, CommOpenFault::NotTerminal}, {EISDIR, CommOpenFault::NotTerminal},
 };
 
-// ---------------------------------------------------------------------------
-// Other programs on the device
-// ---------------------------------------------------------------------------
-unsigned g_lookStarted = 0;   // looks through /proc begun (main thread only)
-unsigned g_lookEnded = 0;     // and whose answer came back
-
-void sayOtherUsers(const std::string& port, const std::string& path,
-                   const std::vector<DeviceUser>& users) {
-  if (users.empty()) return;
-  const std::string who = device_users_text(users);
-  platform_diagnose(port + " (" + path + "): warning: also open in " + who +
-                    ", without a lock; it takes part of what the host sends: close it");
-  link_status_set_warning("also open in " + who);
-}
-
 }  // namespace
 
 CommOpenFault comm_open_fault_of(int err) {
@@ -241,32 +221,11 @@ void comm_explain_open_failure(const char* name, const std::string& path, CommOp
   link_status_open_failed(name, path, text);
 }
 
-// Looking through /proc means every descriptor of every process: on a busy
-// machine that takes a good part of a second, which the window must not
-// wait for. So the look runs beside the program, the open returns at once,
-// and the warning comes when the look is done, if the port is still open
-// on the same device and no later open has started a look of its own.
-void comm_warn_other_users(int id, const char* name, const std::string& path, dev_t device) {
-  link_status_set_warning("");
-  const std::string port = name != nullptr ? name : "";
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) {
-    sayOtherUsers(port, path, device_users(device));
-    return;
-  }
-  const unsigned look = ++g_lookStarted;
-  std::thread([=] {
-    std::vector<DeviceUser> users = device_users(device);
-    QMetaObject::invokeMethod(
-        app,
-        [=] {
-          ++g_lookEnded;
-          const CommPort* p = comm_port(id);
-          if (look != g_lookStarted || p == nullptr || p->vanished || p->device != device) return;
-          sayOtherUsers(port, path, users);
-        },
-        Qt::QueuedConnection);
-  }).detach();
+void comm_say_other_users(const std::string& name, const std::string& path,
+                          const std::vector<DeviceUser>& users) {
+  if (users.empty()) return;
+  const std::string who = device_users_text(users);
+  platform_diagnose(name + " (" + path + "): warning: also open in " + who +
+                    ", without a lock; it takes part of what the host sends: close it");
+  link_status_set_warning("also open in " + who);
 }
-
-bool comm_looking_for_other_users() { return g_lookEnded != g_lookStarted; }

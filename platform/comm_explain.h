@@ -10,6 +10,9 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/device_users.h"
 
 // The reasons an open can fail, each with its own words (comm_explain.cpp).
 enum class CommOpenFault {
@@ -35,11 +38,9 @@ std::string comm_open_failure_text(const char* name, const std::string& path,
 // Writes that line on standard error and shows it in the status strip.
 void comm_explain_open_failure(const char* name, const std::string& path, CommOpenFault fault,
                                int err);
-// After a successful open of port `id`: when other programs have the
-// device open without a lock, one warning on standard error and in the
-// status strip names them (they would take part of what the host sends).
-// The look through /proc runs on a thread of its own and the warning comes
-// through the event loop (at once without a Qt application).
-void comm_warn_other_users(int id, const char* name, const std::string& path, dev_t device);
-// True while a look started by comm_warn_other_users has not answered.
-bool comm_looking_for_other_users();
+// The warning that other programs have the device open without a lock
+// (they would take part of what the host sends): one line on standard
+// error and in the status strip; nothing for no users. The look itself is
+// comm_other_users.h's.
+void comm_say_other_users(const std::string& name, const std::string& path,
+                          const std::vector<DeviceUser>& users);

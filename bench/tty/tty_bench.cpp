@@ -21,6 +21,11 @@
 //                    flushed to a real file), as a share of one core
 //   BM_LineRateCpuCaptured  BM_LineRateCpu at 1280 with the capture on, to
 //                    set beside BM_LineRateCpu/1280 of the same run
+//   BM_InputUnderFlood  the host sends clear elements back to back as fast as
+//                    the pty takes them; keys, clicks and a menu command
+//                    arrive as the desktop's input would, and each is timed
+//                    from its arrival to the window procedure, then Shift+PgDn
+//                    to the port closed; the goal is 100 ms
 //
 // The receive path's observer times the line collector's return (its paint
 // is done by then); the display list's record counts say what was appended
@@ -49,12 +54,29 @@
 #include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "resources/resource_ids.h"
 #include "tools/pty_pair.h"
 #include "tools/ser2net_server.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
 using Clock = std::chrono::steady_clock;
+
+// Arrivals at the main window's procedure, for BM_InputUnderFlood: the
+// message it waits for and when it came.
+std::atomic<UINT> g_awaited{0};
+std::atomic<WPARAM> g_awaitedParam{0};
+std::atomic<bool> g_arrived{false};
+Clock::time_point g_arrival;
+
+extern "C" LRESULT __real__Z10TTYWndProctjtl(HWND, UINT, WPARAM, LPARAM);
+extern "C" LRESULT __wrap__Z10TTYWndProctjtl(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!g_arrived && msg == g_awaited && (msg != WM_COMMAND || wParam == g_awaitedParam)) {
+    g_arrival = Clock::now();
+    g_arrived = true;
+  }
+  return __real__Z10TTYWndProctjtl(hWnd, msg, wParam, lParam);
+}
 
 namespace {
 
@@ -451,5 +473,115 @@ void BM_LineRateCpuCaptured(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// One kind of operator input: what the desktop delivers, and the message
+// the window procedure then gets.
+struct Input {
+  const char* name;
+  void (*deliver)(HWND);
+  UINT message;
+  WPARAM command;   // for WM_COMMAND
+};
+
+const Input kInputs[] = {
+    {"key", [](HWND h) { tlrx_test::KeyDown(h, 'A', "a"); }, WM_KEYDOWN, 0},
+    {"click", [](HWND h) { tlrx_test::Click(h, 200, 150); }, WM_LBUTTONDOWN, 0},
+    // Display > Show buttons, as the menu bar posts it.
+    {"menu", [](HWND h) { PostMessage(h, WM_COMMAND, IDM_SHOWBUTTONS, 0); }, WM_COMMAND, IDM_SHOWBUTTONS},
+};
+
+// WinMain's loop, one message at a time, accelerators first.
+template <typename Done>
+void RunLoopUntil(HWND hWnd, Done done) {
+  MSG msg{};
+  while (!done()) {
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && !TranslateAccelerator(hWnd, ghAccel, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+}
+
+// From another thread, as the desktop's events arrive while the program is
+// busy: `deliver` runs on the main thread as soon as its Qt event loop gets
+// a turn. Returns when it was handed over.
+Clock::time_point Arrive(HWND hWnd, void (*deliver)(HWND)) {
+  Clock::time_point t;
+  std::thread([&] {
+    t = Clock::now();
+    tlrx_test::DeliverFromOutside([hWnd, deliver] { deliver(hWnd); });
+  }).join();
+  return t;
+}
+
+void BM_InputUnderFlood(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  constexpr int kRounds = 10;   // of each kind of input
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(width, width * 9 / 16)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    std::string clears;
+    while (clears.size() < 64 * 1024) clears += "$30 $34\r";
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    const Clock::time_point floodStart = Clock::now();
+    // Straight to the non-blocking master, so the thread stops even when
+    // the program has let go of the port and nobody reads any more.
+    std::thread flood([&] {
+      std::size_t at = 0;
+      while (!stop) {
+        const ssize_t n = ::write(prog.host.master, clears.data() + at, clears.size() - at);
+        if (n > 0) {
+          sent += n;
+          at = (at + static_cast<std::size_t>(n)) % clears.size();
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+    ResetCounters();
+    RunLoopUntil(prog.hWnd, [&] { return Appended() > 1000; });   // the flood is on
+    std::vector<double> all;
+    for (const Input& in : kInputs) {
+      std::vector<double> ms;
+      for (int i = 0; i < kRounds; ++i) {
+        g_awaited = in.message;
+        g_awaitedParam = in.command;
+        g_arrived = false;
+        const Clock::time_point t0 = Arrive(prog.hWnd, in.deliver);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        RunLoopUntil(prog.hWnd, [&] { return g_arrived || Clock::now() > deadline; });
+        ms.push_back(std::chrono::duration<double, std::milli>(g_arrival - t0).count());
+        const auto next = Clock::now() + std::chrono::milliseconds(50);
+        RunLoopUntil(prog.hWnd, [&] { return Clock::now() >= next; });
+      }
+      all.insert(all.end(), ms.begin(), ms.end());
+      state.counters[std::string(in.name) + "_max_ms"] = Percentile(ms, 1.0);
+    }
+    // Shift+PgDn: Disconnect, timed until the port is closed.
+    const Clock::time_point t0 =
+        Arrive(prog.hWnd, [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
+    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(prog.hWnd, GWW_NPTTYINFO));
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    RunLoopUntil(prog.hWnd, [&] { return !np->fConnected || Clock::now() > deadline; });
+    state.counters["disconnect_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    stop = true;
+    flood.join();
+    state.counters["p50_ms"] = Percentile(all, 0.5);
+    state.counters["max_ms"] = Percentile(all, 1.0);
+    state.counters["max_x_goal"] = Percentile(all, 1.0) / 100.0;   // <1: within 100 ms
+    state.counters["flood_x_line_rate"] =
+        static_cast<double>(sent.load()) / kLineRateBytesPerSec /
+        std::chrono::duration<double>(Clock::now() - floodStart).count();
+  }
+}
+BENCHMARK(BM_InputUnderFlood)->Arg(640)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/comm.h"
-#include "platform/comm_explain.h"
+#include "platform/comm_other_users.h"
 #include "platform/comm_faults.h"
 #include "platform/comm_internal.h"
 #include "tests/comm/pty_fixture.h"

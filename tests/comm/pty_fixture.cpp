@@ -17,7 +17,7 @@
 #include <fstream>
 
 #include "platform/comm.h"
-#include "platform/comm_explain.h"
+#include "platform/comm_other_users.h"
 #include "platform/kernel.h"
 #include "platform/messages.h"
 #include "platform/testing.h"

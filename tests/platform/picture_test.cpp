@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ void DrawColumns(HDC hdc, int colours) {
   for (int i = 0; i < colours; ++i) {
     const COLORREF c = RGB(i % 256, i % 256, (i / 256) * 200);
     HBRUSH b = CreateSolidBrush(c);
-    RECT column{i, 0, i + 1, 40};
+    RECT column{static_cast<std::int16_t>(i), 0, static_cast<std::int16_t>(i + 1), 40};
     FillRect(hdc, &column, b);
     DeleteObject(b);
   }

@@ -134,5 +134,12 @@ TEST_F(Capture, RelativePortDeviceIsTakenFromTheCurrentDirectory) {
   EXPECT_EQ(got.substr(got.size() - 9), "/dev/ttyX");
 }
 
+TEST_F(Capture, NetworkPortDevicesStayAsGiven) {
+  for (const char* address : {"tcp:lab-pc:3001", "rfc2217:[::1]:3002"}) {
+    ASSERT_TRUE(SetPortDeviceForRun(2, address));
+    EXPECT_EQ(PortDeviceForRun(2), address);
+  }
+}
+
 }  // namespace
 }  // namespace tty_test
