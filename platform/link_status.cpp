@@ -33,6 +33,7 @@ bool g_wanted = false;        // ShowLinkStatusStrip was called
 HWND g_stripWindow = 0;       // the window that has it
 QPointer<QLabel> g_label;     // owned by the strip, which the frame owns
 bool g_resetHookAdded = false;
+LinkStateObserver g_observer = nullptr;
 
 void forget() {
   g_link = Link{};
@@ -104,7 +105,11 @@ std::string settingsText(const DCB& d) {
   return t + " " + (flow.empty() ? std::string("no flow control") : flow);
 }
 
+LinkState g_observed = LinkState::NotConnected;   // the state the observer last heard
+
 void refresh() {
+  if (g_observer != nullptr && g_link.state != g_observed) g_observer(g_link.state);
+  g_observed = g_link.state;
   if (!g_label.isNull()) {
     g_label->setText(QString::fromStdString(link_status_text()));
   }
@@ -197,6 +202,8 @@ void link_status_set_warning(const std::string& warning) {
   g_link.warning = warning;
   refresh();
 }
+
+void link_status_set_observer(LinkStateObserver observer) { g_observer = observer; }
 
 LinkState link_status_state() { return g_link.state; }
 

@@ -36,6 +36,10 @@ void link_status_line_error(int number, UINT bits);
 void link_status_set_warning(const std::string& warning);
 
 LinkState link_status_state();
+// Called with the new state at every change of it (benchmarks time the
+// port's return with it); null for none. ResetPlatform keeps it.
+using LinkStateObserver = void (*)(LinkState state);
+void link_status_set_observer(LinkStateObserver observer);
 // The strip's text as it would show now (also without a strip).
 std::string link_status_text();
 

@@ -29,7 +29,7 @@
 //
 // The receive path's observer times the line collector's return (its paint
 // is done by then); the display list's record counts say what was appended
-// and replayed. A link wrapper (-Wl,--wrap) times the serial port's report
+// and replayed. The link status's observer times the serial port's report
 // that its device is back.
 #include <benchmark/benchmark.h>
 
@@ -69,13 +69,14 @@ std::atomic<WPARAM> g_awaitedParam{0};
 std::atomic<bool> g_arrived{false};
 Clock::time_point g_arrival;
 
-extern "C" LRESULT __real__Z10TTYWndProctjtl(HWND, UINT, WPARAM, LPARAM);
-extern "C" LRESULT __wrap__Z10TTYWndProctjtl(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!g_arrived && msg == g_awaited && (msg != WM_COMMAND || wParam == g_awaitedParam)) {
+// Installed on the platform's deliveries for the main window (hWnd).
+void WatchArrivals(HWND hWnd) {
+  tlrx_test::ObserveDeliveries([hWnd](const tlrx_test::Delivered& d) {
+    if (d.hwnd != hWnd || g_arrived || d.message != g_awaited) return;
+    if (d.message == WM_COMMAND && d.wParam != g_awaitedParam) return;
     g_arrival = Clock::now();
     g_arrived = true;
-  }
-  return __real__Z10TTYWndProctjtl(hWnd, msg, wParam, lParam);
+  });
 }
 
 namespace {
@@ -90,6 +91,10 @@ std::mutex g_mutex;
 std::vector<std::pair<Clock::time_point, int>> g_blocks;
 Clock::time_point g_backAt;   // the last "device is back" report (main thread)
 
+void LinkStateChanged(LinkState state) {
+  if (state == LinkState::Connected) g_backAt = Clock::now();
+}
+
 void BlockPainted(const unsigned char* block, int n, BOOL painted) {
   if (!painted) return;
   int ends = 0;
@@ -98,15 +103,6 @@ void BlockPainted(const unsigned char* block, int n, BOOL painted) {
   g_blocks.emplace_back(Clock::now(), ends);
 }
 
-}  // namespace
-
-extern "C" void __real__Z16link_status_backi(int);
-extern "C" void __wrap__Z16link_status_backi(int number) {
-  g_backAt = Clock::now();
-  __real__Z16link_status_backi(number);
-}
-
-namespace {
 
 // Records appended and replayed since the last ResetCounters (main thread only).
 long Appended() { return static_cast<long>(inputAppendedRecords); }
@@ -369,6 +365,7 @@ void BM_Reattach(benchmark::State& state) {
       state.SkipWithError("no program");
       return;
     }
+    link_status_set_observer(LinkStateChanged);
     const auto deadline = Clock::now() + std::chrono::seconds(120);
     auto until = [&](LinkState s) {
       prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
@@ -409,6 +406,7 @@ void BM_Reattach(benchmark::State& state) {
       drawnMs.push_back(
           std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count());
     }
+    link_status_set_observer(nullptr);
     state.counters["back_p50_frames"] = Percentile(backMs, 0.5) / kFrameMs;
     state.counters["back_max_frames"] = Percentile(backMs, 1.0) / kFrameMs;
     state.counters["drawn_p50_frames"] = Percentile(drawnMs, 0.5) / kFrameMs;
@@ -547,6 +545,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
       }
     });
     ResetCounters();
+    WatchArrivals(prog.hWnd);
     RunLoopUntil(prog.hWnd, [&] { return Appended() > 1000; });   // the flood is on
     std::vector<double> all;
     for (const Input& in : kInputs) {
@@ -568,7 +567,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
     // Shift+PgDn: Disconnect, timed until the port is closed.
     const Clock::time_point t0 =
         Arrive(prog.hWnd, [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(prog.hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(prog.hWnd);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     RunLoopUntil(prog.hWnd, [&] { return !np->fConnected || Clock::now() > deadline; });
     state.counters["disconnect_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
