@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 #include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
@@ -33,6 +34,7 @@ std::deque<int> g_answers;
 std::string g_boxTexts;
 bool g_recording = false;
 std::vector<tlrx_test::Delivered> g_recorded;
+std::function<void(const tlrx_test::Delivered&)> g_deliveryObserver;
 std::vector<PlatformResetHook> g_resetHooks;
 
 void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
@@ -68,6 +70,7 @@ void platform_record_message_box_text(const std::string& text) {
 
 void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_recording) g_recorded.push_back({hWnd, msg, wParam, lParam});
+  if (g_deliveryObserver) g_deliveryObserver({hWnd, msg, wParam, lParam});
 }
 
 void platform_add_reset_hook(PlatformResetHook hook) {
@@ -104,6 +107,7 @@ void ResetPlatform() {
   g_boxTexts.clear();
   g_recording = false;
   g_recorded.clear();
+  g_deliveryObserver = nullptr;
   UseTextRunCache(true);
   ReportTrueSystem();
 }
@@ -268,6 +272,10 @@ std::vector<Delivered> StopRecordingMessages() {
   std::vector<Delivered> out;
   out.swap(g_recorded);
   return out;
+}
+
+void ObserveDeliveries(std::function<void(const Delivered&)> observer) {
+  g_deliveryObserver = std::move(observer);
 }
 
 }  // namespace tlrx_test

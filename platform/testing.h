@@ -107,6 +107,10 @@ struct Delivered {
 };
 void StartRecordingMessages();
 std::vector<Delivered> StopRecordingMessages();
+// Calls observer with every message just before a window procedure gets
+// it, on the window thread, recording or not; an empty observer (or
+// ResetPlatform) removes it. For benchmarks that time arrivals.
+void ObserveDeliveries(std::function<void(const Delivered&)> observer);
 
 // ---------------------------------------------------------------------------
 // Dialogs. The next DialogBoxParam runs `script` once the dialog is up and

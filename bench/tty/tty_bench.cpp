@@ -63,13 +63,14 @@ std::atomic<WPARAM> g_awaitedParam{0};
 std::atomic<bool> g_arrived{false};
 Clock::time_point g_arrival;
 
-extern "C" LRESULT __real__Z10TTYWndProctjtl(HWND, UINT, WPARAM, LPARAM);
-extern "C" LRESULT __wrap__Z10TTYWndProctjtl(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!g_arrived && msg == g_awaited && (msg != WM_COMMAND || wParam == g_awaitedParam)) {
+// Installed on the platform's deliveries for the main window (hWnd).
+void WatchArrivals(HWND hWnd) {
+  tlrx_test::ObserveDeliveries([hWnd](const tlrx_test::Delivered& d) {
+    if (d.hwnd != hWnd || g_arrived || d.message != g_awaited) return;
+    if (d.message == WM_COMMAND && d.wParam != g_awaitedParam) return;
     g_arrival = Clock::now();
     g_arrived = true;
-  }
-  return __real__Z10TTYWndProctjtl(hWnd, msg, wParam, lParam);
+  });
 }
 
 namespace {
@@ -471,6 +472,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
       }
     });
     ResetCounters();
+    WatchArrivals(prog.hWnd);
     RunLoopUntil(prog.hWnd, [&] { return Appended() > 1000; });   // the flood is on
     std::vector<double> all;
     for (const Input& in : kInputs) {
@@ -492,7 +494,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
     // Shift+PgDn: Disconnect, timed until the port is closed.
     const Clock::time_point t0 =
         Arrive(prog.hWnd, [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(prog.hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(prog.hWnd);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     RunLoopUntil(prog.hWnd, [&] { return !np->fConnected || Clock::now() > deadline; });
     state.counters["disconnect_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
