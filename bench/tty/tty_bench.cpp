@@ -468,6 +468,12 @@ void BM_LineRateCpuCaptured(benchmark::State& state) {
     CaptureStop();
     state.counters["cpu_share_pct"] = share * 100.0;
     state.counters["lines_sent"] = static_cast<double>(lines);
+    // How many records the program's reads made, beside the one a line
+    // that BM_CaptureAtLineRate writes.
+    std::ifstream cap(prog.windir + "/line-rate.cap");
+    long records = 0;
+    for (std::string line; std::getline(cap, line);) records += !line.empty() && line[0] != '#';
+    state.counters["records"] = static_cast<double>(records);
   }
 }
 BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
