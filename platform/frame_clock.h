@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-// Milliseconds between ticks: a little under a 60 Hz frame, so that what
-// waits for a tick reaches the screen within one frame.
-inline constexpr int kPlatformFrameMs = 16;
+// Milliseconds between ticks: under a 60 Hz frame (16.7 ms) by what a read,
+// a paint and the flush take, so that data that arrives just after a tick
+// and waits for the next still reaches the screen within one frame.
+inline constexpr int kPlatformFrameMs = 14;
 
 // The number of the current frame. A stopped clock is started, and a new
 // frame begins then: the first work after a quiet spell need not wait.
