@@ -30,7 +30,7 @@ void onSignal(int signo) {
   errno = saved;
 }
 
-[[noreturn]] void EndWith(int signo) {
+[[noreturn]] void endWith(int signo) {
   platform_close_ports_for_exit();
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
@@ -46,7 +46,7 @@ void onSignal(int signo) {
 
 void onPipeReadable() {
   unsigned char byte = 0;
-  if (read(g_pipe[0], &byte, 1) == 1) EndWith(byte);
+  if (read(g_pipe[0], &byte, 1) == 1) endWith(byte);
 }
 
 }  // namespace
