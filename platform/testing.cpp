@@ -17,6 +17,7 @@
 
 #include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/text_cache.h"
@@ -191,7 +192,7 @@ void ResizeClient(HWND hWnd, int width, int height) {
   const QSize logical(qRound(std::max(width, 0) / dpr), qRound(std::max(height, 0) / dpr));
   if (w->parent == 0) {
     const int menu = w->menuBar ? w->menuBar->geometry().height() : 0;
-    w->frame->resize(logical.width(), logical.height() + menu);
+    w->frame->resize(logical.width(), logical.height() + menu + platform_status_strip_height(w));
     platform_layout_frame(w);
   } else {
     w->client->resize(logical);

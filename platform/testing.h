@@ -89,6 +89,10 @@ int CachedTextRunsWithInk();
 int TextRunCapacity();
 void UseTextRunCache(bool on);
 
+// The diagnostic lines written on standard error since the last call
+// (without the program-name prefix), oldest first.
+std::vector<std::string> TakeDiagnostics();
+
 // A child window's rectangle in its parent's client coordinates (device
 // pixels), as the last MoveWindow placed it; all zero for no child window.
 RECT ChildRect(HWND hWnd);
