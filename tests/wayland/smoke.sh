@@ -52,6 +52,13 @@ wait_for test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { cat "$work/weston.log"
   fail "the application tests under wayland"
 
 # 2. The real program on a pty.
+mkdir "$work/shots"
+shoot() {   # shoot NAME: a screenshot of the whole screen as NAME.png
+  rm -f "$work"/shots/wayland-screenshot-*.png
+  (cd "$work/shots" && weston-screenshooter) || fail "weston-screenshooter"
+  mv "$work"/shots/wayland-screenshot-*.png "$work/$1.png"
+}
+shoot desk
 socat pty,raw,echo=0,link="$work/host" pty,raw,echo=0,link="$work/com2" 2> "$work/socat.log" &
 pids+=($!)
 wait_for test -e "$work/com2" || fail "socat made no pty pair"
@@ -70,16 +77,20 @@ holds_port() {
 }
 wait_for holds_port || fail "the program did not open its pty"
 
-mkdir "$work/shots"
-shoot() {   # shoot NAME: a screenshot of the whole screen as NAME.png
-  rm -f "$work"/shots/wayland-screenshot-*.png
-  (cd "$work/shots" && weston-screenshooter) || fail "weston-screenshooter"
-  mv "$work"/shots/wayland-screenshot-*.png "$work/$1.png"
-}
-# The window is up once two screenshots in a row show nothing newly drawn.
-shoot before
+# The window is mapped once the screen differs from the empty desktop
+# (either way: light window over a dark desktop, or the menu's dark text);
+# under the sanitizer build on a busy machine that can take a while.
+changed() { echo $(($("$dark_pixels" "$work/$1.png" "$work/$2.png") + $("$dark_pixels" "$work/$2.png" "$work/$1.png"))); }
+mapped=0
+for _ in $(seq 200); do
+  sleep 0.3
+  shoot before
+  if [ "$(changed desk before)" -ge 1000 ]; then mapped=1; break; fi
+done
+[ "$mapped" = 1 ] || fail "the window never appeared"
+# It is up once two screenshots in a row show nothing newly drawn.
 settled=0
-for _ in $(seq 30); do
+for _ in $(seq 100); do
   sleep 0.3
   shoot now
   if [ "$("$dark_pixels" "$work/before.png" "$work/now.png")" = 0 ]; then settled=1; break; fi
@@ -91,7 +102,7 @@ done
 # which at any scale the window gets is hundreds of pixels long.
 printf '$30 $34\r$20 $4a $60 $54 $69 $4c $66 $48\r' > "$work/host"
 drawn=0
-for _ in $(seq 30); do
+for _ in $(seq 100); do
   sleep 0.3
   shoot after
   drawn=$("$dark_pixels" "$work/before.png" "$work/after.png")
