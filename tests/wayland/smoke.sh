@@ -77,15 +77,13 @@ holds_port() {
 }
 wait_for holds_port || fail "the program did not open its pty"
 
-# The window is mapped once the screen differs from the empty desktop
-# (either way: light window over a dark desktop, or the menu's dark text);
+# The window is mapped once the screen differs from the empty desktop;
 # under the sanitizer build on a busy machine that can take a while.
-changed() { echo $(($("$dark_pixels" "$work/$1.png" "$work/$2.png") + $("$dark_pixels" "$work/$2.png" "$work/$1.png"))); }
 mapped=0
 for _ in $(seq 200); do
   sleep 0.3
   shoot before
-  if [ "$(changed desk before)" -ge 1000 ]; then mapped=1; break; fi
+  if [ "$("$dark_pixels" --changed "$work/desk.png" "$work/before.png")" -ge 10000 ]; then mapped=1; break; fi
 done
 [ "$mapped" = 1 ] || fail "the window never appeared"
 # It is up once two screenshots in a row show nothing newly drawn.
