@@ -74,14 +74,26 @@ def main():
     for name, r in wd.items():
         rows.append((f"rebuild 1920x1080 {name}", f"{ms_of(r) / FRAME_MS:.3f} frames ({ms_of(r):.2f} ms)",
                      "16.7 ms frame"))
-    tty = gbench(f"{b}/bench/tty/tty_bench", "LineLatency|LineRateCpu|IdleCpu")
+    tty = gbench(f"{b}/bench/tty/tty_bench", "LineLatency|LineRateCpu|IdleCpu|CaptureAtLineRate")
+    ports = {"0": "", "1": ", through ser2net tcp:", "2": ", through ser2net rfc2217:"}
     for name, r in tty.items():
+        m = re.search(r"LineLatency/\d+/(\d)", name)
+        via = ports.get(m[1], "") if m else ""
         for key in ("p50_frames", "p99_frames", "max_frames"):
             if key in r:
-                rows.append((f"latency to paint (headless) {key[:-7]}", f"{r[key]:.3f} frames", "16.7 ms frame"))
+                rows.append((f"latency to paint (headless{via}) {key[:-7]}", f"{r[key]:.3f} frames",
+                             "16.7 ms frame"))
         for key in ("cpu_share_pct", "idle_cpu_pct", "vanished_cpu_pct"):
             if key in r:
                 rows.append((f"headless {name} {key}", f"{r[key] / 100:.4f} of a core", "one core"))
+        if "capture_cpu_pct" in r:
+            rows.append(("capture at line rate", f"{r['capture_cpu_pct'] / 100:.5f} of a core",
+                         "one core (budget 0.002)"))
+    tools = gbench(f"{b}/bench/tools/tools_bench", ".")
+    for name, r in tools.items():
+        if "extra_ms" in r:
+            rows.append(("tellurix-render 1920x1080 beyond tellurix --version",
+                         f"{r['budget_ratio']:.2f} of the budget ({r['extra_ms']:.0f} ms)", "200 ms"))
 
     if shutil.which("Xvfb") and shutil.which("xdotool"):
         cmd = [sys.executable, os.path.join(HERE, "xwindow", "load.py"), "--build", f"new={b}",

@@ -52,7 +52,7 @@ int inputFileAppend(const unsigned char* inputStr);
 int readInputFile();
 
 // Next replay starts at the last clear record (position 0 before any clear
-// has arrived). Once more than 10000 bytes have been appended since that
+// has arrived). Once more than a ring's worth has been appended since that
 // clear, the mark is overwritten: the next replay then shows what survives
 // on a cleared LCD, as readInputFile says for a lapped reader. Returns 0.
 int rewindInputFile();

@@ -23,6 +23,7 @@
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/surface_memory.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -103,18 +104,18 @@ void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
 }
 
 void platform_resize_surface(PlatformWindow* w, int width, int height) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  if (w->surface.width() == width && w->surface.height() == height && !w->surface.isNull()) return;
+  if (w->surface.width() == std::clamp(width, 0, kMaxSurfaceSide) &&
+      w->surface.height() == std::clamp(height, 0, kMaxSurfaceSide) && !w->surface.isNull())
+    return;
   gdi_end_painter_on(&w->surface);
-  QImage next(width, height, QImage::Format_RGB32);
   COLORREF bg = RGB(255, 255, 255);
   if (w->cls != nullptr) platform_brush_color(w->cls->wc.hbrBackground, &bg);
-  next.fill(gdi_rgb(bg));
-  if (!w->surface.isNull() && width > 0 && height > 0) {
+  // Capped, or smaller still when memory is short: what fits is drawn.
+  QImage next = platform_allocate_surface(width, height, gdi_rgb(bg));
+  if (!w->surface.isNull() && !next.isNull()) {
     // The old picture stays at the top left.
-    const int rows = std::min(height, w->surface.height());
-    const int bytes = std::min(width, w->surface.width()) * 4;
+    const int rows = std::min(next.height(), w->surface.height());
+    const int bytes = std::min(next.width(), w->surface.width()) * 4;
     for (int y = 0; y < rows; ++y) std::memcpy(next.scanLine(y), w->surface.constScanLine(y), static_cast<size_t>(bytes));
   }
   w->surface = std::move(next);

@@ -25,7 +25,7 @@ bool shownInside(const PlatformWindow* w, HWND top) {
 QImage composed(HWND hWnd) {
   PlatformWindow* top = platform_window(hWnd);
   if (top == nullptr) return QImage();
-  QImage img = top->surface.copy();
+  QImage img = top->surface;   // shared: painting the children on it detaches it
   const qreal dpr = platform_dpr(top);
   QPainter painter;
   for (HWND h : platform_windows()) {
@@ -47,7 +47,44 @@ QImage pixels(HWND hWnd, const RECT& area) {
   const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1))
                       .intersected(all.rect());
   if (r.isEmpty()) return QImage();
-  return all.copy(r);
+  return r == all.rect() ? all : all.copy(r);
+}
+
+constexpr int kMostPaletteColours = 256;
+// zlib's level for the PNG: a picture of a few flat colours packs nearly as
+// well at the fastest level as at the default, in a fraction of the time.
+constexpr int kPngQuality = 80;   // Qt maps it to zlib level (100 - q) * 9 / 91, here 1
+
+// The same picture with a palette when it has at most 256 colours (the
+// LCD has two, the panel a few more): the PNG is then a fraction of the
+// size and is written in about half the time, pixel for pixel the same.
+// Otherwise the picture as it is.
+QImage withPalette(const QImage& img) {
+  const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+  QList<QRgb> table;
+  QImage out(rgb.size(), QImage::Format_Indexed8);
+  QRgb last = 0;
+  int lastIndex = -1;
+  const int width = rgb.width();
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uchar* row = out.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const QRgb c = in[x];
+      if (lastIndex < 0 || c != last) {
+        lastIndex = static_cast<int>(table.indexOf(c));
+        if (lastIndex < 0) {
+          if (table.size() == kMostPaletteColours) return img;
+          table.append(c);
+          lastIndex = static_cast<int>(table.size()) - 1;
+        }
+        last = c;
+      }
+      row[x] = static_cast<uchar>(lastIndex);
+    }
+  }
+  out.setColorTable(table);
+  return out;
 }
 
 }  // namespace
@@ -59,7 +96,8 @@ bool SavePicture(HWND hWnd, const RECT& area, const std::string& path, std::stri
     return false;
   }
   QImageWriter writer(QString::fromLocal8Bit(path.c_str()), "png");
-  if (!writer.write(img)) {
+  writer.setQuality(kPngQuality);
+  if (!writer.write(withPalette(img))) {
     if (error != nullptr) *error = path + ": " + writer.errorString().toStdString();
     return false;
   }

@@ -6,15 +6,16 @@
 #include <climits>
 
 #include "platform/comm.h"
+#include "platform/comm_net.h"
 #include "platform/internal.h"
 
 namespace {
 
 int g_number = 0;          // 0: no port overridden
-std::string g_device;      // absolute path
+std::string g_device;      // absolute path, or a network port's address
 
 std::string absolute(const std::string& path) {
-  if (path[0] == '/') return path;
+  if (path[0] == '/' || comm_net_device_ops_for(path.c_str()) != nullptr) return path;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return path;
   return std::string(cwd) + "/" + path;

@@ -7,7 +7,8 @@
 #include <string>
 
 // Port `number` (1..kCommMaxPortNumber) opens `device` from now on. A
-// relative path is taken from the current directory. False, with nothing
+// relative path is taken from the current directory; a network address
+// ("tcp:HOST:PORT", "rfc2217:HOST:PORT") stays as it is. False, with nothing
 // changed, for a number out of range or an empty device.
 bool SetPortDeviceForRun(int number, const std::string& device);
 // The device set for port `number`, or "" when its mapping stands.

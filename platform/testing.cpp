@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -105,6 +106,10 @@ void ResetPlatform() {
   g_recorded.clear();
   UseTextRunCache(true);
   ReportTrueSystem();
+}
+
+void DeliverFromOutside(std::function<void()> fn) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
 int PumpMessages() {

@@ -5,6 +5,7 @@
 // live GDI objects.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ void FocusOut(HWND hWnd);
 // window system reports it.
 void SwitchAwayAndBack(HWND hWnd);
 void CloseButton(HWND hWnd);
+// Callable from any thread: `fn` runs on the main thread when its Qt event
+// loop next gets a turn, the way the desktop's input reaches a busy program.
+void DeliverFromOutside(std::function<void()> fn);
 // Client size in device pixels, as a user resize would give it.
 void ResizeClient(HWND hWnd, int width, int height);
 
@@ -57,6 +61,10 @@ struct SurfacePixels {
   bool operator==(const SurfacePixels&) const = default;
 };
 SurfacePixels PixelsOf(HWND hWnd);
+// Surfaces of more than `bytes` fail to allocate from now on, as if memory
+// had run out (0 lifts the limit). ResetPlatform lifts it too and lets the
+// note on standard error about a capped or short surface be said again.
+void LimitSurfaceBytes(std::size_t bytes);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts

@@ -31,6 +31,9 @@ constexpr char kHeight[] = "Height";
 constexpr int kMissing = -100000;      // no such key
 constexpr int kMinSide = 100;          // smaller saved sizes are not taken
 constexpr int kMinShown = 48;          // this much of the window must be on a screen
+// Far beyond any desktop, and far enough from the int range that no sum
+// of a position and a size overflows: larger saved numbers are not taken.
+constexpr int kMaxPlace = 1 << 20;
 
 std::string g_className;
 std::string g_fileName;
@@ -86,11 +89,13 @@ void RememberWindowPlace(const char* className, const char* fileName) {
 void platform_restore_window_place(PlatformWindow* w, bool defaultPos, bool defaultSize) {
   if (!ours(w)) return;
   const int x = readNumber(kX), y = readNumber(kY), width = readNumber(kWidth), height = readNumber(kHeight);
-  if (width < kMinSide || height < kMinSide) return;   // nothing saved, or nonsense
+  // Nothing saved, or nonsense (the file is the user's to edit).
+  if (width < kMinSide || height < kMinSide || width > kMaxPlace || height > kMaxPlace) return;
   const QSize size(width, height);
   if (defaultSize && fitsAScreen(size)) w->frame->resize(size);
-  if (defaultPos && x != kMissing && y != kMissing &&
-      onAScreen(QRect(QPoint(x, y), w->frame->size()))) {
+  const bool placed = x != kMissing && y != kMissing && x >= -kMaxPlace && x <= kMaxPlace &&
+                      y >= -kMaxPlace && y <= kMaxPlace;
+  if (defaultPos && placed && onAScreen(QRect(QPoint(x, y), w->frame->size()))) {
     w->frame->move(x, y);
   }
 }

@@ -2,7 +2,10 @@
 // lines to the master side while the main thread runs the program's queue.
 //
 //   BM_LineLatency   time from writing a line's CR to the end of the paint
-//                    that draws it, as percentiles of a 16.7 ms frame
+//                    that draws it, as percentiles of a 16.7 ms frame; the
+//                    second argument is the port: 0 the pty itself, 1 and 2
+//                    the pty behind a real ser2net on loopback, reached as
+//                    "tcp:" and "rfc2217:"
 //   BM_Burst1MB      1 MB of element lines written unpaced: every record
 //                    appended and replayed, time against the 38400-baud line
 //   BM_LineRateCpu   main-thread processor time while the host sends at the
@@ -14,6 +17,11 @@
 //                    flushed to a real file), as a share of one core
 //   BM_LineRateCpuCaptured  BM_LineRateCpu at 1280 with the capture on, to
 //                    set beside BM_LineRateCpu/1280 of the same run
+//   BM_InputUnderFlood  the host sends clear elements back to back as fast as
+//                    the pty takes them; keys, clicks and a menu command
+//                    arrive as the desktop's input would, and each is timed
+//                    from its arrival to the window procedure, then Shift+PgDn
+//                    to the port closed; the goal is 100 ms
 //
 // The receive path's observer times the line collector's return (its paint
 // is done by then); the display list's record counts say what was appended
@@ -22,6 +30,7 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +48,29 @@
 #include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "resources/resource_ids.h"
 #include "tools/pty_pair.h"
+#include "tools/ser2net_server.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 
 using Clock = std::chrono::steady_clock;
+
+// Arrivals at the main window's procedure, for BM_InputUnderFlood: the
+// message it waits for and when it came.
+std::atomic<UINT> g_awaited{0};
+std::atomic<WPARAM> g_awaitedParam{0};
+std::atomic<bool> g_arrived{false};
+Clock::time_point g_arrival;
+
+extern "C" LRESULT __real__Z10TTYWndProctjtl(HWND, UINT, WPARAM, LPARAM);
+extern "C" LRESULT __wrap__Z10TTYWndProctjtl(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!g_arrived && msg == g_awaited && (msg != WM_COMMAND || wParam == g_awaitedParam)) {
+    g_arrival = Clock::now();
+    g_arrived = true;
+  }
+  return __real__Z10TTYWndProctjtl(hWnd, msg, wParam, lParam);
+}
 
 namespace {
 
@@ -68,7 +95,7 @@ void BlockPainted(const unsigned char* block, int n, BOOL painted) {
 long Appended() { return static_cast<long>(inputAppendedRecords); }
 long Replayed() { return static_cast<long>(inputReplayedRecords); }
 
-// One polyline element line, 33 characters with the CR; coordinates vary
+// One polyline element line, 25 characters with the CR; coordinates vary
 // so every line draws somewhere new.
 std::string PolylineLine(int i) {
   // (10, v) to (300, v) with v = 0..15 in one-byte integers: 4A 4v 69 4C 4v.
@@ -85,20 +112,37 @@ double CpuSeconds(int who) {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+double ThreadClockSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 // The program started headless on a fresh pseudo-terminal.
+// How the program reaches the pty: directly, or through ser2net.
+enum class PortKind { Local, Tcp, Rfc2217 };
+
 struct Program {
   demo::PtyPair host;
+  demo::Ser2netServer server;
   std::string windir;
   HWND hWnd = 0;
 
-  bool Start(int width = 1280, int height = 960) {
+  bool Start(int width = 1280, int height = 960, PortKind kind = PortKind::Local) {
     tlrx_test::ResetPlatform();
     char dir[] = "/tmp/tlrx-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr) return false;
     windir = dir;
     setenv("TLRX_WINDIR", dir, 1);
     if (!host.Open(demo::PtySlave::RawHeld)) return false;
-    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << host.slave << "\r\n";
+    std::string port = host.slave;
+    if (kind != PortKind::Local) {
+      std::string error;
+      const auto form = kind == PortKind::Tcp ? demo::Ser2netForm::Raw : demo::Ser2netForm::Rfc2217;
+      if (!server.Start(form, host.slave, &error)) return false;
+      port = server.PortLine();
+    }
+    std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << port << "\r\n";
     resetInputFile();
     showButtons = 0;
     lpfnTTYBlockObserver = BlockPainted;
@@ -123,6 +167,7 @@ struct Program {
     tlrx_test::PumpMessages();
     tlrx_test::ResetPlatform();
     lpfnTTYBlockObserver = nullptr;
+    server.Stop();
     host.Close();
     std::error_code ec;
     std::filesystem::remove_all(windir, ec);
@@ -145,10 +190,13 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_LineLatency(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
+  const auto kind = static_cast<PortKind>(state.range(1));
+  constexpr const char* kKindNames[] = {"pty", "ser2net tcp:", "ser2net rfc2217:"};
+  state.SetLabel(kKindNames[state.range(1)]);
   for (auto _ : state) {
     Program prog;
-    if (!prog.Start()) {
-      state.SkipWithError("no program");
+    if (!prog.Start(1280, 960, kind)) {
+      state.SkipWithError(kind == PortKind::Local ? "no program" : "no program on ser2net");
       return;
     }
     ResetCounters();
@@ -192,7 +240,7 @@ void BM_LineLatency(benchmark::State& state) {
     state.counters["max_frames"] = Percentile(ms, 1.0) / kFrameMs;
   }
 }
-BENCHMARK(BM_LineLatency)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLatency)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Burst1MB(benchmark::State& state) {
   constexpr std::size_t kBytes = 1u << 20;
@@ -289,8 +337,8 @@ void BM_IdleCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ten seconds of line-rate traffic as the program reads it (one 33-byte
-// line a read, about 116 a second) written to a capture on disk.
+// Ten seconds of line-rate traffic as the program reads it (one 25-byte
+// line a read, about 154 a second) written to a capture on disk.
 void BM_CaptureAtLineRate(benchmark::State& state) {
   constexpr double kSeconds = 10.0;
   for (auto _ : state) {
@@ -308,9 +356,11 @@ void BM_CaptureAtLineRate(benchmark::State& state) {
     const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
     std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
     for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
-    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    // The thread's own clock: the loop takes milliseconds, below what
+    // getrusage's tick-sampled times resolve.
+    const double cpu0 = ThreadClockSeconds();
     for (const std::string& line : lines) CaptureReceived(line.data(), line.size());
-    const double cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
+    const double cpu = ThreadClockSeconds() - cpu0;
     CaptureStop();
     std::error_code ec;
     state.counters["capture_cpu_pct"] = cpu / kSeconds * 100.0;
@@ -341,5 +391,115 @@ void BM_LineRateCpuCaptured(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// One kind of operator input: what the desktop delivers, and the message
+// the window procedure then gets.
+struct Input {
+  const char* name;
+  void (*deliver)(HWND);
+  UINT message;
+  WPARAM command;   // for WM_COMMAND
+};
+
+const Input kInputs[] = {
+    {"key", [](HWND h) { tlrx_test::KeyDown(h, 'A', "a"); }, WM_KEYDOWN, 0},
+    {"click", [](HWND h) { tlrx_test::Click(h, 200, 150); }, WM_LBUTTONDOWN, 0},
+    // Display > Show buttons, as the menu bar posts it.
+    {"menu", [](HWND h) { PostMessage(h, WM_COMMAND, IDM_SHOWBUTTONS, 0); }, WM_COMMAND, IDM_SHOWBUTTONS},
+};
+
+// WinMain's loop, one message at a time, accelerators first.
+template <typename Done>
+void RunLoopUntil(HWND hWnd, Done done) {
+  MSG msg{};
+  while (!done()) {
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && !TranslateAccelerator(hWnd, ghAccel, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+}
+
+// From another thread, as the desktop's events arrive while the program is
+// busy: `deliver` runs on the main thread as soon as its Qt event loop gets
+// a turn. Returns when it was handed over.
+Clock::time_point Arrive(HWND hWnd, void (*deliver)(HWND)) {
+  Clock::time_point t;
+  std::thread([&] {
+    t = Clock::now();
+    tlrx_test::DeliverFromOutside([hWnd, deliver] { deliver(hWnd); });
+  }).join();
+  return t;
+}
+
+void BM_InputUnderFlood(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  constexpr int kRounds = 10;   // of each kind of input
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(width, width * 9 / 16)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    std::string clears;
+    while (clears.size() < 64 * 1024) clears += "$30 $34\r";
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    const Clock::time_point floodStart = Clock::now();
+    // Straight to the non-blocking master, so the thread stops even when
+    // the program has let go of the port and nobody reads any more.
+    std::thread flood([&] {
+      std::size_t at = 0;
+      while (!stop) {
+        const ssize_t n = ::write(prog.host.master, clears.data() + at, clears.size() - at);
+        if (n > 0) {
+          sent += n;
+          at = (at + static_cast<std::size_t>(n)) % clears.size();
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+    ResetCounters();
+    RunLoopUntil(prog.hWnd, [&] { return Appended() > 1000; });   // the flood is on
+    std::vector<double> all;
+    for (const Input& in : kInputs) {
+      std::vector<double> ms;
+      for (int i = 0; i < kRounds; ++i) {
+        g_awaited = in.message;
+        g_awaitedParam = in.command;
+        g_arrived = false;
+        const Clock::time_point t0 = Arrive(prog.hWnd, in.deliver);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        RunLoopUntil(prog.hWnd, [&] { return g_arrived || Clock::now() > deadline; });
+        ms.push_back(std::chrono::duration<double, std::milli>(g_arrival - t0).count());
+        const auto next = Clock::now() + std::chrono::milliseconds(50);
+        RunLoopUntil(prog.hWnd, [&] { return Clock::now() >= next; });
+      }
+      all.insert(all.end(), ms.begin(), ms.end());
+      state.counters[std::string(in.name) + "_max_ms"] = Percentile(ms, 1.0);
+    }
+    // Shift+PgDn: Disconnect, timed until the port is closed.
+    const Clock::time_point t0 =
+        Arrive(prog.hWnd, [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
+    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(prog.hWnd, GWW_NPTTYINFO));
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    RunLoopUntil(prog.hWnd, [&] { return !np->fConnected || Clock::now() > deadline; });
+    state.counters["disconnect_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    stop = true;
+    flood.join();
+    state.counters["p50_ms"] = Percentile(all, 0.5);
+    state.counters["max_ms"] = Percentile(all, 1.0);
+    state.counters["max_x_goal"] = Percentile(all, 1.0) / 100.0;   // <1: within 100 ms
+    state.counters["flood_x_line_rate"] =
+        static_cast<double>(sent.load()) / kLineRateBytesPerSec /
+        std::chrono::duration<double>(Clock::now() - floodStart).count();
+  }
+}
+BENCHMARK(BM_InputUnderFlood)->Arg(640)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,8 @@
 // How long the renderer takes to paint at 1920 x 1080: a full rebuild of a
-// display list of 10,000 bytes of typical records (rewound to its clear and
-// replayed), and the incremental paint of one new polyline, as shares of a
-// 16.7 ms frame. The single-primitive cases show where the time goes.
+// display list of typical records (rewound to its clear and replayed), of
+// 10,000 bytes and of a whole 1 MiB list (what a resize waits for at most),
+// and the incremental paint of one new polyline, as shares of a 16.7 ms
+// frame. The single-primitive cases show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,7 +26,9 @@ namespace {
 constexpr double kFrameSeconds = 0.0167;   // one frame at 60 Hz
 constexpr int kClientWidth = 1920;
 constexpr int kClientHeight = 1080;
-constexpr std::uint32_t kListBytes = 10000 - 100;   // the whole ring, less room for the clear's mark
+constexpr std::uint32_t kListBytes = 10000 - 100;   // a list of 10,000 bytes, less room for the clear's mark
+// The whole display list, less a record's room so no record is lost.
+constexpr std::uint32_t kFullListBytes = INPUT_RING_SIZE - INPUT_REPLAY_SIZE;
 
 HWND g_window = 0;
 void (*g_body)() = nullptr;   // instead of the replay, when set
@@ -96,14 +99,14 @@ Record Area(std::initializer_list<unsigned char> op, std::mt19937& rng, int max_
 
 // A clear, then what a host's screens hold: polylines (most of it), labels,
 // filled and inverted boxes, bundle changes and lamps.
-void BuildDisplayList(bool large = false) {
+void BuildDisplayList(bool large = false, std::uint32_t listBytes = kListBytes) {
   resetInputFile();   // the clear at position 0
   std::mt19937 rng(1234);
   static const char* const kLabels[] = {"TRACK 1", "00:01:23:15", "Auto Play", "REC", "Glide Back",
                                         "Level -12 dB", "Menu", "Locate 4"};
   std::uint32_t used = 3;
   Record({0x32, 0x2A}).Int(1).Int(0).Int(1).Int(1).Append();   // line bundle 1: width 1, ink
-  while (used < kListBytes - 64) {
+  while (used < listBytes - 64) {
     std::size_t n = 0;
     switch (rng() % 10) {
       case 0: n = Record({0x23}).Point(Below(rng, 300), Below(rng, 230)).Text(kLabels[rng() % 8]).Append(); break;
@@ -158,6 +161,21 @@ void BM_FullRebuild(benchmark::State& state) {
   ReportFrameShare(state);
 }
 BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A full 1 MiB display list since the last clear, replayed whole: the
+// longest a resize or a focus change can make the program paint.
+void BM_FullRebuildWholeList(benchmark::State& state) {
+  SetUpWindow();
+  BuildDisplayList(false, kFullListBytes);
+  Repaint();
+  for (auto _ : state) {
+    rewindInputFile();
+    Repaint();
+  }
+  state.counters["bytes"] = static_cast<double>(fposwrite);
+  ReportFrameShare(state);
+}
+BENCHMARK(BM_FullRebuildWholeList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every shape spread over the whole LCD: the fills and inversions cover
 // large parts of the 1920 x 1080 surface.

@@ -7,8 +7,8 @@
   idle   the port open on a pseudo-terminal that sends nothing: main-thread
          wake-ups a second.
   start  from the exec to the window first mapped and to its first drawing,
-         and the resident memory once sized to 800 x 600 (xstart), against
-         a blank Qt Widgets program with a menu bar (blank_menu); medians of
+         and the resident memory once sized to 800 x 600 (xwindow_start), against
+         a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
          several starts, taken in turns.
 
 Each case runs every build given, one after the other in the same run, at
@@ -214,8 +214,8 @@ def median(values):
 
 
 def start_cases(builds, panels, display, args):
-    xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xstart")
-    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "blank_menu")
+    xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_start")
+    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_blank_menu")
     runs = {}
     for _ in range(START_RUNS):
         for panel in panels:

@@ -14,17 +14,17 @@ namespace {
 
 using Records = std::vector<std::string>;
 
-const std::string A = "\x20\x40\x40\x4a\x4a";
-const std::string B = "\x21\x41";
-const std::string C = "\x22\x98HI\x9c";
+const std::string kRecordA = "\x20\x40\x40\x4a\x4a";
+const std::string kRecordB = "\x21\x41";
+const std::string kRecordC = "\x22\x98HI\x9c";
 const std::string kClear = "04";
 
 TEST_F(Ring, ReplaysOnlyWhatWasAddedSinceTheLastReplay) {
-  Append(A);
-  Append(B);
-  EXPECT_EQ(Replay(), (Records{A, B}));
-  Append(C);
-  EXPECT_EQ(Replay(), (Records{C}));
+  Append(kRecordA);
+  Append(kRecordB);
+  EXPECT_EQ(Replay(), (Records{kRecordA, kRecordB}));
+  Append(kRecordC);
+  EXPECT_EQ(Replay(), (Records{kRecordC}));
   EXPECT_EQ(Replay(), Records{});
   EXPECT_EQ(fposread, fposwrite);
 }
@@ -37,28 +37,28 @@ TEST_F(Ring, EmptyRecordIsOneNulAndReplaysAsAnEmptyRecord) {
 }
 
 TEST_F(Ring, RewindReplaysFromTheLastClear) {
-  for (const auto& r : {A, kClear, B, C}) Append(r);
-  EXPECT_EQ(Replay(), (Records{A, kClear, B, C}));
+  for (const auto& r : {kRecordA, kClear, kRecordB, kRecordC}) Append(r);
+  EXPECT_EQ(Replay(), (Records{kRecordA, kClear, kRecordB, kRecordC}));
   EXPECT_EQ(rewindInputFile(), 0);
-  EXPECT_EQ(Replay(), (Records{kClear, B, C}));
+  EXPECT_EQ(Replay(), (Records{kClear, kRecordB, kRecordC}));
 }
 
 TEST_F(Ring, ClearMovesTheMarkWhenAppendedNotWhenReplayed) {
   const std::string clear2 = kClear + "\x41";
-  for (const auto& r : {A, kClear, B}) Append(r);
+  for (const auto& r : {kRecordA, kClear, kRecordB}) Append(r);
   Replay();
   Append(clear2);
-  Append(C);
+  Append(kRecordC);
   rewindInputFile();
-  EXPECT_EQ(Replay(), (Records{clear2, C}));
+  EXPECT_EQ(Replay(), (Records{clear2, kRecordC}));
 }
 
 TEST_F(Ring, RewindBeforeAnyClearReplaysFromPositionZero) {
-  for (const auto& r : {A, B, C}) Append(r);
+  for (const auto& r : {kRecordA, kRecordB, kRecordC}) Append(r);
   Replay();
   rewindInputFile();
   EXPECT_EQ(fposread, 0u);
-  EXPECT_EQ(Replay(), (Records{A, B, C}));
+  EXPECT_EQ(Replay(), (Records{kRecordA, kRecordB, kRecordC}));
 }
 
 TEST_F(Ring, RecordHoldingFFIsReplayedWholeInOneCall) {
@@ -100,20 +100,20 @@ TEST_F(Ring, RecordWrapsAfterTheRingFillsNaturally) {
 }
 
 TEST_F(Ring, ResetLeavesOneClearAtPositionZero) {
-  for (const auto& r : {A, kClear, B}) Append(r);
+  for (const auto& r : {kRecordA, kClear, kRecordB}) Append(r);
   EXPECT_EQ(resetInputFile(), 0);
   EXPECT_EQ(fposwrite, 3u);
   EXPECT_EQ(fposread, 0u);
   EXPECT_EQ(fposrewind, 0u);
   EXPECT_EQ(Replay(), (Records{kClear}));
-  Append(C);
+  Append(kRecordC);
   rewindInputFile();
-  EXPECT_EQ(Replay(), (Records{kClear, C}));
+  EXPECT_EQ(Replay(), (Records{kClear, kRecordC}));
 }
 
 TEST_F(Ring, UpToDateOnlyWhenNothingIsLeftToReplay) {
   EXPECT_EQ(inputFileUpToDate(), 1);
-  Append(A);
+  Append(kRecordA);
   EXPECT_EQ(inputFileUpToDate(), 0);
   Replay();
   EXPECT_EQ(inputFileUpToDate(), 1);
@@ -190,7 +190,7 @@ TEST_F(Ring, LappedReaderReplaysOnlyWholeRecordsUpToTheNewest) {
 TEST_F(Ring, OverwrittenMarkRewindsToWholeRecordsOnly) {
   for (const auto& c : kLapCases) {
     ClearRing();
-    Append(A);   // before the clear: never shown by a rewind
+    Append(kRecordA);   // before the clear: never shown by a rewind
     Replay();
     Records all;
     for (std::size_t i = 0; i < c.count; ++i) {
@@ -248,9 +248,9 @@ TEST_F(Ring, LappedRingWithoutAnyRecordEndShowsOnlyAClearedLcd) {
 TEST_F(Ring, StrayPositionsAreKeptInsideTheRing) {
   fposwrite = 5 * kTestRingBytes + 7;
   fposread = fposwrite;
-  Append(B);
-  EXPECT_EQ(fposwrite, 7u + B.size() + 1);
-  EXPECT_EQ(Replay(), (Records{B}));
+  Append(kRecordB);
+  EXPECT_EQ(fposwrite, 7u + kRecordB.size() + 1);
+  EXPECT_EQ(Replay(), (Records{kRecordB}));
 }
 
 }  // namespace

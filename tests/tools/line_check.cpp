@@ -26,7 +26,7 @@ bool ReadInteger(const std::vector<std::uint8_t>& b, std::size_t& pos, int& valu
   return true;
 }
 
-enum class Layout { kNone, kPoints, kPointString, kInts, kEscape };
+enum class Layout { None, Points, PointString, Ints, Escape };
 
 struct Row {
   int b0, b1;   // b1 -1 for a one-byte opcode
@@ -35,19 +35,19 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {0x20, -1, Layout::kPoints, 2},        // polyline
-    {0x23, -1, Layout::kPointString, 1},   // text
-    {0x26, -1, Layout::kPoints, 1},        // fill area
-    {0x30, 0x34, Layout::kNone, 0},        // clear
-    {0x32, 0x25, Layout::kPoints, 2},      // set window
-    {0x32, 0x2A, Layout::kInts, 4},        // line bundle
-    {0x32, 0x2C, Layout::kInts, 10},       // text bundle
-    {0x32, 0x2D, Layout::kInts, 4},        // fill bundle
-    {0x35, 0x20, Layout::kInts, 1},        // line index
-    {0x35, 0x30, Layout::kInts, 1},        // text index
-    {0x36, 0x20, Layout::kInts, 1},        // fill index
-    {0x37, 0x20, Layout::kEscape, 1},      // escape
-    {0x3A, 0x37, Layout::kPoints, 1},      // invert area
+    {0x20, -1, Layout::Points, 2},        // polyline
+    {0x23, -1, Layout::PointString, 1},   // text
+    {0x26, -1, Layout::Points, 1},        // fill area
+    {0x30, 0x34, Layout::None, 0},        // clear
+    {0x32, 0x25, Layout::Points, 2},      // set window
+    {0x32, 0x2A, Layout::Ints, 4},        // line bundle
+    {0x32, 0x2C, Layout::Ints, 10},       // text bundle
+    {0x32, 0x2D, Layout::Ints, 4},        // fill bundle
+    {0x35, 0x20, Layout::Ints, 1},        // line index
+    {0x35, 0x30, Layout::Ints, 1},        // text index
+    {0x36, 0x20, Layout::Ints, 1},        // fill index
+    {0x37, 0x20, Layout::Escape, 1},      // escape
+    {0x3A, 0x37, Layout::Points, 1},      // invert area
 };
 
 void ReadString(CheckedElement& e, std::size_t& pos) {
@@ -142,14 +142,14 @@ CheckedElement check_line(const std::string& line) {
   }
   std::size_t pos = row->b1 >= 0 ? 2 : 1;
   switch (row->layout) {
-    case Layout::kNone:
+    case Layout::None:
       if (pos != e.bytes.size()) e.problem = "parameters after a clear";
       break;
-    case Layout::kPoints:
+    case Layout::Points:
       ReadPoints(e, pos);
       if (static_cast<int>(e.points.size()) < row->min_count) e.problem = "too few points";
       break;
-    case Layout::kPointString: {
+    case Layout::PointString: {
       int h = 0, v = 0;
       if (!ReadInteger(e.bytes, pos, h) || !ReadInteger(e.bytes, pos, v)) {
         e.problem = "text without a point";
@@ -160,11 +160,11 @@ CheckedElement check_line(const std::string& line) {
       if (pos != e.bytes.size()) e.problem = "bytes after the string";
       break;
     }
-    case Layout::kInts:
+    case Layout::Ints:
       ReadInts(e, pos);
       if (static_cast<int>(e.ints.size()) != row->min_count) e.problem = "wrong number of integers";
       break;
-    case Layout::kEscape:
+    case Layout::Escape:
       ReadEscape(e, pos);
       break;
   }

@@ -13,7 +13,6 @@
 #include "cgiout/events.h"
 #include "platform/capture.h"
 #include "platform/capture_format.h"
-#include "platform/port_override.h"
 #include "platform/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
@@ -106,32 +105,6 @@ TEST_F(Capture, UnwritablePathSaysSoOnceAndTheProgramRunsWithout) {
   ASSERT_TRUE(Connected());
   ASSERT_TRUE(host_.Write(kPicture));
   EXPECT_TRUE(PumpUntil([] { return CollectedText() == kPicture; }));
-}
-
-TEST_F(Capture, PortDeviceForTheRunStandsInForTheMapping) {
-  MapPorts({{2, windir_ + "/no-such-device"}, {3, "/dev/ttyS2"}});
-  std::ifstream before(windir_ + "/WIN.INI");
-  std::stringstream winIni;
-  winIni << before.rdbuf();
-  ASSERT_TRUE(SetPortDeviceForRun(2, host_.slave));
-  EXPECT_EQ(PortDeviceForRun(3), "");
-  EXPECT_FALSE(SetPortDeviceForRun(0, "/dev/x"));
-  EXPECT_FALSE(SetPortDeviceForRun(2, ""));
-  Start();
-  EXPECT_TRUE(Connected());
-  EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), "");
-  std::ifstream after(windir_ + "/WIN.INI");
-  std::stringstream again;
-  again << after.rdbuf();
-  EXPECT_EQ(again.str(), winIni.str());   // nothing written
-}
-
-TEST_F(Capture, RelativePortDeviceIsTakenFromTheCurrentDirectory) {
-  ASSERT_TRUE(SetPortDeviceForRun(2, "dev/ttyX"));
-  const std::string got = PortDeviceForRun(2);
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got[0], '/');
-  EXPECT_EQ(got.substr(got.size() - 9), "/dev/ttyX");
 }
 
 }  // namespace

@@ -388,5 +388,96 @@ TEST_F(NothingLost, ManyUpdatesWithoutAClearSurviveAResize) {
   EXPECT_EQ(differing, 0);
 }
 
+// --- Windows and memory -------------------------------------------------------
+
+// Resident memory under a sanitizer counts its quarantine of freed blocks,
+// not what the program keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMeansKept = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMeansKept = false;
+#else
+constexpr bool kResidentMeansKept = true;
+#endif
+#else
+constexpr bool kResidentMeansKept = true;
+#endif
+
+// The surface's largest side a test expects: the cap the platform documents.
+constexpr int kSurfaceCap = 8192;
+
+tlrx_test::SurfacePixels LcdPixels(HWND hWnd) { return tlrx_test::PixelsOf(hWnd); }
+
+int DifferingPixels(const tlrx_test::SurfacePixels& a, const tlrx_test::SurfacePixels& b) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+  int differing = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) differing += a.pixels[i] != b.pixels[i];
+  return differing;
+}
+
+TEST_F(NothingLost, MemoryGoesBackDownAfterAResizeStorm) {
+  if (!kResidentMeansKept) GTEST_SKIP() << "resident memory is the sanitizer's here";
+  Start();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  ASSERT_TRUE(host_.Write(kTypicalEvent));
+  ASSERT_TRUE(WaitCollected(sizeof kTypicalEvent - 1));
+  // Warm up once, so what the first large paint sets up for good (font
+  // caches, the text run cache) counts in the starting figure.
+  tlrx_test::ResizeClient(hWnd_, 2600, 1900);
+  tlrx_test::PumpMessages();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  const tlrx_test::SurfacePixels before = LcdPixels(hWnd_);
+  const long start = ResidentKiB();
+  std::mt19937 rng(500);
+  for (int i = 0; i < 500; ++i) {
+    tlrx_test::ResizeClient(hWnd_, 640 + static_cast<int>(rng() % 2000),
+                            480 + static_cast<int>(rng() % 1400));
+    tlrx_test::PumpMessages();
+  }
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  const long end = ResidentKiB();
+  EXPECT_LE(end * 10, start * 12) << "resident " << start << " KiB before, " << end << " after";
+  EXPECT_EQ(DifferingPixels(LcdPixels(hWnd_), before), 0) << "the picture is back at the old size";
+}
+
+// A window far larger than a surface may be, with memory short too: the
+// program draws what fits, and the picture is whole again at the old size.
+TEST_F(NothingLost, AHugeWindowIsNoCrashAndThePictureComesBack) {
+  Start();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  ASSERT_TRUE(host_.Write(kTypicalEvent));
+  ASSERT_TRUE(WaitCollected(sizeof kTypicalEvent - 1));
+  tlrx_test::PumpMessages();
+  const tlrx_test::SurfacePixels before = LcdPixels(hWnd_);
+  ::testing::internal::CaptureStderr();
+  tlrx_test::ResizeClient(hWnd_, 16383, 16383);
+  tlrx_test::PumpMessages();
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  tlrx_test::LimitSurfaceBytes(64u << 20);
+  tlrx_test::ResizeClient(hWnd_, 16000, 12000);
+  tlrx_test::PumpMessages();
+  const std::size_t now = CollectedBytes();
+  ASSERT_TRUE(host_.Write(kOtherDiagonal));
+  ASSERT_TRUE(WaitCollected(now + sizeof kOtherDiagonal - 1));
+  tlrx_test::PumpMessages();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("8192 x 8192"), std::string::npos) << said;
+  EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
+  const tlrx_test::SurfacePixels huge = tlrx_test::PixelsOf(hWnd_);
+  EXPECT_LE(static_cast<std::size_t>(huge.width) * static_cast<std::size_t>(huge.height) * 4, 64u << 20);
+  EXPECT_LT(huge.width, kSurfaceCap);
+  EXPECT_GT(huge.width, 0);
+  tlrx_test::LimitSurfaceBytes(0);
+  tlrx_test::ResizeClient(hWnd_, 640, 480);
+  tlrx_test::PumpMessages();
+  EXPECT_TRUE(BlackNear(MapLcd(10, 200), 1)) << "the line drawn while huge is there";
+  EXPECT_TRUE(BlackNear(MapLcd(10, 20), 1)) << "and the one before it";
+  EXPECT_GT(DifferingPixels(LcdPixels(hWnd_), before), 0);
+}
+
 }  // namespace
 }  // namespace tty_test

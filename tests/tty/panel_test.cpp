@@ -282,6 +282,9 @@ TEST_F(Panel, WithThePanelShownALampTakesTheFocusAndKeysGoToItsButton) {
   tlrx_test::FireTimer(hWnd_, TTY_TIMER_ID);
   tlrx_test::PumpMessages();
   EXPECT_EQ(GetFocus(), Button(kGlideBack));
+  // Nothing flashes from here on, so that the flash timer's own step, due
+  // when a slow run passes its period, moves the focus nowhere.
+  set_lamp(82, LAMP_OFF);
 
   // Switching to another window and back gives the main window the focus;
   // the full repaint that follows replays the host's STOP lamp, which

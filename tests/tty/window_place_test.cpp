@@ -3,6 +3,7 @@
 // of its own, never to TLRX.INI.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +77,26 @@ TEST_F(WindowPlace, NonsenseSizeIsIgnored) {
   GetWindowRect(hWnd_, &r);
   EXPECT_GE(r.right - r.left, 100);
   EXPECT_LT(r.bottom - r.top, 99999);
+}
+
+TEST_F(WindowPlace, NumbersAtTheEndsOfTheRangeAreIgnored) {
+  const int kEnds[][4] = {{INT_MAX, INT_MAX, 500, 400},
+                          {INT_MIN, INT_MIN, 500, 400},
+                          {10, 10, INT_MAX, INT_MAX},
+                          {INT_MAX - 100, 10, 200, 200}};
+  for (const auto& e : kEnds) {
+    SavePlace(e[0], e[1], e[2], e[3]);
+    SetUpProgramExtras();
+    Start();
+    RECT r{};
+    GetWindowRect(hWnd_, &r);
+    EXPECT_LT(r.left, 800) << e[0];
+    EXPECT_GE(r.top, 0) << e[1];
+    EXPECT_LT(r.right - r.left, 100000) << e[2];
+    DestroyWindow(hWnd_);
+    tlrx_test::PumpMessages();
+    tlrx_test::ResetPlatform();
+  }
 }
 
 TEST_F(WindowPlace, PlaceIsWrittenOnTheWayOutAndNotIntoTheSettings) {

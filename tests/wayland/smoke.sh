@@ -52,13 +52,6 @@ wait_for test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { cat "$work/weston.log"
   fail "the application tests under wayland"
 
 # 2. The real program on a pty.
-mkdir "$work/shots"
-shoot() {   # shoot NAME: a screenshot of the whole screen as NAME.png
-  rm -f "$work"/shots/wayland-screenshot-*.png
-  (cd "$work/shots" && weston-screenshooter) || fail "weston-screenshooter"
-  mv "$work"/shots/wayland-screenshot-*.png "$work/$1.png"
-}
-shoot desk
 socat pty,raw,echo=0,link="$work/host" pty,raw,echo=0,link="$work/com2" 2> "$work/socat.log" &
 pids+=($!)
 wait_for test -e "$work/com2" || fail "socat made no pty pair"
@@ -77,21 +70,24 @@ holds_port() {
 }
 wait_for holds_port || fail "the program did not open its pty"
 
-# The window is mapped once the screen differs from the empty desktop;
-# under the sanitizer build on a busy machine that can take a while.
-mapped=0
-for _ in $(seq 200); do
-  sleep 0.3
-  shoot before
-  if [ "$("$dark_pixels" --changed "$work/desk.png" "$work/before.png")" -ge 10000 ]; then mapped=1; break; fi
-done
-[ "$mapped" = 1 ] || fail "the window never appeared"
-# It is up once two screenshots in a row show nothing newly drawn.
+mkdir "$work/shots"
+shoot() {   # shoot NAME: a screenshot of the whole screen as NAME.png
+  rm -f "$work"/shots/wayland-screenshot-*.png
+  (cd "$work/shots" && weston-screenshooter) || fail "weston-screenshooter"
+  mv "$work"/shots/wayland-screenshot-*.png "$work/$1.png"
+}
+# The window is up once the screen shows the white LCD (at least its
+# 320 x 240 pixels light) and two screenshots in a row show nothing newly
+# drawn. (Until the compositor maps the window the screen is its dark
+# background, which is as still.)
+lcd_pixels=$((320 * 240))
+shoot before
 settled=0
-for _ in $(seq 100); do
+for _ in $(seq 60); do
   sleep 0.3
   shoot now
-  if [ "$("$dark_pixels" "$work/before.png" "$work/now.png")" = 0 ]; then settled=1; break; fi
+  if [ "$("$dark_pixels" "$work/now.png")" -ge "$lcd_pixels" ] &&
+     [ "$("$dark_pixels" "$work/before.png" "$work/now.png")" = 0 ]; then settled=1; break; fi
   mv "$work/now.png" "$work/before.png"
 done
 [ "$settled" = 1 ] || fail "the screen does not settle"
@@ -100,7 +96,7 @@ done
 # which at any scale the window gets is hundreds of pixels long.
 printf '$30 $34\r$20 $4a $60 $54 $69 $4c $66 $48\r' > "$work/host"
 drawn=0
-for _ in $(seq 100); do
+for _ in $(seq 30); do
   sleep 0.3
   shoot after
   drawn=$("$dark_pixels" "$work/before.png" "$work/after.png")

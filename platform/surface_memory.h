@@ -1,0 +1,19 @@
+// Memory for window surfaces: a cap on their size, allocation that fails
+// cleanly, and memory that goes back to the system once a surface shrinks.
+#pragma once
+
+#include <QImage>
+
+// A surface is at most this many pixels a side (256 MiB at 4 bytes a pixel).
+// A larger client area draws into its top left part only; the rest keeps
+// the class background. Said once on standard error.
+constexpr int kMaxSurfaceSide = 8192;
+
+// A surface for a client area of width x height (device pixels), filled with
+// `fill`: capped at kMaxSurfaceSide a side, and halved again until the system
+// gives the memory for it. Null (0 x 0) only when not even one pixel fits.
+// Never throws.
+QImage platform_allocate_surface(int width, int height, QRgb fill);
+
+// Tests limit the memory surfaces may take with tlrx_test::LimitSurfaceBytes
+// (testing.h).
