@@ -104,10 +104,15 @@ def main():
             cmd += ["--sizes", "640x480"]
         out = subprocess.run(cmd, capture_output=True, text=True).stdout
         res = {}
+        lat = {}
         for line in out.splitlines():
-            m = re.match(r"(load|idle) (\S+) (\S+) (\S+) cpu=([\d.]+) wakeups=([\d.]+)", line)
+            m = re.match(r"(load|lamps|idle) (\S+) (\S+) (\S+) cpu=([\d.]+) wakeups=([\d.]+)", line)
             if m:
                 res[(m[1], m[2], m[3], m[4])] = (float(m[5]), float(m[6]))
+            m = re.match(r"(latency-idle|latency-load|resize) (\S+) (\S+) (\S+) n=\d+ p50_ms=([\d.na]+) "
+                         r"p99_ms=([\d.na]+) max_ms=([\d.na]+) lost=(\d+)", line)
+            if m:
+                lat[(m[1], m[2], m[3], m[4])] = (float(m[5]), float(m[6]), float(m[7]), int(m[8]))
             m = re.match(r"start (\S+) (\S+) (\S+) map_ms=([\d.]+) drawn_ms=([\d.]+) rss_kb=(\d+)", line)
             if m:
                 res[("start", m[2], m[3])] = (float(m[4]), float(m[5]), int(m[6]))
@@ -115,13 +120,28 @@ def main():
             if name != "new":
                 continue
             old = res.get((case, size, panel, "old"))
-            if case == "load":
+            if case in ("load", "lamps"):
                 vs = f"; {cpu / old[0]:.2f} x the baseline's {old[0]:.4f}" if old else ""
-                rows.append((f"X window, line rate, {size}, panel {panel}", f"{cpu:.4f} of a core{vs}",
+                what = "line rate" if case == "load" else "line rate, every lamp flashing"
+                rows.append((f"X window, {what}, {size}, panel {panel}", f"{cpu:.4f} of a core{vs}",
                              "one core; baseline"))
+                if case == "lamps" and panel == "shown" and (case, size, "hidden", name) in res:
+                    hidden = res[(case, size, "hidden", name)][0]
+                    rows.append((f"X window, the panel's cost, every lamp flashing, {size}",
+                                 f"{cpu - hidden:+.4f} of a core", "panel hidden, same load"))
             else:
                 rows.append((f"X window, idle, {size}, panel {panel}", f"{wk:.2f} wake-ups a second",
                              "2 a second"))
+        for (kind, size, panel, name), (p50, p99, worst, lost) in sorted(lat.items()):
+            if name != "new":
+                continue
+            old = lat.get((kind, size, panel, "old"))
+            vs = f"; baseline p99 {old[1] / FRAME_MS:.2f}" if old else ""
+            what = {"latency-idle": "latency pty to pixels, idle", "latency-load": "latency pty to pixels, line busy",
+                    "resize": "resize to picture drawn"}[kind]
+            rows.append((f"X window, {what}, {size}, panel {panel}",
+                         f"p50 {p50 / FRAME_MS:.2f} p99 {p99 / FRAME_MS:.2f} max {worst / FRAME_MS:.2f} frames"
+                         f"{f', {lost} lost' if lost else ''}{vs}", "16.7 ms frame"))
         blank = res.get(("start", "-", "blank"))
         for key, v in sorted(res.items()):
             if key[0] != "start" or key[2] == "blank" or blank is None:

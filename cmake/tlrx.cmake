@@ -21,7 +21,10 @@
 #   tlrx_check_links()
 #     At the end of the top-level file: every library a declaration links
 #     must be a target by then, so a renamed or missing one is named here
-#     and not left to the linker.
+#     and not left to the linker. No target may bend the link by a symbol's
+#     mangled name (--wrap=, --undefined=): such a seam breaks with an
+#     obscure link error when a signature changes, so a test watches
+#     through an observer hook or links a stand-in library instead.
 include_guard(GLOBAL)
 
 set(TLRX_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
@@ -117,7 +120,30 @@ function(tlrx_test exe)
   gtest_discover_tests(${exe} ${mode} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+function(_tlrx_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _tlrx_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 function(tlrx_check_links)
+  _tlrx_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    set(options)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(options ${t} LINK_OPTIONS)
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_OPTIONS)
+    if("${options};${iface}" MATCHES "--wrap=|--undefined=|-u,?_Z")
+      message(FATAL_ERROR "${t} bends the link by a mangled name: give the code an observer "
+                          "hook or link a stand-in library instead")
+    endif()
+  endforeach()
   get_property(links GLOBAL PROPERTY TLRX_LINKS)
   foreach(entry ${links})
     string(REPLACE "|" ";" parts "${entry}")

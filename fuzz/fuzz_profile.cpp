@@ -35,9 +35,14 @@ void check(bool ok, const char* what) {
   }
 }
 
+// The files live in memory where the system offers it: the writer syncs
+// each file it writes, which on a disk costs most of a run's time.
 void startOnce() {
-  char dir[] = "/tmp/tlrx-fuzz-ini-XXXXXX";
-  check(mkdtemp(dir) != nullptr, "no temporary directory");
+  char shm[] = "/dev/shm/tlrx-fuzz-ini-XXXXXX";
+  char tmp[] = "/tmp/tlrx-fuzz-ini-XXXXXX";
+  char* dir = mkdtemp(shm);
+  if (dir == nullptr) dir = mkdtemp(tmp);
+  check(dir != nullptr, "no temporary directory");
   setenv("TLRX_WINDIR", dir, 1);
   g_path = std::string(dir) + "/" + kFile;
 }

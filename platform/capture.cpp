@@ -2,6 +2,7 @@
 #include "platform/capture.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,10 @@ void put(platform_capture::Kind kind, std::string bytes, int errorWord = 0) {
 
 bool CaptureStart(const std::string& path) {
   CaptureStop();
+  // A capture may go into a pipe (--capture /dev/stdout | grep rx): when
+  // its reader goes away, the write fails and the capture ends, where the
+  // signal would have ended the program.
+  std::signal(SIGPIPE, SIG_IGN);
   g_path = path;
   g_file = std::fopen(path.c_str(), "we");
   if (g_file == nullptr) {

@@ -13,7 +13,8 @@
 // Starts capturing to `path` (created or emptied). On failure prints one
 // line on standard error ("tellurix: cannot capture to PATH: reason") and
 // returns false; nothing is captured then. A capture already running ends
-// first.
+// first. From then on the process ignores SIGPIPE, so a capture into a pipe
+// whose reader has gone ends with that one line instead of the program.
 bool CaptureStart(const std::string& path);
 // Ends the capture and closes its file; nothing when none runs.
 void CaptureStop();

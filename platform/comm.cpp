@@ -20,10 +20,13 @@
 #include <string>
 
 #include "platform/capture.h"
+#include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
 #include "platform/comm_net.h"
+#include "platform/comm_other_users.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
+#include "platform/link_status.h"
 #include "platform/port_override.h"
 
 // ===========================================================================
@@ -95,6 +98,8 @@ int openErrorCode(int err) {
 }
 
 }  // namespace
+
+int comm_port_number(const char* name) { return portNumber(name); }
 
 // ===========================================================================
 // Opening and closing
@@ -182,13 +187,21 @@ void closeFd(const CommDeviceOps* ops, int fd) { ops->close(fd); }
 
 }  // namespace
 
+UINT comm_baud_rate(UINT value) {
+  const BaudRow* r = baudByValue(value);
+  return r != nullptr ? r->rate : 0;
+}
+
 int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   if (!g_resetHookAdded) {
     platform_add_reset_hook(comm_close_all);
     g_resetHookAdded = true;
   }
   const int n = portNumber(name);
-  if (n == 0) return IE_BADID;
+  if (n == 0) {
+    comm_explain_open_failure(name, "", CommOpenFault::BadName, 0);
+    return IE_BADID;
+  }
   int id = -1;
   for (int i = 0; i < kCommMaxOpen; ++i) {
     if (g_ports[i].open && g_ports[i].number == n) return IE_OPEN;
@@ -199,66 +212,102 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   std::string path = mappedPath(n);
   if (path.empty()) path = defaultPath(n);
   // Only absolute paths from the file, or a network port's address.
-  if (path[0] != '/' && comm_net_device_ops_for(path.c_str()) == nullptr) return IE_HARDWARE;
+  if (path[0] != '/' && comm_net_device_ops_for(path.c_str()) == nullptr) {
+    comm_explain_open_failure(name, path, CommOpenFault::NotAbsolute, 0);
+    return IE_HARDWARE;
+  }
 
+  CommPort& p = g_ports[id];
+  p = CommPort{};
+  CommOpenFailure failure;
+  if (!comm_open_device(id, path, &p, &failure)) {
+    p = CommPort{};
+    comm_explain_open_failure(name, path, failure.fault, failure.err);
+    return failure.code;
+  }
+  p.open = true;
+  p.number = n;
+  p.path = path;
+  p.dcb = dcbFromTermios(id, p.raw);
+  makeWatches(id, &p);
+  link_status_opened(n, path);
+  comm_look_for_other_users(id, name, path, p.device);
+  CaptureOpened(path);
+  return id;
+}
+
+bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFailure* failure) {
+  auto fail = [failure](CommOpenFault fault, int err, int code) {
+    *failure = CommOpenFailure{fault, err, code};
+    return false;
+  };
   const CommDeviceOps* ops = comm_device_ops_for(path.c_str());
   const int fd = ops->open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return openErrorCode(errno);
+  if (fd < 0) {
+    const int err = errno;
+    return fail(comm_open_fault_of(err), err, openErrorCode(err));
+  }
   struct stat st{};
   termios t{};
   if (ops->fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ops->tcgetattr(fd, &t) != 0) {
     closeFd(ops, fd);
-    return IE_HARDWARE;
+    return fail(CommOpenFault::NotTerminal, ENOTTY, IE_HARDWARE);
   }
-  for (const CommPort& other : g_ports) {
-    if (other.open && other.device == st.st_rdev) {   // the same device under another name
+  for (int other = 0; other < kCommMaxOpen; ++other) {
+    const CommPort& o = g_ports[other];
+    // The same device under another name (a vanished port's device is gone).
+    if (other != id && o.open && !o.vanished && o.device == st.st_rdev) {
       closeFd(ops, fd);
-      return IE_OPEN;
+      return fail(CommOpenFault::SameDevice, 0, IE_OPEN);
     }
   }
   if (ops->flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     closeFd(ops, fd);
-    return IE_OPEN;
+    return fail(CommOpenFault::Locked, EWOULDBLOCK, IE_OPEN);
   }
   ops->ioctl(fd, TIOCEXCL, nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
   const termios saved = t;
   makeRaw(&t);
   if (ops->tcsetattr(fd, TCSANOW, &t) != 0) {
+    const int err = errno;
     closeFd(ops, fd);
-    return IE_HARDWARE;
+    return fail(CommOpenFault::Refused, err, IE_HARDWARE);
   }
   ops->tcflush(fd, TCIOFLUSH);   // nothing from before we owned the line
 
-  CommPort& p = g_ports[id];
-  p = CommPort{};
-  p.open = true;
-  p.fd = fd;
-  p.ops = ops;
-  p.number = n;
-  p.device = st.st_rdev;
-  p.saved = saved;
-  p.haveSaved = true;
-  p.dcb = dcbFromTermios(id, t);
-  p.haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p.counts) == 0;   // the baseline
-  makeWatches(id, &p);
-  CaptureOpened(path);
-  return id;
+  p->fd = fd;
+  p->ops = ops;
+  p->device = st.st_rdev;
+  p->saved = saved;
+  p->haveSaved = true;
+  p->raw = t;
+  p->haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
+  // A network port's address is no path to watch (see comm_reattach.cpp).
+  p->waitsForReturn = path[0] == '/' && !comm_is_own_pty_node(path, st.st_rdev);
+  return true;
+}
+
+void comm_make_watches(int id) {
+  if (CommPort* p = comm_port(id)) makeWatches(id, p);
 }
 
 int CloseComm(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return IE_NOPEN;
+  comm_end_look(id);   // its descriptors go with the port's
   // Never called from inside a watch's own signal (only from message
   // handlers), so the watches can go at once.
   delete p->readWatch;
   delete p->writeWatch;
-  if (!p->vanished) {
+  comm_stop_watching_path(p);
+  if (p->fd >= 0) {   // none while the device is gone
     p->ops->tcflush(p->fd, TCIOFLUSH);
     if (p->haveSaved) p->ops->tcsetattr(p->fd, TCSANOW, &p->saved);
+    p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
+    closeFd(p->ops, p->fd);
   }
-  p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
-  closeFd(p->ops, p->fd);
+  link_status_closed(p->number);
   *p = CommPort{};
   CaptureClosed();
   return 0;
@@ -290,7 +339,22 @@ int SetCommState(const DCB* dcb) {
   if (dcb->ByteSize < 5 || dcb->ByteSize > 8) return IE_BYTESIZE;
   if (dcb->Parity > 4 || dcb->StopBits > TWOSTOPBITS) return IE_DEFAULT;
   if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
+  if (p->vanished) {   // kept for the device when it comes back
+    p->dcb = *dcb;
+    link_status_settings(p->number, *dcb);
+    return 0;
+  }
+  const int applied = comm_apply_settings(p, *dcb);
+  if (applied != 0) return applied;
+  p->dcb = *dcb;
+  link_status_settings(p->number, *dcb);
+  return 0;
+}
 
+int comm_apply_settings(CommPort* p, const DCB& d) {
+  const DCB* dcb = &d;
+  const BaudRow* baud = baudByValue(dcb->BaudRate);
+  if (baud == nullptr) return IE_BAUDRATE;
   termios t{};
   if (p->ops->tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
   makeRaw(&t);
@@ -313,7 +377,6 @@ int SetCommState(const DCB* dcb) {
       p->ops->tcsetattr(p->fd, TCSANOW, &t) != 0) {
     return IE_HARDWARE;
   }
-  p->dcb = *dcb;
   return 0;
 }
 

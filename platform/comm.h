@@ -26,13 +26,30 @@
 // unread data cannot spin the event loop.
 //
 // A device that vanishes (a USB adapter pulled, the other end of a
-// pseudo-terminal closed: hang-up, EIO, end of file) is reported once: the
-// error word gets kCommErrorVanished, one WM_COMMNOTIFY with exactly
-// CN_RECEIVE is posted (unless one is outstanding already), the descriptor
-// is no longer watched (a hung-up descriptor stays readable for ever), and
-// nothing more is reported until the port is closed and opened again.
-// Reads then give 0, writes are dropped quietly (WriteComm gives 0), and
-// closing works as usual.
+// pseudo-terminal closed: hang-up, EIO, end of file) is reported once for
+// each loss: the error word gets kCommErrorVanished, one WM_COMMNOTIFY with
+// exactly CN_RECEIVE is posted (unless one is outstanding already), and the
+// dead descriptor is closed at once (a hung-up descriptor stays readable for
+// ever, and a USB serial driver gives a re-plugged adapter its old number
+// only once the old descriptor is closed). The port stays open toward the
+// program, with the same id, and waits for its device: the same path is
+// watched (inotify on its folder, and a check every kCommReattachPollMs,
+// so the wait costs no processor time), and when it opens again the port
+// takes it as an open does (exclusive, raw, flushed), applies the settings
+// last given to SetCommState, raises DTR if the program had raised it, and
+// watches the descriptor again, so waiting data posts WM_COMMNOTIFY as
+// usual. While the device is gone, reads give 0, writes are dropped quietly
+// (WriteComm gives 0; nothing is sent later), SetCommState keeps the block
+// for the device's return, escape functions do nothing and give 0, and
+// closing works as usual and ends the watching. A port that cannot be opened
+// in the first place fails at once: only an open port waits.
+//
+// Two devices are never taken for the one that went: a pseudo-terminal
+// named by its own node (/dev/pts/N; its number goes to the next terminal
+// anyone opens, so such a port does not wait at all and stays gone until
+// it is closed), and a device that another program has open when it
+// appears (the port takes it once that program lets go; a diagnostic line
+// says who holds it).
 #pragma once
 
 #include <cstddef>

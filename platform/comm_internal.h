@@ -9,21 +9,26 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "platform/comm.h"
 #include "platform/comm_device.h"
+#include "platform/comm_explain.h"
 #include "platform/types.h"
 
 class QSocketNotifier;
+class QTimer;
 
 struct CommPort {
   bool open = false;
   int fd = -1;
   const CommDeviceOps* ops = &kTermiosDeviceOps;   // chosen at open; every call on fd goes here
   int number = 0;                 // 1..kCommMaxPortNumber, the n of COMn
+  std::string path;               // the device's path, watched for while the device is gone
   dev_t device = 0;               // st_rdev, to refuse a second open under another name
   termios saved{};                // the device's settings before we opened it
   bool haveSaved = false;
+  termios raw{};                  // the raw settings the open gave the device
   DCB dcb{};                      // the settings last applied
 
   // Transmit queue: a ring of kCommTxQueueBytes.
@@ -40,20 +45,57 @@ struct CommPort {
   int inThreshold = -1;           // -1: no receive notifications
   bool notifyPending = false;     // one WM_COMMNOTIFY posted, no read since
   bool resting = false;           // data was read less than a display frame ago: not watched
-  bool vanished = false;          // the device went away; reported already
+  bool vanished = false;          // the device went away; reported already; fd is -1
+  bool dtrWanted = false;         // DTR raised by the program: raised again on reattach
+  // False for a pseudo-terminal named by its own node (/dev/pts/N): once it
+  // is gone its number goes to the next terminal opened, someone else's, so
+  // the port never waits for it. Behind a symbolic link it is waited for.
+  bool waitsForReturn = true;
+  std::string reattachProblem;    // why the device that is back did not open ("" none)
 
   QSocketNotifier* readWatch = nullptr;    // owned; null without a Qt application
   QSocketNotifier* writeWatch = nullptr;   // owned
+  int pathWatchFd = -1;                    // inotify on the path's folder while gone
+  QSocketNotifier* pathWatch = nullptr;    // owned; on pathWatchFd
+  QTimer* pathPoll = nullptr;              // owned; the check of the path while gone
+};
+
+// Why comm_open_device failed: the reason, its errno, OpenComm's code.
+struct CommOpenFailure {
+  CommOpenFault fault = CommOpenFault::Other;
+  int err = 0;
+  int code = IE_HARDWARE;
 };
 
 // The open port with this id, or null.
 CommPort* comm_port(int id);
+// Opens the device at path for port slot id as every open does: exclusive
+// (flock and TIOCEXCL), raw, flushed; fills fd, device, saved, raw and the
+// error counters' baseline of *p. False (nothing left open) with the reason.
+bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFailure* failure);
+// Makes the port's descriptor watches (none without a Qt application).
+void comm_make_watches(int id);
+// Programs a checked block into the device: 0, IE_BAUDRATE or IE_HARDWARE.
+int comm_apply_settings(CommPort* p, const DCB& dcb);
 // Turns the descriptor watches on or off to match the port's state: the
 // read watch while notifications are wanted and none is outstanding, the
 // write watch while the transmit queue holds bytes; neither once vanished.
 void comm_update_watch(int id);
-// The device went away: records and reports it once (see comm.h).
+// The device went away: records and reports it once, lets go of the dead
+// descriptor and starts watching the path (see comm.h).
 void comm_vanish(int id);
+// Watching the path of a vanished device (comm_reattach.cpp): inotify on its
+// folder and a check every kCommReattachPollMs; each event or check tries to
+// open the path again, and the first success puts the port back as it was.
+void comm_watch_path(int id);
+void comm_stop_watching_path(CommPort* p);
+// One try; true when the port is back.
+bool comm_try_reattach(int id);
+// The check of the path: at most four a second, so the wait costs nothing.
+inline constexpr int kCommReattachPollMs = 250;
+// True when `path` names a pseudo-terminal's own node (not a link to one)
+// and `device` (its st_rdev) is a pseudo-terminal.
+bool comm_is_own_pty_node(const std::string& path, dev_t device);
 // Called when the read watch fires: reports waiting data or a hang-up.
 void comm_on_readable(int id);
 // Called when the write watch fires, and by WriteComm: moves queued bytes
@@ -65,6 +107,12 @@ int comm_highest_port();
 // Line errors the driver counted since the last look become error-word
 // bits (CE_OVERRUN, CE_RXOVER, CE_FRAME, CE_RXPARITY, CE_BREAK).
 void comm_take_line_errors(CommPort* p);
+// The n of "COMn" (1..kCommMaxPortNumber, "COM" in any case), 0 for any
+// other name.
+int comm_port_number(const char* name);
+// Bits per second of a BaudRate value (a CBR_ code or a plain rate); 0 for
+// one we cannot set.
+UINT comm_baud_rate(UINT value);
 // Closes every open port (ResetPlatform between tests).
 void comm_close_all();
 

@@ -19,6 +19,7 @@
 #include "platform/capture.h"
 #include "platform/comm_internal.h"
 #include "platform/frame_clock.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 
 // ===========================================================================
@@ -78,6 +79,21 @@ void rest(int id, CommPort* p) {
   platform_at_next_frame(endRest);
 }
 
+// Lets go of a dead device at once: a USB serial driver gives the adapter's
+// number to a re-plugged one only once the old descriptor is closed. The
+// watches may be inside their own signal now, so they go later.
+void releaseDevice(CommPort* p) {
+  for (QSocketNotifier** w : {&p->readWatch, &p->writeWatch}) {
+    if (*w == nullptr) continue;
+    (*w)->setEnabled(false);
+    (*w)->deleteLater();
+    *w = nullptr;
+  }
+  if (p->fd >= 0) p->ops->close(p->fd);   // also lets go of the lock
+  p->fd = -1;
+  p->device = 0;
+}
+
 // True when the device has hung up (poll says so without waiting).
 bool hungUp(const CommPort& p) {
   pollfd pfd{p.fd, POLLIN, 0};
@@ -132,10 +148,14 @@ void comm_vanish(int id) {
   p->errorWord |= kCommErrorVanished;
   p->txLen = 0;   // nothing more will go out
   p->txHead = 0;
+  link_status_gone(p->number, p->waitsForReturn);
+  link_status_line_error(p->number, kCommErrorVanished);
   // Exactly CN_RECEIVE, so the receive handler reads and shows the error
   // word; unless a notification is outstanding, whose reader will see it.
   if (p->notifyWnd != 0 && !p->notifyPending) post(id, p, CN_RECEIVE);
   comm_update_watch(id);
+  releaseDevice(p);
+  comm_watch_path(id);
 }
 
 // ===========================================================================
@@ -155,10 +175,13 @@ void comm_take_line_errors(CommPort* p) {
       {&serial_icounter_struct::parity, CE_RXPARITY},
       {&serial_icounter_struct::brk, CE_BREAK},
   };
+  UINT found = 0;
   for (const auto& e : kErrorCounts) {
-    if (now.*e.count != p->counts.*e.count) p->errorWord |= e.bit;
+    if (now.*e.count != p->counts.*e.count) found |= e.bit;
   }
+  p->errorWord |= found;
   p->counts = now;
+  link_status_line_error(p->number, found);
 }
 
 // ===========================================================================
@@ -303,6 +326,8 @@ LONG EscapeCommFunction(int id, int func) {
   }
   CommPort* p = comm_port(id);
   if (p == nullptr) return -1;
+  // DTR as the program wants it, raised again when the device comes back.
+  if (func == SETDTR || func == CLRDTR) p->dtrWanted = func == SETDTR;
   if (p->vanished) return 0;   // a vanished device takes every request quietly
   switch (func) {
     case SETDTR: return modemLine(*p, TIOCMBIS, TIOCM_DTR);

@@ -5,12 +5,14 @@
 // Lines of any width, fills, inversions and one-pixel rectangle outlines
 // are written straight into the surface's scanlines (exact, and fast enough
 // to replay thousands of elements per frame); wide rectangle outlines and
-// curved shapes go through the shared QPainter with antialiasing off.
+// curved shapes go through the shared QPainter with antialiasing off, each
+// drawn once and kept as a picture to copy.
 // Every primitive records the box it drew in, so the paint shows only that.
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_impl.h"
@@ -269,20 +271,91 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 namespace {
 
+// A panel draws the same few rounded buttons over and over (a flashing lamp
+// redraws its button twice a second, and every focus change redraws two),
+// and the painter's curve filling costs far more than a copy of its result.
+// So each curved shape is drawn once into a transparent picture, kept by
+// its kind, size, pen and brush, and copied into place after. The painter
+// never antialiases here, so each pixel of the picture is either ink or
+// untouched, and the copy (through the same clip) sets exactly the pixels
+// the painter would have set.
+enum class ShapeKind { RoundRect, Ellipse };
+
+struct ShapeKey {
+  ShapeKind kind;
+  int width, height;              // the shape's rectangle
+  int ellipseWidth, ellipseHeight;
+  bool pen;
+  QRgb penColor;
+  int penWidth;
+  bool brush;
+  QRgb brushColor;
+  bool operator==(const ShapeKey&) const = default;
+};
+
+constexpr std::size_t kMostShapes = 32;        // pictures kept, the oldest goes first
+constexpr int kMostShapePixels = 200 * 200;    // larger shapes are drawn directly
+
+struct Shape {
+  ShapeKey key;
+  QImage picture;   // the shape with its reach around it (see reach())
+};
+
+std::vector<Shape>& shapes() {
+  static std::vector<Shape> kept;
+  return kept;
+}
+
 // Curved shapes through the painter. With a pen the outline runs on the
 // pixels from left to right - 1; without one the inside is a pixel smaller.
 template <typename Draw>
-BOOL drawShape(HDC hdc, int left, int top, int right, int bottom, Draw draw) {
+BOOL drawShape(HDC hdc, int left, int top, int right, int bottom, ShapeKind kind, int ellipseWidth,
+               int ellipseHeight, Draw draw) {
   Target t = target(hdc);
   if (!t) return FALSE;
   const QRect r = normalised(left, top, right, bottom);
   if (r.width() <= 0 || r.height() <= 0) return TRUE;
   QPainter* p = gdi_painter(t.dc);
   if (p == nullptr) return FALSE;
-  p->setPen(qtPen(penOf(t.dc)));
-  p->setBrush(qtBrush(brushOf(t.dc)));
-  draw(p, QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
-  gdi_mark_drawn(t.dc, reach(r, penOf(t.dc)));
+  const GdiObject* pen = penOf(t.dc);
+  const GdiObject* brush = brushOf(t.dc);
+  const QRect area = reach(r, pen);
+  if (area.width() * area.height() > kMostShapePixels || !p->transform().isIdentity()) {
+    p->setPen(qtPen(pen));
+    p->setBrush(qtBrush(brush));
+    draw(p, QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+    gdi_mark_drawn(t.dc, area);
+    return TRUE;
+  }
+  const bool inks = penDraws(pen), fills = brushFills(brush);
+  const ShapeKey key{kind,
+                     r.width(),
+                     r.height(),
+                     ellipseWidth,
+                     ellipseHeight,
+                     inks,
+                     inks ? gdi_rgb(pen->color) : 0,
+                     inks ? pen->penWidth : 0,
+                     fills,
+                     fills ? gdi_rgb(brush->color) : 0};
+  std::vector<Shape>& kept = shapes();
+  auto it = std::find_if(kept.begin(), kept.end(), [&key](const Shape& s) { return s.key == key; });
+  if (it == kept.end()) {
+    QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter q(&picture);
+    q.setRenderHint(QPainter::Antialiasing, false);
+    q.setPen(qtPen(pen));
+    q.setBrush(qtBrush(brush));
+    const QPoint at = r.topLeft() - area.topLeft();
+    draw(&q, QRectF(at.x(), at.y(), r.width() - 1, r.height() - 1));
+    q.end();
+    if (kept.size() >= kMostShapes) kept.erase(kept.begin());
+    kept.push_back(Shape{key, std::move(picture)});
+    it = kept.end() - 1;
+  }
+  p->drawImage(area.topLeft(), it->picture);
+  gdi_mark_drawn(t.dc, area);
   return TRUE;
 }
 
@@ -292,13 +365,15 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWid
                int ellipseHeight) {
   const qreal rx = std::max(0, ellipseWidth) / 2.0;
   const qreal ry = std::max(0, ellipseHeight) / 2.0;
-  return drawShape(hdc, left, top, right, bottom, [rx, ry](QPainter* p, const QRectF& r) {
-    p->drawRoundedRect(r, std::min(rx, r.width() / 2), std::min(ry, r.height() / 2), Qt::AbsoluteSize);
-  });
+  return drawShape(hdc, left, top, right, bottom, ShapeKind::RoundRect, ellipseWidth, ellipseHeight,
+                   [rx, ry](QPainter* p, const QRectF& r) {
+                     p->drawRoundedRect(r, std::min(rx, r.width() / 2), std::min(ry, r.height() / 2),
+                                        Qt::AbsoluteSize);
+                   });
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  return drawShape(hdc, left, top, right, bottom,
+  return drawShape(hdc, left, top, right, bottom, ShapeKind::Ellipse, 0, 0,
                    [](QPainter* p, const QRectF& r) { p->drawEllipse(r); });
 }
 

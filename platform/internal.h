@@ -66,6 +66,8 @@ struct PlatformWindow {
   QWidget* frame = nullptr;      // top-level: the Qt window; child: same as client
   QWidget* client = nullptr;     // the client area; owns no surface itself
   QWidget* menuBar = nullptr;    // set through platform_set_menu_bar, owned by frame
+  QWidget* statusStrip = nullptr;   // the link-status strip below the client, owned by frame
+  int statusStripHeight = 0;     // its height, logical pixels
 
   QImage surface;                // client size in device pixels, Format_RGB32
   QRegion update;                // device pixels; empty when nothing to paint
@@ -160,6 +162,9 @@ DWORD platform_time();
 using PlatformMenuHook = HMENU (*)(HWND hWnd, const char* classMenu, HMENU given);
 void platform_set_menu_hook(PlatformMenuHook hook);
 HMENU platform_window_menu(HWND hWnd);
+
+// The path of a profile file of the Windows directory (for messages).
+std::string platform_profile_path(const char* fileName);
 
 // Hands the keyboard back from the menu bar of top-level window hWnd, when
 // the bar holds it, to the window that had the focus before (hWnd when that

@@ -7,8 +7,12 @@
 // the one line concerned (or inserts one) and puts every other line back
 // byte for byte, so comments, blank lines and unknown lines survive.
 //
-// Sections: the Windows directory, file access, line model, lookup, the
-// three operations.
+// A file that cannot be read, is too large, or cannot be written is said
+// so in one diagnostic line naming it and the reason; a reading problem
+// once until it changes (every lookup reads the file again).
+//
+// Sections: the Windows directory, diagnostics, file access, line model,
+// lookup, the three operations.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -18,10 +22,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/diagnostics.h"
+#include "platform/internal.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -72,19 +79,72 @@ bool makeDirectories(const std::string& dir) {
 }
 
 // ---------------------------------------------------------------------------
+// Diagnostics
+// ---------------------------------------------------------------------------
+std::map<std::string, std::string> g_readProblems;   // path -> what was said about it
+bool g_resetHookAdded = false;
+
+void forgetReadProblems() { g_readProblems.clear(); }
+
+std::string fileTitle(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? path : path.substr(slash + 1)) + " (" + path + ")";
+}
+
+constexpr unsigned kMiB = 1u << 20;
+constexpr char kNotRead[] = ", so it is not read and every setting in it is ignored; shorten it";
+
+std::string largerThanLimit(unsigned long long bytes) {
+  return "larger than " + std::to_string(kMaxProfileFileBytes / kMiB) + " MiB (" +
+         std::to_string(bytes) + " bytes)";
+}
+
+std::string systemWords(int err) { return std::strerror(err); }
+
+// Says once what keeps the file from being read, until that changes.
+void readProblem(const std::string& path, const std::string& why) {
+  if (!g_resetHookAdded) {
+    platform_add_reset_hook(forgetReadProblems);
+    g_resetHookAdded = true;
+  }
+  std::string& said = g_readProblems[path];
+  if (said == why) return;
+  said = why;
+  platform_diagnose(fileTitle(path) + ": " + why);
+}
+
+void readFine(const std::string& path) { g_readProblems.erase(path); }
+
+void writeProblem(const std::string& path, const std::string& why) {
+  platform_diagnose(fileTitle(path) + ": cannot be written: " + why + "; the setting is not saved");
+}
+
+// ---------------------------------------------------------------------------
 // File access
 // ---------------------------------------------------------------------------
 enum class LoadResult { Ok, Missing, Refused };
 
-// A missing file is an empty one; a file too large or unreadable is refused.
-LoadResult loadFile(const std::string& path, std::string* content) {
+// A missing file is an empty one; a file too large or unreadable is refused
+// (and *why says why).
+LoadResult loadFileQuietly(const std::string& path, std::string* content, std::string* why) {
   content->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Refused;
+  // Non-blocking, so a FIFO or device under the file's name cannot hold the
+  // program up before fstat shows it is not a file.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return LoadResult::Missing;
+    *why = "cannot be read: " + systemWords(errno);
+    return LoadResult::Refused;
+  }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    *why = "is not a regular file, so it is not read";
+    return LoadResult::Refused;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
+    close(fd);
+    *why = "is " + largerThanLimit(static_cast<unsigned long long>(st.st_size)) + kNotRead;
     return LoadResult::Refused;
   }
   char buf[4096];
@@ -92,6 +152,7 @@ LoadResult loadFile(const std::string& path, std::string* content) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      *why = "cannot be read: " + systemWords(errno);
       close(fd);
       return LoadResult::Refused;
     }
@@ -99,11 +160,23 @@ LoadResult loadFile(const std::string& path, std::string* content) {
     content->append(buf, static_cast<std::size_t>(n));
     if (content->size() > kMaxProfileFileBytes) {   // grew while we read it
       close(fd);
+      *why = "is " + largerThanLimit(content->size()) + kNotRead;
       return LoadResult::Refused;
     }
   }
   close(fd);
   return LoadResult::Ok;
+}
+
+LoadResult loadFile(const std::string& path, std::string* content) {
+  std::string why;
+  const LoadResult r = loadFileQuietly(path, content, &why);
+  if (r == LoadResult::Refused) {
+    readProblem(path, why);
+  } else {
+    readFine(path);
+  }
+  return r;
 }
 
 bool writeAll(int fd, const std::string& data) {
@@ -118,18 +191,29 @@ bool writeAll(int fd, const std::string& data) {
 }
 
 // Written beside the file and renamed over it, so a reader never sees half
-// a file; the old file's permissions are kept.
-bool storeFile(const std::string& dir, const std::string& path, const std::string& content) {
-  if (!makeDirectories(dir)) return false;
+// a file; the old file's permissions are kept. On failure *why says why.
+bool storeFile(const std::string& dir, const std::string& path, const std::string& content,
+               std::string* why) {
+  if (!makeDirectories(dir)) {
+    *why = systemWords(errno) + " (the folder " + dir + " cannot be made)";
+    return false;
+  }
   std::string tmp = path + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *why = systemWords(errno) + " (no new file can be made in " + dir + ")";
+    return false;
+  }
   struct stat st{};
   const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
   const bool ok = fchmod(fd, mode) == 0 && writeAll(fd, content) && fsync(fd) == 0;
-  if (close(fd) != 0 || !ok || rename(name.data(), path.c_str()) != 0) {
+  int err = ok ? 0 : errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(name.data(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    *why = systemWords(err);
     unlink(name.data());
     return false;
   }
@@ -366,7 +450,11 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   const std::string dir = windowsDirectory();
   const std::string path = dir + "/" + fileName;
   std::string content;
-  if (loadFile(path, &content) == LoadResult::Refused) return FALSE;
+  std::string why;
+  if (loadFileQuietly(path, &content, &why) == LoadResult::Refused) {
+    writeProblem(path, "it " + why);
+    return FALSE;
+  }
 
   const std::vector<Line> lines = splitLines(content);
   const std::string eol(lineEnding(content));
@@ -413,6 +501,17 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   for (std::size_t i = 0; i < cutFrom; ++i) result.append(lines[i].text);
   result += insert;
   for (std::size_t i = cutTo; i < lines.size(); ++i) result.append(lines[i].text);
-  if (result.size() > kMaxProfileFileBytes) return FALSE;
-  return storeFile(dir, path, result) ? TRUE : FALSE;
+  if (result.size() > kMaxProfileFileBytes) {
+    writeProblem(path, "it would become " + largerThanLimit(result.size()));
+    return FALSE;
+  }
+  if (!storeFile(dir, path, result, &why)) {
+    writeProblem(path, why);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string platform_profile_path(const char* fileName) {
+  return profilePath(fileName != nullptr ? fileName : "");
 }

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 #include "platform/frame_clock.h"
 #include "platform/gdi_impl.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/text_cache.h"
@@ -33,6 +35,7 @@ std::deque<int> g_answers;
 std::string g_boxTexts;
 bool g_recording = false;
 std::vector<tlrx_test::Delivered> g_recorded;
+std::function<void(const tlrx_test::Delivered&)> g_deliveryObserver;
 std::vector<PlatformResetHook> g_resetHooks;
 
 void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
@@ -68,6 +71,7 @@ void platform_record_message_box_text(const std::string& text) {
 
 void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_recording) g_recorded.push_back({hWnd, msg, wParam, lParam});
+  if (g_deliveryObserver) g_deliveryObserver({hWnd, msg, wParam, lParam});
 }
 
 void platform_add_reset_hook(PlatformResetHook hook) {
@@ -104,6 +108,7 @@ void ResetPlatform() {
   g_boxTexts.clear();
   g_recording = false;
   g_recorded.clear();
+  g_deliveryObserver = nullptr;
   UseTextRunCache(true);
   ReportTrueSystem();
 }
@@ -187,7 +192,7 @@ void ResizeClient(HWND hWnd, int width, int height) {
   const QSize logical(qRound(std::max(width, 0) / dpr), qRound(std::max(height, 0) / dpr));
   if (w->parent == 0) {
     const int menu = w->menuBar ? w->menuBar->geometry().height() : 0;
-    w->frame->resize(logical.width(), logical.height() + menu);
+    w->frame->resize(logical.width(), logical.height() + menu + platform_status_strip_height(w));
     platform_layout_frame(w);
   } else {
     w->client->resize(logical);
@@ -268,6 +273,10 @@ std::vector<Delivered> StopRecordingMessages() {
   std::vector<Delivered> out;
   out.swap(g_recorded);
   return out;
+}
+
+void ObserveDeliveries(std::function<void(const Delivered&)> observer) {
+  g_deliveryObserver = std::move(observer);
 }
 
 }  // namespace tlrx_test

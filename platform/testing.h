@@ -89,6 +89,10 @@ int CachedTextRunsWithInk();
 int TextRunCapacity();
 void UseTextRunCache(bool on);
 
+// The diagnostic lines written on standard error since the last call
+// (without the program-name prefix), oldest first.
+std::vector<std::string> TakeDiagnostics();
+
 // A child window's rectangle in its parent's client coordinates (device
 // pixels), as the last MoveWindow placed it; all zero for no child window.
 RECT ChildRect(HWND hWnd);
@@ -107,6 +111,10 @@ struct Delivered {
 };
 void StartRecordingMessages();
 std::vector<Delivered> StopRecordingMessages();
+// Calls observer with every message just before a window procedure gets
+// it, on the window thread, recording or not; an empty observer (or
+// ResetPlatform) removes it. For benchmarks that time arrivals.
+void ObserveDeliveries(std::function<void(const Delivered&)> observer);
 
 // ---------------------------------------------------------------------------
 // Dialogs. The next DialogBoxParam runs `script` once the dialog is up and

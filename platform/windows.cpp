@@ -20,6 +20,7 @@
 #include "platform/dialog_impl.h"
 #include "platform/gdi.h"
 #include "platform/handle_table.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window_impl.h"
@@ -249,6 +250,9 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     QRect r = deviceToLogical(w, useDefaultPos ? 0 : x, useDefaultPos ? 0 : y, width, height);
     w->frame->resize(r.size());
     if (!useDefaultPos) w->frame->move(r.topLeft());
+    // The strip grows the frame; a saved place (a frame with its strip)
+    // then sets the frame's size itself.
+    platform_attach_status_strip(w);
     platform_restore_window_place(w, useDefaultPos, useDefaultSize);
     if (g_menuHook != nullptr) {
       const char* classMenu = cls->menuId ? MAKEINTRESOURCE(static_cast<unsigned>(cls->menuId))

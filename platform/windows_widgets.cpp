@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/dialog_impl.h"
+#include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
@@ -292,7 +293,12 @@ void platform_layout_frame(PlatformWindow* w) {
     w->menuBar->setGeometry(0, 0, size.width(), h);
     top = h;
   }
-  w->client->setGeometry(0, top, size.width(), std::max(0, size.height() - top));
+  // The link-status strip lies below the client area, outside it.
+  const int strip = platform_status_strip_height(w);
+  if (w->statusStrip != nullptr) {
+    w->statusStrip->setGeometry(0, std::max(top, size.height() - strip), size.width(), strip);
+  }
+  w->client->setGeometry(0, top, size.width(), std::max(0, size.height() - top - strip));
 }
 
 int platform_qt_key_of(WPARAM vk) {

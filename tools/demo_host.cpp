@@ -47,6 +47,7 @@ struct Options {
   bool launch = true;      // false: only offer the port and play the host
   long rate = kLineRate;   // bytes a second; 0: as fast as the pseudo-terminal takes them
   bool fill = false;       // true: keep the line full with updates
+  bool flash_all = false;  // true: every lamp flashing
   long seconds = -1;       // stop after this many seconds; -1: run until told
   std::string replay;      // a capture whose host side is played; "": the demo picture
   double speed = 1.0;      // how much faster than recorded the replay plays
@@ -54,7 +55,7 @@ struct Options {
 
 const char kUsage[] =
     "Usage: demo-host [--program PATH] [--no-launch] [--rate N | --fast] [--fill]\n"
-    "                 [--seconds N] [--replay FILE [--speed X]]\n"
+    "                 [--flash-all] [--seconds N] [--replay FILE [--speed X]]\n"
     "Plays the host device for Tellurix on a pseudo-terminal: the program's\n"
     "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
     "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
@@ -68,6 +69,8 @@ const char kUsage[] =
     "  --fast          the same as --rate 0\n"
     "  --fill          keep the line full: the picture's updates back to back,\n"
     "                  not four a second\n"
+    "  --flash-all     every lamp flashing, none cycling (a key still toggles\n"
+    "                  its own lamp)\n"
     "  --seconds N     stop after N seconds\n"
     "  --replay FILE   play the host side of a capture (tellurix --capture FILE)\n"
     "                  instead of the demo picture, at the recorded timing;\n"
@@ -100,6 +103,8 @@ int parseOptions(int argc, char** argv, Options& opt) {
       opt.rate = 0;
     } else if (a == "--fill") {
       opt.fill = true;
+    } else if (a == "--flash-all") {
+      opt.flash_all = true;
     } else if (a == "--program" && i + 1 < argc) {
       opt.program = argv[++i];
     } else if (a == "--rate" && i + 1 < argc) {
@@ -300,6 +305,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
   const std::size_t fill_below = static_cast<std::size_t>(pace.unpaced() ? 4096.0 : pace.burst);
   demo::Scene scene;
   demo::scene_init(scene);
+  if (opt.flash_all) demo::scene_flash_all(scene);
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + std::chrono::seconds(opt.seconds);
   Clock::time_point next_tick = start;

@@ -266,6 +266,9 @@ void drawTc(Scene& sc, Lines& out) {
 }
 
 std::string transportState(const Scene& sc) {
+  // Every transport lamp is lit then, STOP among them; the tape plays all
+  // the same, so the meters and the counter keep the line busy.
+  if (sc.flash_all) return "PLAY";
   if (lit(sc, kLampStop)) return "STOP";
   if (lit(sc, kLampPlay)) return lit(sc, kLampRec) ? "RECORD" : "PLAY";
   if (lit(sc, kLampFf)) return "FAST FWD";
@@ -466,6 +469,15 @@ void scene_init(Scene& sc) {
   sc.playhead = -1;
   sc.status = transportState(sc);
   sc.noise = 12345u;
+}
+
+void scene_flash_all(Scene& sc) {
+  for (int i = 0; i < kLampCount; ++i) {
+    sc.lamp_mode[i] = 2;
+    sc.operator_lamp[i] = true;
+  }
+  sc.flash_all = true;
+  sc.status = transportState(sc);
 }
 
 void scene_picture(Scene& sc, Lines& out, bool with_lamps) {

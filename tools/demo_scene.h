@@ -49,12 +49,17 @@ struct Scene {
   int fill_index;                      // fill bundle selected in the program
   int line_index;                      // line bundle selected in the program
   int text_index;                      // text bundle selected in the program
+  bool flash_all;                      // every lamp flashing (scene_flash_all)
   bool whole_picture;                  // the whole picture is being sent
   int ring_bytes;                      // record bytes sent since the last clear
   std::uint32_t noise;                 // pseudo-random state for the meters
 };
 
 void scene_init(Scene& sc);
+// Every lamp flashing from the picture on, for a load that keeps the whole
+// panel busy: the chaser and the preview lamp rest, as they keep off lamps
+// the operator took over. A key press still toggles its lamp.
+void scene_flash_all(Scene& sc);
 // The whole picture from a clear on; with_lamps also sends every lamp.
 void scene_picture(Scene& sc, Lines& out, bool with_lamps);
 // One quarter-second step: meters, and once a second the counter, the

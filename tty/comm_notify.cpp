@@ -2,7 +2,9 @@
 // 2000 bytes and hands each to the line collector, which paints at once;
 // communication errors enter the received stream as "<CE-%d>" texts. The
 // loop keeps reading while nothing else waits in the queue, and gives the
-// queue a turn every few milliseconds however fast the host sends.
+// queue a turn every few milliseconds however fast the host sends; blocks
+// that paint slowly are read smaller (NextReadSize), so that turn is never
+// held up by one long paint.
 #include "platform/platform.h"
 #include "tty/tty.h"
 
@@ -28,6 +30,21 @@ void showCommError(HWND hWnd, int nError) {
   const int nLen =
       wsprintf(szError, kErrorFormat, static_cast<int>(static_cast<std::int16_t>(nError)));
   WriteTTYBlock(hWnd, reinterpret_cast<const unsigned char*>(szError), nLen);
+}
+
+// What the next read asks for; it follows how fast the last blocks painted.
+int g_readSize = TTY_BLOCK_SIZE;
+
+// One block: read, and handed to the collector, which paints it.
+int readAndPaintBlock(HWND hWnd, unsigned char* szBlock) {
+  const DWORD began = GetTickCount();
+  const int asked = g_readSize;
+  const int nLength = ReadCommBlock(hWnd, szBlock, asked);
+  if (nLength) {
+    WriteTTYBlock(hWnd, szBlock, nLength);
+  }
+  g_readSize = NextReadSize(asked, nLength, GetTickCount() - began);
+  return nLength;
 }
 
 BOOL otherMessageWaits() {
@@ -83,10 +100,7 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     COMSTAT comStat{};
     const DWORD start = GetTickCount();
     do {
-      const int nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
-      if (nLength) {
-        WriteTTYBlock(hWnd, szBlock, nLength);
-      }
+      readAndPaintBlock(hWnd, szBlock);
       comStat = COMSTAT{};
       const int nError = GetCommError(np->idComDev, &comStat);
       if (nError && np->fDisplayErrors) {
@@ -106,10 +120,7 @@ BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam) {
   int nLength = 0;
   const DWORD start = GetTickCount();
   do {
-    nLength = ReadCommBlock(hWnd, szBlock, TTY_BLOCK_SIZE);
-    if (nLength) {
-      WriteTTYBlock(hWnd, szBlock, nLength);
-    }
+    nLength = readAndPaintBlock(hWnd, szBlock);
   } while (!otherMessageWaits() || (nLength > 0 && withinSlice(start)));
   UpdateWindow(hWnd);
   return TRUE;

@@ -129,6 +129,13 @@ BOOL CloseConnection(HWND hWnd);
 BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam);
 // Bytes read (0 when nothing waited); pending errors become "<CE-%d>" texts.
 int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength);
+// The receive loop's read size (read_size.cpp): TTY_READ_MIN..TTY_BLOCK_SIZE
+// bytes, so that one block paints within about TTY_BLOCK_PAINT_MS however
+// costly the host's lines are. From the bytes asked for and got last time
+// and how long reading and painting them took.
+inline constexpr int TTY_READ_MIN = 64;           // several lines still
+inline constexpr DWORD TTY_BLOCK_PAINT_MS = 5;    // one block's paint, at most, where it can
+int NextReadSize(int asked, int got, DWORD tookMs);
 BOOL WriteCommByte(HWND hWnd, BYTE bByte);
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,10 @@
 //                    line rate (3840 B/s), as a share of one core, by client
 //                    width (4:3)
 //   BM_IdleCpu       the same with the line idle, and after the device vanished
+//   BM_Reattach      a device behind a link pulled and plugged back: processor
+//                    share while the port waits for it, and the time from the
+//                    link's return to the port being back and to the next
+//                    element painted, in frames
 //   BM_CaptureAtLineRate  the session capture's own processor time for ten
 //                    seconds of the line rate's traffic (one record a line,
 //                    flushed to a real file), as a share of one core
@@ -25,7 +29,8 @@
 //
 // The receive path's observer times the line collector's return (its paint
 // is done by then); the display list's record counts say what was appended
-// and replayed.
+// and replayed. The link status's observer times the serial port's report
+// that its device is back.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -45,6 +50,7 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "platform/link_status.h"
 #include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -63,13 +69,14 @@ std::atomic<WPARAM> g_awaitedParam{0};
 std::atomic<bool> g_arrived{false};
 Clock::time_point g_arrival;
 
-extern "C" LRESULT __real__Z10TTYWndProctjtl(HWND, UINT, WPARAM, LPARAM);
-extern "C" LRESULT __wrap__Z10TTYWndProctjtl(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!g_arrived && msg == g_awaited && (msg != WM_COMMAND || wParam == g_awaitedParam)) {
+// Installed on the platform's deliveries for the main window (hWnd).
+void WatchArrivals(HWND hWnd) {
+  tlrx_test::ObserveDeliveries([hWnd](const tlrx_test::Delivered& d) {
+    if (d.hwnd != hWnd || g_arrived || d.message != g_awaited) return;
+    if (d.message == WM_COMMAND && d.wParam != g_awaitedParam) return;
     g_arrival = Clock::now();
     g_arrived = true;
-  }
-  return __real__Z10TTYWndProctjtl(hWnd, msg, wParam, lParam);
+  });
 }
 
 namespace {
@@ -82,6 +89,11 @@ constexpr HINSTANCE kInstance = 1;
 // number of line ends it held.
 std::mutex g_mutex;
 std::vector<std::pair<Clock::time_point, int>> g_blocks;
+Clock::time_point g_backAt;   // the last "device is back" report (main thread)
+
+void LinkStateChanged(LinkState state) {
+  if (state == LinkState::Connected) g_backAt = Clock::now();
+}
 
 void BlockPainted(const unsigned char* block, int n, BOOL painted) {
   if (!painted) return;
@@ -90,6 +102,7 @@ void BlockPainted(const unsigned char* block, int n, BOOL painted) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.emplace_back(Clock::now(), ends);
 }
+
 
 // Records appended and replayed since the last ResetCounters (main thread only).
 long Appended() { return static_cast<long>(inputAppendedRecords); }
@@ -120,13 +133,15 @@ double ThreadClockSeconds() {
 
 // The program started headless on a fresh pseudo-terminal.
 // How the program reaches the pty: directly, or through ser2net.
-enum class PortKind { Local, Tcp, Rfc2217 };
+enum class PortKind { Local, Tcp, Rfc2217, Link };   // Link: a symbolic link to the pty
 
 struct Program {
   demo::PtyPair host;
   demo::Ser2netServer server;
   std::string windir;
   HWND hWnd = 0;
+
+  std::string link;   // COM2's symbolic link to the slave (PortKind::Link)
 
   bool Start(int width = 1280, int height = 960, PortKind kind = PortKind::Local) {
     tlrx_test::ResetPlatform();
@@ -136,11 +151,16 @@ struct Program {
     setenv("TLRX_WINDIR", dir, 1);
     if (!host.Open(demo::PtySlave::RawHeld)) return false;
     std::string port = host.slave;
-    if (kind != PortKind::Local) {
+    if (kind == PortKind::Tcp || kind == PortKind::Rfc2217) {
       std::string error;
       const auto form = kind == PortKind::Tcp ? demo::Ser2netForm::Raw : demo::Ser2netForm::Rfc2217;
       if (!server.Start(form, host.slave, &error)) return false;
       port = server.PortLine();
+    }
+    if (kind == PortKind::Link) {
+      link = windir + "/com2";
+      std::filesystem::create_symlink(host.slave, link);
+      port = link;
     }
     std::ofstream(windir + "/WIN.INI") << "[ports]\r\nCOM2=" << port << "\r\n";
     resetInputFile();
@@ -337,6 +357,66 @@ void BM_IdleCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Reattach(benchmark::State& state) {
+  constexpr int kRounds = 10;
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(1280, 960, PortKind::Link)) {
+      state.SkipWithError("no program");
+      return;
+    }
+    link_status_set_observer(LinkStateChanged);
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    auto until = [&](LinkState s) {
+      prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
+      return link_status_state() == s;
+    };
+    std::vector<double> backMs, drawnMs;
+    for (int round = 0; round < kRounds; ++round) {
+      std::filesystem::remove(prog.link);   // the adapter is pulled
+      prog.host.CloseMaster();
+      if (!until(LinkState::Waiting)) {
+        state.SkipWithError("the loss was not seen");
+        return;
+      }
+      if (round == 0) state.counters["waiting_cpu_pct"] = CpuShare(prog, 0, 5.0, nullptr) * 100.0;
+      if (!prog.host.Open(demo::PtySlave::RawHeld)) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+      }
+      ResetCounters();
+      const auto t0 = Clock::now();
+      std::filesystem::create_symlink(prog.host.slave, prog.link);
+      if (!until(LinkState::Connected)) {
+        state.SkipWithError("the device was not taken back");
+        return;
+      }
+      prog.host.Write(PolylineLine(round));
+      prog.RunUntil([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return !g_blocks.empty() || Clock::now() > deadline;
+      });
+      // Both from the hooks: the bench's own loop may wake late.
+      std::lock_guard<std::mutex> lock(g_mutex);
+      if (g_blocks.empty()) {
+        state.SkipWithError("the element was not drawn");
+        return;
+      }
+      backMs.push_back(std::chrono::duration<double, std::milli>(g_backAt - t0).count());
+      drawnMs.push_back(
+          std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count());
+    }
+    link_status_set_observer(nullptr);
+    state.counters["back_p50_frames"] = Percentile(backMs, 0.5) / kFrameMs;
+    state.counters["back_max_frames"] = Percentile(backMs, 1.0) / kFrameMs;
+    state.counters["drawn_p50_frames"] = Percentile(drawnMs, 0.5) / kFrameMs;
+    state.counters["drawn_max_frames"] = Percentile(drawnMs, 1.0) / kFrameMs;
+  }
+}
+BENCHMARK(BM_Reattach)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Ten seconds of line-rate traffic as the program reads it (one 33-byte
+// line a read, about 116 a second) written to a capture on disk.
+
 // Ten seconds of line-rate traffic as the program reads it (one 25-byte
 // line a read, about 154 a second) written to a capture on disk.
 void BM_CaptureAtLineRate(benchmark::State& state) {
@@ -388,6 +468,12 @@ void BM_LineRateCpuCaptured(benchmark::State& state) {
     CaptureStop();
     state.counters["cpu_share_pct"] = share * 100.0;
     state.counters["lines_sent"] = static_cast<double>(lines);
+    // How many records the program's reads made, beside the one a line
+    // that BM_CaptureAtLineRate writes.
+    std::ifstream cap(prog.windir + "/line-rate.cap");
+    long records = 0;
+    for (std::string line; std::getline(cap, line);) records += !line.empty() && line[0] != '#';
+    state.counters["records"] = static_cast<double>(records);
   }
 }
 BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -465,6 +551,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
       }
     });
     ResetCounters();
+    WatchArrivals(prog.hWnd);
     RunLoopUntil(prog.hWnd, [&] { return Appended() > 1000; });   // the flood is on
     std::vector<double> all;
     for (const Input& in : kInputs) {
@@ -486,7 +573,7 @@ void BM_InputUnderFlood(benchmark::State& state) {
     // Shift+PgDn: Disconnect, timed until the port is closed.
     const Clock::time_point t0 =
         Arrive(prog.hWnd, [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
-    const auto np = reinterpret_cast<NPTTYINFO>(GetWindowWord(prog.hWnd, GWW_NPTTYINFO));
+    const NPTTYINFO np = GetTTYInfo(prog.hWnd);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     RunLoopUntil(prog.hWnd, [&] { return !np->fConnected || Clock::now() > deadline; });
     state.counters["disconnect_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

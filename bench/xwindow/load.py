@@ -4,8 +4,14 @@
   load   the demo host keeps the line full (--fill) at the line rate; the
          program's processor share (all its threads, from schedstat) and its
          main thread's wake-ups a second (context switches).
+  lamps  as load, with every lamp flashing (--flash-all): the panel's cost
+         shows as the difference between panel shown and hidden.
   idle   the port open on a pseudo-terminal that sends nothing: main-thread
          wake-ups a second.
+  latency  from a line's end at the pty to its pixels in the window, with
+         nothing else arriving and with the line kept busy at --rate, and
+         from a size request to the picture drawn at the new size (xwindow_latency,
+         which plays the host itself); p50, p99 and the worst in ms.
   start  from the exec to the window first mapped and to its first drawing,
          and the resident memory once sized to 800 x 600 (xwindow_start), against
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
@@ -18,7 +24,7 @@ where cpu is the share of one core (0.01 = 1 %).
 
   bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
                         [--sizes 640x480,1920x1080] [--panels hidden,shown]
-                        [--cases load,idle,start] [--repeat N] [--demo-host PATH]
+                        [--cases load,lamps,idle,latency,start] [--repeat N] [--demo-host PATH]
                         [--perf FILE] [--rate N]
 """
 import argparse
@@ -109,9 +115,10 @@ def start_program(program, windir, display):
                             stderr=subprocess.DEVNULL)
 
 
-def start_host(demo_host, rate):
+def start_host(demo_host, rate, flash_all=False):
     """The demo host offering its port and keeping the line full."""
-    host = subprocess.Popen([demo_host, "--no-launch", "--fill", "--rate", str(rate)],
+    extra = ["--flash-all"] if flash_all else []
+    host = subprocess.Popen([demo_host, "--no-launch", "--fill", "--rate", str(rate), *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     slave = None
     for line in host.stdout:
@@ -150,8 +157,8 @@ def measure(pid, seconds):
 def run_case(case, program, size, show_panel, display, args):
     host = None
     master = None
-    if case == "load":
-        host, slave = start_host(args.demo_host, args.rate)
+    if case in ("load", "lamps"):
+        host, slave = start_host(args.demo_host, args.rate, flash_all=case == "lamps")
     else:
         master, slave_fd = pty.openpty()
         slave = os.ttyname(slave_fd)
@@ -232,13 +239,37 @@ def start_cases(builds, panels, display, args):
               flush=True)
 
 
+LATENCY_SAMPLES = 200
+RESIZES = 20
+
+
+def latency_cases(builds, sizes, panels, display, args):
+    xlatency = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_latency")
+    for size in sizes:
+        for panel in panels:
+            for name, program in builds:
+                r = subprocess.run([xlatency, program, "--size", f"{size[0]}x{size[1]}", "--panel", panel,
+                                    "--samples", str(LATENCY_SAMPLES), "--rate", str(args.rate),
+                                    "--resizes", str(RESIZES)],
+                                   env=xenv(display), capture_output=True, text=True, timeout=600)
+                got = False
+                for line in r.stdout.splitlines():
+                    m = re.match(r"(latency idle|latency load|resize) (.*)", line)
+                    if m:
+                        kind = m[1].replace(" ", "-")
+                        print(f"{kind} {size[0]}x{size[1]} {panel} {name} {m[2]}", flush=True)
+                        got = True
+                if not got:
+                    print(f"latency {size[0]}x{size[1]} {panel} {name} failed", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", action="append", required=True, help="NAME=BUILD_DIR")
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--sizes", default="640x480,1920x1080")
     ap.add_argument("--panels", default="hidden,shown")
-    ap.add_argument("--cases", default="load,idle,start")
+    ap.add_argument("--cases", default="load,lamps,idle,latency,start")
     ap.add_argument("--rate", type=int, default=3840)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
@@ -258,6 +289,9 @@ def main():
         for case in args.cases.split(","):
             if case == "start":
                 start_cases(builds, args.panels.split(","), display, args)
+                continue
+            if case == "latency":
+                latency_cases(builds, sizes, args.panels.split(","), display, args)
                 continue
             for size in sizes:
                 for panel in args.panels.split(","):

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/comm.h"
+#include "platform/comm_other_users.h"
 #include "platform/comm_faults.h"
 #include "platform/comm_internal.h"
 #include "tests/comm/pty_fixture.h"
@@ -122,6 +123,8 @@ TEST_F(CommFaultTest, FailingEachCallInTurnLeaksNothing) {
   const auto session = [&] {
     const int id = OpenComm("COM2", 4096, 4096);
     if (id < 0) return;
+    // The look through /proc holds descriptors of its own until it answers.
+    PumpUntil([] { return !comm_looking_for_other_users(); });
     DCB dcb{};
     GetCommState(id, &dcb);
     dcb.BaudRate = CBR_38400;

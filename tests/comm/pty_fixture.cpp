@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "platform/comm.h"
+#include "platform/comm_other_users.h"
 #include "platform/kernel.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
@@ -72,6 +73,8 @@ void CommTest::WritePorts(const std::vector<std::string>& lines) {
 int CommTest::OpenAndSetUp(const char* name) {
   const int id = OpenComm(name, 4096, 4096);
   if (id < 0) return id;
+  // The look for other programs on the device answers through the loop.
+  PumpUntil([] { return !comm_looking_for_other_users(); });
   opened_.push_back(id);
   DCB dcb{};
   GetCommState(id, &dcb);

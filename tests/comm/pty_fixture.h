@@ -23,7 +23,8 @@ class CommTest : public ::testing::Test {
 
   // Writes lines into WIN.INI: "[ports]" followed by these.
   void WritePorts(const std::vector<std::string>& lines);
-  // Opens COM2 and programs it as the system does (38400 8N1, XON/XOFF).
+  // Opens COM2 and programs it as the system does (38400 8N1, XON/XOFF),
+  // once the look for other programs on the device has answered.
   int OpenAndSetUp(const char* name = "COM2");
 
   // Runs Qt's event loop a little at a time until pred() holds; false when

@@ -183,6 +183,28 @@ TEST(DemoScene, LampsCycleOnOffAndFlashing) {
   EXPECT_GE(lamps_switched_on_later.size(), 3u);   // the lit lamp moves on
 }
 
+TEST(DemoScene, FlashAllFlashesEveryLampAndNoneCycles) {
+  Scene sc;
+  scene_init(sc);
+  scene_flash_all(sc);
+  Lines lines;
+  scene_picture(sc, lines, true);
+  std::set<int> flashing;
+  for (const std::string& l : lines) {
+    const CheckedElement e = check_line(l);
+    if (IsLamp(e)) {
+      EXPECT_EQ(e.ints[0], kLampSubFlash) << l;
+      flashing.insert(e.ints[1]);
+    }
+  }
+  EXPECT_EQ(flashing.size(), static_cast<std::size_t>(kLampCount));
+  const std::size_t picture = lines.size();
+  for (int t = 0; t < 60 * kTicksPerSecond; ++t) scene_tick(sc, lines);
+  ASSERT_GT(lines.size(), picture);   // the meters and the counter still move
+  for (std::size_t i = picture; i < lines.size(); ++i) EXPECT_FALSE(IsLamp(check_line(lines[i]))) << lines[i];
+  ExpectWellFormed(lines);
+}
+
 // Where the program reports a click (650 x 490 window, no panel: the LCD at
 // (5, 5)..(645, 485), two pixels a unit), the host inverts the cell that
 // holds the click.

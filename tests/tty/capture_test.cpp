@@ -4,6 +4,7 @@
 // written costs one line on standard error and nothing else; and --port's
 // device standing in for the configured port's mapping.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,25 @@ TEST_F(Capture, SessionOnAPtyReadsBackByteForByteInOrder) {
   EXPECT_EQ(order, (std::vector<platform_capture::Kind>{platform_capture::Kind::Open, platform_capture::Kind::Received,
                                                platform_capture::Kind::Sent, platform_capture::Kind::Error,
                                                platform_capture::Kind::Close}));
+}
+
+TEST_F(Capture, APipeWhoseReaderWentEndsTheCaptureNotTheProgram) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(fds[1]);
+  ASSERT_TRUE(CaptureStart(path));
+  close(fds[1]);
+  close(fds[0]);   // the reader goes away
+  ::testing::internal::CaptureStderr();
+  Start();   // the port's open is the first record that fails
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(host_.Write(kPicture));
+  EXPECT_TRUE(PumpUntil([] { return CollectedText() == kPicture; }));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "tellurix: cannot capture to " + path + ": Broken pipe\n");
+  EXPECT_FALSE(CaptureRunning());
+  ASSERT_TRUE(host_.Write(kPicture));   // the program reads on
+  EXPECT_TRUE(PumpUntil([] { return CollectedText() == std::string(kPicture) + kPicture; }));
 }
 
 TEST_F(Capture, UnwritablePathSaysSoOnceAndTheProgramRunsWithout) {

@@ -29,9 +29,17 @@ constexpr unsigned kWhite = 0xFFFFFF;
 // notification, never one a poll.
 constexpr int kQuietReadBound = 20;
 
-int OpenDescriptors() {
+// Descriptors of this process open on the device at `path` (the host's
+// pair holds one of its own). Only these: Qt opens and closes others of
+// its own at any time.
+int DescriptorsOn(const std::string& path) {
   int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  std::error_code ec;
+  const std::filesystem::path device = std::filesystem::canonical(path, ec);
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkEc;
+    if (std::filesystem::read_symlink(e.path(), linkEc) == device) ++n;
+  }
   return n;
 }
 
@@ -202,15 +210,17 @@ TEST_F(LinkFaults, RefusedLineSettingsSayConnectionFailedAndLeaveThePortClosed) 
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), "Connection failed.");
   // The device is not held: Connect opens it (exclusively), as only a port
   // that was closed again can be.
+  const int held = DescriptorsOn(host_.slave);
   Connect();
   ASSERT_TRUE(Connected()) << tlrx_test::TakeMessageBoxTexts();
+  EXPECT_EQ(DescriptorsOn(host_.slave), held + 1) << "an open port is seen";
   Disconnect();
   tlrx_test::FailCommOp(CommOp::Tcsetattr, EIO);
-  const int closed = OpenDescriptors();
+  const int closed = DescriptorsOn(host_.slave);
   Connect();
   EXPECT_FALSE(Connected());
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), "Connection failed.");
-  EXPECT_EQ(OpenDescriptors(), closed) << "the refused port was closed again";
+  EXPECT_EQ(DescriptorsOn(host_.slave), closed) << "the refused port was closed again";
 }
 
 // --- Every call failed in turn ----------------------------------------------
@@ -250,14 +260,14 @@ TEST_F(LinkFaults, FailingEachCallOfASessionInTurnLeavesTheProgramWorking) {
   // at the latest: a quick timer of its own ends it sooner.
   constexpr UINT kQuickTimer = 99;
   SetTimer(hWnd_, kQuickTimer, 10, nullptr);
-  const int descriptors = OpenDescriptors();
+  const int descriptors = DescriptorsOn(host_.slave);
   for (int n = 1; n <= calls; ++n) {
     tlrx_test::InstallCommFaults();
     tlrx_test::FailNthCommCall(n, EIO);
     Session(hWnd_, host_);
     ReadHost(1 << 16, 10);
     EXPECT_FALSE(Connected()) << "call " << n;
-    EXPECT_LE(OpenDescriptors(), descriptors) << "call " << n << ": no descriptor left open";
+    EXPECT_EQ(DescriptorsOn(host_.slave), descriptors) << "call " << n << ": no descriptor left open";
     ASSERT_TRUE(IsWindow(hWnd_)) << "call " << n;
   }
   KillTimer(hWnd_, kQuickTimer);

@@ -12,6 +12,7 @@
 #include "platform/port_override.h"
 #include "platform/testing.h"
 #include "tests/tty/app_fixture.h"
+#include "tools/ser2net_server.h"
 #include "tty/tty.h"
 
 namespace tty_test {
@@ -76,6 +77,24 @@ TEST_F(PortForRun, OtherPortsKeepTheirLinesAndOkStillStoresThePort) {
   EXPECT_TRUE(PumpUntil([] { return CollectedText() == "$30 $34\r"; }));
   EXPECT_EQ(FileText("WIN.INI"), winIni);
   EXPECT_EQ(tlrx_test::TakeMessageBoxTexts(), "");
+}
+
+// A network address, as a [ports] line would hold it, through a real
+// ser2net on loopback serving the host's pseudo-terminal.
+TEST_F(PortForRun, NetworkAddressReachesTheDevice) {
+  demo::Ser2netServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start(demo::Ser2netForm::Raw, host_.slave, &error)) << error;
+  MapPort(2, windir_ + "/no-such-device");
+  ASSERT_TRUE(SetPortDeviceForRun(2, server.PortLine()));
+  EXPECT_EQ(PortDeviceForRun(2), server.PortLine());   // not taken for a file name
+  Start();
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(host_.Write("$30 $34\r"));
+  EXPECT_TRUE(PumpUntil([] { return CollectedText() == "$30 $34\r"; }));
+  DestroyWindow(hWnd_);
+  hWnd_ = 0;
+  server.Stop();
 }
 
 TEST_F(PortForRun, RelativeDeviceIsTakenFromTheCurrentDirectory) {

@@ -76,17 +76,18 @@ shoot() {   # shoot NAME: a screenshot of the whole screen as NAME.png
   (cd "$work/shots" && weston-screenshooter) || fail "weston-screenshooter"
   mv "$work"/shots/wayland-screenshot-*.png "$work/$1.png"
 }
-# The window is up once the screen shows the white LCD (at least its
-# 320 x 240 pixels light) and two screenshots in a row show nothing newly
-# drawn. (Until the compositor maps the window the screen is its dark
-# background, which is as still.)
+# The window is up once a screenshot shows the white LCD (at least its
+# 320 x 240 pixels light) and the next one shows nothing newly drawn on it;
+# that first one is what the typical event is measured against. (Until the
+# compositor maps the window the screen is its grey background, on which a
+# window appearing darkens no light pixel.)
 lcd_pixels=$((320 * 240))
 shoot before
 settled=0
 for _ in $(seq 60); do
   sleep 0.3
   shoot now
-  if [ "$("$dark_pixels" "$work/now.png")" -ge "$lcd_pixels" ] &&
+  if [ "$("$dark_pixels" "$work/before.png")" -ge "$lcd_pixels" ] &&
      [ "$("$dark_pixels" "$work/before.png" "$work/now.png")" = 0 ]; then settled=1; break; fi
   mv "$work/now.png" "$work/before.png"
 done

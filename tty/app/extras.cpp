@@ -2,10 +2,12 @@
 // no row in the window procedure, so it reaches default processing, where
 // the platform's picture menu hangs; nothing reaches the host and the
 // display list does not change. The window's place is kept in a file of its
-// own beside the settings.
+// own beside the settings. The link-status strip goes below the main
+// window's client area.
 #include "tty/app/extras.h"
 
 #include "platform/picture.h"
+#include "platform/status_strip.h"
 #include "platform/window_place.h"
 #include "tty/tty.h"
 #include "windraw/screen.h"
@@ -17,4 +19,5 @@ constexpr char kWindowPlaceFile[] = "TLRXWND.INI";   // beside TLRX.INI, never i
 void SetUpProgramExtras() {
   SetPictureMenu(gszTTYClass, &lcdBoarderRect);
   RememberWindowPlace(gszTTYClass, kWindowPlaceFile);
+  ShowLinkStatusStrip();
 }

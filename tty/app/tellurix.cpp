@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/capture.h"
+#include "platform/desktop_entry.h"
 #include "platform/entry.h"
 #include "platform/kernel.h"
 #include "platform/port_override.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   // A capture that cannot be written has said so; the program runs without.
   if (!opt.capture.empty()) CaptureStart(opt.capture);
   SetUpProgramExtras();
+  SetDesktopEntryName(TLRX_APP_ID);   // Wayland finds the installed entry by it
 
   int qtArgc = static_cast<int>(opt.qtArgs.size()) - 1;   // the last is the null pointer
   const int status = PlatformRun(qtArgc, opt.qtArgs.data(), WinMain);

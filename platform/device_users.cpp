@@ -1,0 +1,122 @@
+// Finding the other programs that hold a device open, through /proc.
+//
+// A pseudo-terminal's own host (socat, a terminal emulator's test double)
+// holds its slave open beside the master, so that the line does not hang up
+// while no one else has it; it talks through the master and reads nothing
+// from the slave. A process that holds the matching master (its descriptor's
+// fdinfo names the terminal's index) is that host, not another user.
+#include "platform/device_users.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr char kProc[] = "/proc";
+// The pseudo-terminal slaves' major numbers (UNIX98: 136 and the seven
+// after, 256 terminals each), and the master multiplexer's device.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorCount = 8;
+constexpr unsigned kPtySlaveMinors = 256;
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+constexpr char kTtyIndexField[] = "tty-index:";
+
+// The pid a /proc entry names, or 0 for anything else.
+pid_t pidOf(const char* entry) {
+  if (entry[0] < '1' || entry[0] > '9') return 0;
+  char* end = nullptr;
+  const long v = std::strtol(entry, &end, 10);
+  return *end == '\0' && v > 0 ? static_cast<pid_t>(v) : 0;
+}
+
+// The terminal index a master descriptor serves, -1 when fdinfo does not say.
+long masterIndex(const std::string& fdinfo) {
+  std::ifstream f(fdinfo);
+  std::string field;
+  long index = -1;
+  while (f >> field) {
+    if (field == kTtyIndexField) {
+      f >> index;
+      break;
+    }
+  }
+  return index;
+}
+
+// True when the process whose descriptors are in fdDir has `device` open,
+// other than as the host of the pseudo-terminal it is (ptyIndex >= 0).
+bool holdsDevice(const std::string& procDir, dev_t device, long ptyIndex) {
+  const std::string fdDir = procDir + "/fd";
+  DIR* d = opendir(fdDir.c_str());
+  if (d == nullptr) return false;   // gone meanwhile, or another user's
+  bool slave = false;
+  bool master = false;
+  for (;;) {
+    const dirent* e = readdir(d);
+    if (e == nullptr) break;
+    if (e->d_name[0] == '.') continue;
+    struct stat st{};
+    // stat follows the descriptor's link to what it has open.
+    if (stat((fdDir + "/" + e->d_name).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    if (st.st_rdev == device) slave = true;
+    if (ptyIndex >= 0 && major(st.st_rdev) == kPtmxMajor && minor(st.st_rdev) == kPtmxMinor &&
+        masterIndex(procDir + "/fdinfo/" + e->d_name) == ptyIndex) {
+      master = true;
+    }
+    if (slave && ptyIndex < 0) break;
+  }
+  closedir(d);
+  return slave && !master;
+}
+
+std::string commandName(pid_t pid) {
+  std::ifstream f(std::string(kProc) + "/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(f, name);
+  return name.empty() ? std::string("a program") : name;
+}
+
+}  // namespace
+
+std::vector<DeviceUser> device_users(dev_t device) {
+  std::vector<DeviceUser> users;
+  DIR* proc = opendir(kProc);
+  if (proc == nullptr) return users;
+  const pid_t self = getpid();
+  const long ptyIndex = device_pty_index(device);
+  for (;;) {
+    const dirent* e = readdir(proc);
+    if (e == nullptr) break;
+    const pid_t pid = pidOf(e->d_name);
+    if (pid == 0 || pid == self) continue;
+    if (holdsDevice(std::string(kProc) + "/" + e->d_name, device, ptyIndex)) {
+      users.push_back({pid, commandName(pid)});
+    }
+  }
+  closedir(proc);
+  std::sort(users.begin(), users.end(),
+            [](const DeviceUser& a, const DeviceUser& b) { return a.pid < b.pid; });
+  return users;
+}
+
+long device_pty_index(dev_t device) {
+  const unsigned m = major(device);
+  if (m < kPtySlaveMajorFirst || m >= kPtySlaveMajorFirst + kPtySlaveMajorCount) return -1;
+  return static_cast<long>((m - kPtySlaveMajorFirst) * kPtySlaveMinors + minor(device));
+}
+
+std::string device_users_text(const std::vector<DeviceUser>& users) {
+  std::string text;
+  for (const DeviceUser& u : users) {
+    if (!text.empty()) text += ", ";
+    text += u.name + " (pid " + std::to_string(u.pid) + ")";
+  }
+  return text;
+}

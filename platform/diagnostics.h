@@ -1,0 +1,18 @@
+// Diagnostics: the one line a user reads on standard error when something
+// outside the program keeps it from working (a serial port that cannot be
+// opened, a settings file that cannot be read or written, no display), with
+// the fix where there is one. The system's own message boxes stay as they
+// are; these lines come in addition, so the reason is never lost.
+//
+// Platform-internal: never included outside platform/, except by tests.
+#pragma once
+
+#include <string>
+
+// Every line starts with the program's name, as command-line tools do.
+inline constexpr char kDiagnosticPrefix[] = "tellurix: ";
+
+// Writes kDiagnosticPrefix, the line and a newline on standard error in one
+// write (so lines of two processes sharing a terminal never interleave),
+// and keeps the line for tlrx_test::TakeDiagnostics.
+void platform_diagnose(const std::string& line);

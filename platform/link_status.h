@@ -1,0 +1,50 @@
+// The state of the serial link as the status strip shows it (see
+// status_strip.h): the serial port's files report every change here, and
+// the strip, when there is one, is redrawn from it at once.
+//
+// The strip follows one port: the one last opened or tried. Reports about
+// any other port number are ignored.
+//
+// Platform-internal: never included outside platform/, except by tests.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+class QWidget;
+struct PlatformWindow;
+
+enum class LinkState {
+  NotConnected,   // never opened, closed, or the open failed
+  Connected,      // open, device present
+  Waiting,        // open, device gone: watching for it to come back
+  Gone,           // open, device gone for good (a pseudo-terminal's own node)
+};
+
+// Reports from the serial port (number: the n of COMn).
+void link_status_opened(int number, const std::string& path);
+void link_status_open_failed(const char* name, const std::string& path, const std::string& reason);
+void link_status_settings(int number, const DCB& dcb);
+// The device went; `waiting`: the port watches for it to come back.
+void link_status_gone(int number, bool waiting);
+void link_status_back(int number);
+void link_status_closed(int number);
+// Line-error bits (CE_...) the driver reported; shown with the time.
+void link_status_line_error(int number, UINT bits);
+// A warning about the current port ("" clears it).
+void link_status_set_warning(const std::string& warning);
+
+LinkState link_status_state();
+// Called with the new state at every change of it (benchmarks time the
+// port's return with it); null for none. ResetPlatform keeps it.
+using LinkStateObserver = void (*)(LinkState state);
+void link_status_set_observer(LinkStateObserver observer);
+// The strip's text as it would show now (also without a strip).
+std::string link_status_text();
+
+// For the window files: gives a new top-level window its strip when one
+// was asked for and none exists; the frame grows by the strip's height.
+void platform_attach_status_strip(PlatformWindow* w);
+// Height in logical pixels of the window's strip (0 when it has none).
+int platform_status_strip_height(const PlatformWindow* w);
