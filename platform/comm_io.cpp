@@ -69,6 +69,11 @@ void endRest() {
     if (p == nullptr || !p->resting) continue;
     p->resting = false;
     comm_update_watch(id);
+    // Only a hint for pacing what is shown, so the plain call: the
+    // device table's count of calls stays what the program itself makes.
+    pollfd pfd{p->fd, POLLIN, 0};
+    if (p->fd >= 0 && !p->vanished && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0)
+      platform_frame_expect_read();
   }
 }
 
@@ -76,7 +81,7 @@ void rest(int id, CommPort* p) {
   if (p->resting || p->readWatch == nullptr) return;
   p->resting = true;
   g_resting.push_back(id);
-  platform_at_next_frame(endRest);
+  platform_at_next_frame(endRest, true);
 }
 
 // Lets go of a dead device at once: a USB serial driver gives the adapter's

@@ -10,16 +10,21 @@ namespace {
 
 QTimer* g_clock = nullptr;
 std::uint64_t g_frame = 0;
-std::vector<void (*)()> g_waiting;
+std::vector<void (*)()> g_early;     // run first at the next tick
+std::vector<void (*)()> g_waiting;   // run after them
+bool g_readExpected = false;         // early work said a read is due in this frame
 
 void tick() {
   ++g_frame;
-  if (g_waiting.empty()) {
+  g_readExpected = false;
+  if (g_early.empty() && g_waiting.empty()) {
     g_clock->stop();
     return;
   }
-  std::vector<void (*)()> work;
+  std::vector<void (*)()> early, work;
+  early.swap(g_early);
   work.swap(g_waiting);
+  for (void (*w)() : early) w();
   for (void (*w)() : work) w();
 }
 
@@ -43,12 +48,19 @@ std::uint64_t platform_frame_now() {
   return g_frame;
 }
 
-void platform_at_next_frame(void (*work)()) {
+void platform_at_next_frame(void (*work)(), bool early) {
   ensureRunning();
-  if (std::find(g_waiting.begin(), g_waiting.end(), work) == g_waiting.end()) g_waiting.push_back(work);
+  std::vector<void (*)()>& list = early ? g_early : g_waiting;
+  if (std::find(list.begin(), list.end(), work) == list.end()) list.push_back(work);
 }
+
+void platform_frame_expect_read() { g_readExpected = true; }
+
+bool platform_frame_read_expected() { return g_readExpected; }
 
 void platform_frame_reset() {
   if (g_clock != nullptr) g_clock->stop();
+  g_early.clear();
   g_waiting.clear();
+  g_readExpected = false;
 }

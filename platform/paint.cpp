@@ -65,14 +65,34 @@ void updateClient(PlatformWindow* w, const QRegion& region) {
 }
 
 void showWaiting() {
+  bool shown = false;
   for (HWND h : platform_windows()) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
     if (w->client != nullptr) updateClient(w, w->toShow);
     w->toShow = QRegion();
+    shown = true;
   }
+  // Nothing to show leaves the frame's showing to what comes next.
+  if (!shown) return;
   g_shownInFrame = platform_frame_now();
   g_shownOnce = true;
+}
+
+// At a tick. When a read is due in this frame (data waited while the port
+// rested), what waits here is shown with what that read draws, at once;
+// else the read's picture would wait a frame more behind it. Once only, so
+// data the program leaves unread never holds the picture back.
+bool g_heldForRead = false;
+
+void showAtTick() {
+  if (!g_heldForRead && platform_frame_read_expected()) {
+    g_heldForRead = true;
+    platform_at_next_frame(showAtTick);
+    return;
+  }
+  g_heldForRead = false;
+  showWaiting();
 }
 
 // Shows now when nothing was shown in this frame yet, else at its end.
@@ -80,7 +100,7 @@ void scheduleShow() {
   if (!g_shownOnce || platform_frame_now() != g_shownInFrame) {
     showWaiting();
   } else {
-    platform_at_next_frame(showWaiting);
+    platform_at_next_frame(showAtTick);
   }
 }
 

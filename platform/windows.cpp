@@ -236,6 +236,9 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
   if (child) {
     w->client = platform_make_client(w, parentWindow->client);
     w->frame = w->client;
+    // Hidden until ShowWindow: Qt would otherwise show a child made before
+    // its parent is first shown together with the parent, covering it.
+    w->client->hide();
     if (useDefaultPos) x = y = 0;
     if (useDefaultSize) width = height = 0;
     w->client->setGeometry(deviceToLogical(w, x, y, width, height));

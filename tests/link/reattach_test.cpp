@@ -60,6 +60,17 @@ long HeapInUse() {
 #endif
 }
 
+// Heap held by the test's own copies of the blocks received: strings longer
+// than the in-place buffer, with the allocator's header for each.
+long CollectedHeap() {
+  constexpr long kAllocatorHeader = 16;
+  const std::size_t inPlace = std::string().capacity();
+  long n = 0;
+  for (const std::string& b : CollectedBlocks())
+    if (b.capacity() > inPlace) n += static_cast<long>(b.capacity()) + 1 + kAllocatorHeader;
+  return n;
+}
+
 // A horizontal line from (20, v) to (300, v), every integer in two bytes
 // (0x60 | high bits, then 0x40 | low five bits).
 std::string LineAt(int v) {
@@ -127,7 +138,9 @@ TEST_F(Reattach, TenRoundsOfPullingAndReplugging) {
   PullAndReplug(1);   // warm-up: Qt makes what it keeps on first use
   DrawAndCheck(20);
   const int fdsBefore = OpenDescriptors();
-  const long heapBefore = HeapInUse();
+  // The blocks the rounds bring must not move the collection itself.
+  CollectedBlocks().reserve(CollectedBlocks().size() + 64 * kRounds);
+  const long heapBefore = HeapInUse() - CollectedHeap();
 
   for (int round = 2; round <= kRounds + 1; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -140,7 +153,7 @@ TEST_F(Reattach, TenRoundsOfPullingAndReplugging) {
   }
   EXPECT_EQ(Losses(), kRounds + 1);
   EXPECT_EQ(OpenDescriptors(), fdsBefore);
-  EXPECT_LE(HeapInUse() - heapBefore, kHeapSlackBytes);
+  EXPECT_LE(HeapInUse() - CollectedHeap() - heapBefore, kHeapSlackBytes);
 
   // What the program says goes to the device that is there now.
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $42 \r")));

@@ -93,11 +93,13 @@ class Panel : public AppTest {
 
 TEST_F(Panel, TwentyThreeHiddenButtonsCarryTheirLegends) {
   StartWithPanel(false);
+  ASSERT_TRUE(IsWindowVisible(hWnd_));
   int made = 0;
   for (int i = 0; i < PANEL_TABLE_SIZE && dataButtons[i].bd_switch_num != 0; ++i) {
     ASSERT_NE(Button(i), 0) << "entry " << i;
     EXPECT_EQ(GetParent(Button(i)), hWnd_);
     EXPECT_FALSE(IsWindowVisible(Button(i))) << "the panel is hidden";
+    EXPECT_FALSE(tlrx_test::ControlShown(Button(i))) << "nor on the screen over the LCD";
     char text[PANEL_LEGEND_SIZE + 1] = "";
     GetWindowText(Button(i), text, sizeof text);
     EXPECT_STREQ(text, dataButtons[i].bd_zlegend);
