@@ -12,6 +12,9 @@
 //                    line rate (3840 B/s), as a share of one core, by client
 //                    width (4:3)
 //   BM_IdleCpu       the same with the line idle, and after the device vanished
+//   BM_PanelLampsCpu BM_LineRateCpu at 1280 with every lamp set flashing
+//                    first, the panel hidden (0) and shown (1): what the
+//                    panel's flashing and drawing add, side by side
 //   BM_Reattach      a device behind a link pulled and plugged back: processor
 //                    share while the port waits for it, and the time from the
 //                    link's return to the port being back and to the next
@@ -57,7 +60,10 @@
 #include "resources/resource_ids.h"
 #include "tools/pty_pair.h"
 #include "tools/ser2net_server.h"
+#include "tests/tty/host_lines.h"
 #include "tty/tty.h"
+#include "windraw/panel.h"
+#include "windraw/panel_table.h"
 #include "windraw/panel_state.h"
 
 using Clock = std::chrono::steady_clock;
@@ -342,6 +348,38 @@ void BM_LineRateCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineRateCpu)->Arg(640)->Arg(1280)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PanelLampsCpu(benchmark::State& state) {
+  const bool shown = state.range(0) != 0;
+  // Lamps 60 to 83 drive every panel button; 16 is the flash escape.
+  constexpr std::int16_t kFlashEscape = 16;
+  constexpr std::int16_t kFirstLamp = 60;
+  constexpr std::int16_t kLastLamp = 83;
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start()) {
+      state.SkipWithError("no program");
+      return;
+    }
+    if (shown) toggleShowButtons(prog.hWnd);
+    std::string lamps;
+    for (std::int16_t lamp = kFirstLamp; lamp <= kLastLamp; ++lamp)
+      lamps += tty_test::HostLine({0x37, 0x20}, {kFlashEscape, lamp}) + "\r";
+    prog.host.Write(lamps);
+    const auto settle = Clock::now() + std::chrono::seconds(1);
+    prog.RunUntil([&] { return Clock::now() >= settle; });
+    ResetCounters();
+    long lines = 0;
+    const double share = CpuShare(prog, kLineRateBytesPerSec, 10.0, &lines);
+    state.counters["cpu_share_pct"] = share * 100.0;
+    state.counters["lines_sent"] = static_cast<double>(lines);
+    state.counters["panel_shown"] = shown ? 1 : 0;
+    int flashing = 0;
+    for (std::uint8_t mode : lamps_map) flashing += mode == LAMP_FLASH ? 1 : 0;
+    state.counters["lamps_flashing"] = flashing;
+  }
+}
+BENCHMARK(BM_PanelLampsCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IdleCpu(benchmark::State& state) {
   for (auto _ : state) {
