@@ -440,21 +440,6 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
 
 // ==== Start and shutdown ===================================================
 
-// Asks the program to end, then makes it; always reaps it.
-void stopProgram(pid_t child) {
-  constexpr int kGraceSteps = 60;   // 3 seconds in 50 ms steps
-  if (child <= 0) return;
-  int status = 0;
-  if (waitpid(child, &status, WNOHANG) == child) return;
-  kill(child, SIGTERM);
-  for (int i = 0; i < kGraceSteps; ++i) {
-    if (waitpid(child, &status, WNOHANG) == child) return;
-    usleep(50 * 1000);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -509,7 +494,7 @@ int main(int argc, char** argv) {
   }
 
   const int code = playHost(opt, opt.replay.empty() ? nullptr : &replay, pty, child);
-  stopProgram(child);
+  demo::program_stop(child);
   demo::windir_remove(windir);
   pty.Close();
   return code;

@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,6 +107,20 @@ pid_t program_start(const std::string& program, const std::string& windir, std::
     return -1;
   }
   return pid;
+}
+
+void program_stop(pid_t child) {
+  constexpr int kGraceSteps = 60;   // 3 seconds in 50 ms steps
+  if (child <= 0) return;
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == child) return;
+  kill(child, SIGTERM);
+  for (int i = 0; i < kGraceSteps; ++i) {
+    if (waitpid(child, &status, WNOHANG) == child) return;
+    usleep(50 * 1000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
 }
 
 }  // namespace demo

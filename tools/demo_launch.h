@@ -24,5 +24,8 @@ std::string default_program();
 // Starts program with TLRX_WINDIR=windir added to the environment; the
 // child's pid, or -1 (with a message in err).
 pid_t program_start(const std::string& program, const std::string& windir, std::string& err);
+// Asks the program to end (SIGTERM), makes it after 3 s (SIGKILL), and
+// always reaps it. Nothing for a pid <= 0.
+void program_stop(pid_t child);
 
 }  // namespace demo

@@ -325,17 +325,6 @@ bool LocateProbe(X& x, Host& host, const Options& o, int& px, int& py) {
   return true;
 }
 
-void StopProgram(pid_t pid) {
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-}
-
 void WritePanelSetting(const std::string& windir, bool panel) {
   std::ofstream f(windir + "/TLRX.INI", std::ios::trunc);
   f << "[Brenmark Tellurix]\nPort=" << demo::kDemoPort << "\nShowButtons=" << (panel ? 1 : 0) << "\n";
@@ -429,7 +418,7 @@ int Run(const Options& o) {
     }
     if (o.resizes > 0) rs.Print("resize");
   }
-  StopProgram(pid);
+  demo::program_stop(pid);
   demo::windir_remove(windir);
   xcb_disconnect(x.c);
   return rc;

@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+#include "tools/demo_launch.h"
+
 extern char** environ;
 
 namespace {
@@ -123,16 +125,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(kSettle);
     rss = ResidentKb(pid);
   }
-  if (pid > 0) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-  }
+  demo::program_stop(pid);
   xcb_disconnect(c);
   if (mapMs < 0 || drawnMs < 0 || rss < 0) {
     std::fprintf(stderr, "xstart: the program showed no window\n");
