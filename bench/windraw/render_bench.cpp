@@ -149,9 +149,8 @@ void ReportFrameShare(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_FullRebuild(benchmark::State& state) {
-  SetUpWindow();
-  BuildDisplayList();
+// Replays the whole display list once per iteration, after a first paint.
+void RebuildRepeatedly(benchmark::State& state) {
   Repaint();
   for (auto _ : state) {
     rewindInputFile();
@@ -159,6 +158,12 @@ void BM_FullRebuild(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(fposwrite);
   ReportFrameShare(state);
+}
+
+void BM_FullRebuild(benchmark::State& state) {
+  SetUpWindow();
+  BuildDisplayList();
+  RebuildRepeatedly(state);
 }
 BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -167,13 +172,7 @@ BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullRebuildWholeList(benchmark::State& state) {
   SetUpWindow();
   BuildDisplayList(false, kFullListBytes);
-  Repaint();
-  for (auto _ : state) {
-    rewindInputFile();
-    Repaint();
-  }
-  state.counters["bytes"] = static_cast<double>(fposwrite);
-  ReportFrameShare(state);
+  RebuildRepeatedly(state);
 }
 BENCHMARK(BM_FullRebuildWholeList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -182,12 +181,7 @@ BENCHMARK(BM_FullRebuildWholeList)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_FullRebuildLargeShapes(benchmark::State& state) {
   SetUpWindow();
   BuildDisplayList(true);
-  Repaint();
-  for (auto _ : state) {
-    rewindInputFile();
-    Repaint();
-  }
-  ReportFrameShare(state);
+  RebuildRepeatedly(state);
 }
 BENCHMARK(BM_FullRebuildLargeShapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
