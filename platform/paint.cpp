@@ -23,6 +23,7 @@
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/present.h"
 #include "platform/surface_memory.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
@@ -53,7 +54,9 @@ std::uint64_t g_shownInFrame = 0;   // the frame in which Qt was last asked to s
 bool g_shownOnce = false;
 
 // Asks Qt to update the part of the client that holds these surface pixels.
-void updateClient(PlatformWindow* w, const QRegion& region) {
+void updateClient(PlatformWindow* w, const QRegion& asked) {
+  const QRegion region = platform_present_direct(w, asked);
+  if (region.isEmpty()) return;
   const qreal dpr = platform_dpr(w);
   if (dpr == 1.0) {
     w->client->update(region);
