@@ -6,7 +6,8 @@
 // scaled-image draw for every showing; at the line rate, with a showing a
 // display frame, that was most of Qt's share of the program's time. The
 // surface already holds the final pixels, in the backing store's own pixel
-// layout, so they are copied row by row into the backing store and flushed.
+// layout, so they are copied row by row into the backing store and flushed
+// (on X, put into the window directly: present_x11.cpp).
 // Whatever cannot take this way (a scaled screen, a backing store of
 // another layout or not yet sized to the window, the parts of the client
 // under its child widgets, a child window's client) is left to Qt's update.
@@ -19,6 +20,7 @@
 
 #include "platform/internal.h"
 #include "platform/present.h"
+#include "platform/present_x11.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
     }
   }
   store->endPaint();
-  store->flush(inStore, w->frame->windowHandle());
+  // The backing store holds the pixels for Qt's own flushes (an exposed
+  // window); the window itself takes them by the cheapest way there is.
+  if (!platform_x11_put(w->frame, w->surface, inStore, at)) store->flush(inStore, w->frame->windowHandle());
   return region.subtracted(inStore.translated(-at));
 }
