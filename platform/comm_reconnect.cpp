@@ -153,7 +153,8 @@ void say(NetReconnect* r, const std::string& reason, bool warn) {
   r->problem = reason;
   r->problemTries = 0;
   const CommPort* p = comm_port(r->id);
-  platform_diagnose(portName(p->number) + " (" + p->path + "): " + reason +
+  platform_diagnose(portName(p->number) + " (" + p->path + "): " +
+                    (warn ? "the server is back, but " : "") + reason +
                     " (trying again, with a growing wait up to " +
                     std::to_string(kNetRetryMostMs / 1000) + " s)");
   link_status_set_warning(warn ? "the server is back, but " + reason : "");
@@ -167,6 +168,13 @@ void fail(NetReconnect* r, const std::string& reason, bool warn = false) {
 }
 
 std::string errorText(int err) { return std::strerror(err); }
+
+// "0.5 s", "8 s".
+std::string secondsText(int ms) {
+  const int tenths = (ms + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") +
+         " s";
+}
 
 // ===========================================================================
 // The steps of a try
@@ -312,7 +320,7 @@ void onStatus(int id, unsigned serial) {
       comm_net_wake(*l);
       return;
     case LineNews::Refused:
-      fail(r, "it refused the line settings (" + errorText(outcome) + ")", true);
+      fail(r, "it refused the line settings", true);
       return;
     case LineNews::Settled:
       if (p->dcbChanges != r->dcbChanges) {   // the program changed them meanwhile
@@ -392,7 +400,7 @@ void comm_net_reconnect_start(int id) {
   }
   platform_diagnose(portName(p->number) + " (" + p->path +
                     "): the server is gone; the port calls it again, first in " +
-                    std::to_string(p->netNextWaitMs) + " ms, then with a wait that doubles up to " +
+                    secondsText(p->netNextWaitMs) + ", then with a wait that doubles up to " +
                     std::to_string(kNetRetryMostMs / 1000) + " s");
   if (QCoreApplication::instance() == nullptr) return;   // no event loop: no calling
 
