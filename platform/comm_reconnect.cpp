@@ -69,7 +69,6 @@ struct NetReconnect {
   RetryStage stage = RetryStage::Waiting;
   int tries = 0;                       // tries begun since the server went
   int failed = 0;                      // of them, those that failed
-  int problemTries = 0;                // tries since the reason last said
   std::string problem;                 // the reason last said, "" none
   QTimer* timer = nullptr;             // owned: the wait, then each step's deadline
   std::shared_ptr<NetLookup> lookup;
@@ -148,10 +147,8 @@ void scheduleTry(NetReconnect* r) {
 // Says a reason once (again after a different one); `warn` shows it in the
 // strip too.
 void say(NetReconnect* r, const std::string& reason, bool warn) {
-  ++r->problemTries;
   if (reason == r->problem) return;
   r->problem = reason;
-  r->problemTries = 0;
   const CommPort* p = comm_port(r->id);
   platform_diagnose(portName(p->number) + " (" + p->path + "): " +
                     (warn ? "the server is back, but " : "") + reason +
