@@ -30,8 +30,8 @@ constexpr HGDIOBJ kFirstObject = 0x200;
 constexpr int kLogPixels = 96;             // pixels per inch, always
 constexpr int kBitsPerPixel = 24;
 
-HandleTable<GdiObject> g_objects{kFirstObject};   // stock objects sit below kFirstObject
-HandleTable<DeviceContext> g_dcs{1};
+HandleTable<GdiObject, kFirstObject> g_objects;   // stock objects sit below kFirstObject
+HandleTable<DeviceContext, 1> g_dcs;
 int g_liveObjects = 0;
 int g_liveDcs = 0;
 bool g_stockMade = false;
@@ -102,10 +102,9 @@ void makeStock() {
     o->color = row.color;
     o->hollow = row.hollow;
     if (row.type == GdiType::Pen && row.hollow) o->penStyle = PS_NULL;
-    if (row.type == GdiType::Font) {
+    if (row.type == GdiType::Font) {   // resolved when first used
       o->lf.lfHeight = static_cast<std::int16_t>(row.fontHeight);
       o->lf.lfPitchAndFamily = row.pitchAndFamily;
-      gdi_resolve_font(o.get());
     }
     g_objects[kStockBase + row.index] = std::move(o);
   }
@@ -505,7 +504,7 @@ void platform_reset_gdi() {
   gdi_flush_bands();
   gdi_end_painter();
   for (auto& dc : g_dcs) dc.reset();
-  for (size_t h = kFirstObject; h < HandleTable<GdiObject>::kSpace; ++h)
+  for (size_t h = kFirstObject; h < HandleTable<GdiObject, kFirstObject>::kSpace; ++h)
     g_objects[static_cast<HGDIOBJ>(h)].reset();
   for (auto& o : g_objects)
     if (o) o->selected = 0;
