@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/handle_table.h"
 #include "platform/window_impl.h"
@@ -143,10 +144,13 @@ void gdi_end_painter() {
 }
 
 void gdi_end_painter_on(const QImage* image) {
+  // The image is about to change or go: what is held back for it is drawn.
+  gdi_flush_bands_for(image);
   if (g_painterImage == image) gdi_end_painter();
 }
 
 QPainter* gdi_painter(DeviceContext* dc) {
+  gdi_flush_bands();   // the painter draws over what came before
   QImage* target = gdi_target(dc);
   if (target == nullptr || target->isNull()) return nullptr;
   gdi_update_clip(dc, *target);
@@ -259,6 +263,7 @@ bool platform_dc_drew(HDC hdc) {
 BOOL platform_free_dc(HDC hdc) {
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr) return FALSE;
+  gdi_flush_bands_for(gdi_target(dc));   // the context's drawing is done: it reaches the surface now
   if (g_painterDc == hdc) gdi_end_painter();
   unselect(dc->pen);
   unselect(dc->brush);
@@ -360,6 +365,7 @@ HBITMAP platform_create_bitmap(const QImage& image) {
 }
 
 const QImage* platform_bitmap_image(HBITMAP bitmap) {
+  gdi_flush_bands();
   GdiObject* o = gdi_object(bitmap);
   return (o != nullptr && o->type == GdiType::Bitmap) ? &o->image : nullptr;
 }
@@ -495,6 +501,7 @@ int MulDiv(int number, int numerator, int denominator) {
 }
 
 void platform_reset_gdi() {
+  gdi_flush_bands();
   gdi_end_painter();
   for (auto& dc : g_dcs) dc.reset();
   for (size_t h = kFirstObject; h < HandleTable<GdiObject, kFirstObject>::kSpace; ++h)

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/pixels.h"
 #include "platform/text_cache.h"
@@ -144,8 +145,11 @@ void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin
     }
   };
   if (dc->clipIsRect) {
-    drawIn(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    // Held back and drawn with the rest (gdi_bands.h).
+    const QRect area = inkBox.intersected(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    if (!area.isEmpty()) platform_bands::ink(image, run.ink.data(), run.ink.size(), origin, area, color);
   } else {
+    gdi_flush_bands();
     for (const QRect& c : extra != nullptr ? dc->clip.intersected(*extra) : dc->clip) drawIn(c);
   }
   gdi_mark_drawn(dc, extra != nullptr ? inkBox.intersected(*extra) : inkBox);
