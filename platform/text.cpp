@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/pixels.h"
 #include "platform/text_cache.h"
@@ -144,8 +145,11 @@ void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin
     }
   };
   if (dc->clipIsRect) {
-    drawIn(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    // Held back and drawn with the rest (gdi_bands.h).
+    const QRect area = inkBox.intersected(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    if (!area.isEmpty()) platform_bands::ink(image, run.ink.data(), run.ink.size(), origin, area, color);
   } else {
+    gdi_flush_bands();
     for (const QRect& c : extra != nullptr ? dc->clip.intersected(*extra) : dc->clip) drawIn(c);
   }
   gdi_mark_drawn(dc, extra != nullptr ? inkBox.intersected(*extra) : inkBox);
@@ -246,18 +250,26 @@ void gdi_resolve_font(GdiObject* o) {
   o->runKey = platform_text::keyOf(f);
 }
 
-GdiObject* gdi_dc_font(DeviceContext* dc) {
-  if (dc == nullptr) return nullptr;
-  GdiObject* f = gdi_object(dc->font);
+namespace {
+
+// The font of handle h (the system font for anything else), resolved on
+// first use: matching a face against fontconfig costs milliseconds, and
+// the stock fonts and those made at start-up are mostly never drawn with.
+GdiObject* usableFont(HFONT h) {
+  GdiObject* f = gdi_object(h);
   if (f == nullptr || f->type != GdiType::Font) f = gdi_object(GetStockObject(SYSTEM_FONT));
+  if (f != nullptr && f->metrics == nullptr) gdi_resolve_font(f);
   return f;
 }
 
-QFont platform_font(HFONT font) {
-  GdiObject* f = gdi_object(font);
-  if (f == nullptr || f->type != GdiType::Font) f = gdi_object(GetStockObject(SYSTEM_FONT));
-  return f->font;
+}  // namespace
+
+GdiObject* gdi_dc_font(DeviceContext* dc) {
+  if (dc == nullptr) return nullptr;
+  return usableFont(dc->font);
 }
+
+QFont platform_font(HFONT font) { return usableFont(font)->font; }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (lf == nullptr) return 0;
@@ -265,8 +277,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   o->type = GdiType::Font;
   o->lf = *lf;
   o->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
-  gdi_resolve_font(o.get());
-  return platform_add_gdi_object(std::move(o));
+  return platform_add_gdi_object(std::move(o));   // resolved when first used
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
