@@ -166,12 +166,6 @@ void fail(NetReconnect* r, const std::string& reason, bool warn = false) {
 
 std::string errorText(int err) { return std::strerror(err); }
 
-// "0.5 s", "8 s".
-std::string secondsText(int ms) {
-  const int tenths = (ms + 50) / 100;
-  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") +
-         " s";
-}
 
 // ===========================================================================
 // The steps of a try
@@ -397,7 +391,7 @@ void comm_net_reconnect_start(int id) {
   }
   platform_diagnose(portName(p->number) + " (" + p->path +
                     "): the server is gone; the port calls it again, first in " +
-                    secondsText(p->netNextWaitMs) + ", then with a wait that doubles up to " +
+                    link_status_seconds(p->netNextWaitMs) + ", then with a wait that doubles up to " +
                     std::to_string(kNetRetryMostMs / 1000) + " s");
   if (QCoreApplication::instance() == nullptr) return;   // no event loop: no calling
 

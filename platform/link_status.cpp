@@ -9,6 +9,9 @@
 #include <QStatusBar>
 #include <QTime>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/comm_internal.h"
 #include "platform/internal.h"
 #include "platform/status_strip.h"
@@ -89,17 +92,9 @@ constexpr FlowRow kFlowWords[] = {
 
 constexpr char kParityLetters[] = "NOEMS";   // none, odd, even, mark, space
 
-// "0.5 s", "8 s".
-std::string secondsText(int ms) {
-  const int tenths = (ms + 50) / 100;
-  std::string t = std::to_string(tenths / 10);
-  if (tenths % 10 != 0) t += "." + std::to_string(tenths % 10);
-  return t + " s";
-}
-
 std::string stateWords(const Link& l) {
   if (l.state == LinkState::Waiting && l.retryFailed >= 0) {
-    std::string t = l.retryNextMs > 0 ? "server gone, calling it again in " + secondsText(l.retryNextMs)
+    std::string t = l.retryNextMs > 0 ? "server gone, calling it again in " + link_status_seconds(l.retryNextMs)
                                       : std::string("server gone, calling it now");
     if (l.retryFailed > 0) {
       t += " (" + std::to_string(l.retryFailed) + (l.retryFailed == 1 ? " try" : " tries") +
@@ -233,6 +228,17 @@ void link_status_set_warning(const std::string& warning) {
 }
 
 void link_status_set_observer(LinkStateObserver observer) { g_observer = observer; }
+
+std::string link_status_seconds(int ms) {
+  const int tenths = (std::max(ms, 0) + 50) / 100;
+  char text[32];
+  if (tenths % 10 == 0) {
+    std::snprintf(text, sizeof text, "%d s", tenths / 10);
+  } else {
+    std::snprintf(text, sizeof text, "%d.%d s", tenths / 10, tenths % 10);
+  }
+  return text;
+}
 
 LinkState link_status_state() { return g_link.state; }
 

@@ -33,6 +33,8 @@ void link_status_back(int number);
 // so far, the next in nextMs (0: one is under way). Until the port is
 // back, the strip says so in place of "waiting for it to come back".
 void link_status_retrying(int number, int failed, int nextMs);
+// A wait as the strip and the diagnostics say it: "0.5 s", "8 s".
+std::string link_status_seconds(int ms);
 void link_status_closed(int number);
 // Line-error bits (CE_...) the driver reported; shown with the time.
 void link_status_line_error(int number, UINT bits);
