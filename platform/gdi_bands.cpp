@@ -164,8 +164,18 @@ void holdFor(QImage& image) {
   if (g_bins.size() < bands) g_bins.resize(bands);
 }
 
+// Asks for the cache line of a slot a few ahead of a list's end: the lists
+// were last read by the drawing threads, and the elements that add to them
+// come far apart, too far for the processor to fetch the lines by itself.
+template <typename T>
+void prefetchAhead(const std::vector<T>& list) {
+  constexpr std::size_t kAhead = 256 / sizeof(T) + 1;
+  if (list.size() + kAhead < list.capacity()) __builtin_prefetch(list.data() + list.size() + kAhead, 1);
+}
+
 void add(const Op& op) {
   const auto index = static_cast<std::uint32_t>(g_ops.size());
+  prefetchAhead(g_ops);
   g_ops.push_back(op);
   for (int b = op.top / g_bandRows, last = op.bottom / g_bandRows; b <= last; ++b)
     g_bins[static_cast<std::size_t>(b)].push_back(index);
@@ -192,18 +202,20 @@ void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
       break;
     }
     case Kind::Wide: {
-      const WideLine& line = g_wide[op.data];
-      for (int y = top; y <= bottom; ++y) {
-        int left = 0, right = 0;
-        if (!line.span(y, &left, &right)) continue;
-        left = std::max(left, op.left);
-        right = std::min(right, op.right + 1);
-        if (left < right) platform_pixels::fill(px.at(left, y), right - left, op.color);
-      }
+      // A copy of its own: the pixel stores may alias anything, so the
+      // line's fields would be read again from memory on every row.
+      const WideLine line = g_wide[op.data];
+      const int clipLeft = op.left, clipRight = op.right + 1;
+      const QRgb color = op.color;
+      line.spans(top, bottom, [&](int y, int left, int right) {
+        left = std::max(left, clipLeft);
+        right = std::min(right, clipRight);
+        if (left < right) platform_pixels::fill(px.at(left, y), right - left, color);
+      });
       break;
     }
     case Kind::Thin: {
-      const Thin& t = g_thin[op.data];
+      const Thin t = g_thin[op.data];
       const ThinEntry* entry = &g_thinEntries[t.firstEntry];
       const ThinEntry* end = entry + t.entries;
       while (entry != end && entry->band != band) ++entry;
@@ -259,6 +271,7 @@ void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_wide.size());
+  prefetchAhead(g_wide);
   g_wide.push_back(line);
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
@@ -238,16 +239,54 @@ BOOL textAt(HDC hdc, int x, int y, const QRect* extra, const QString& s, const i
 // ===========================================================================
 // Fonts
 // ===========================================================================
+namespace {
+
+// Fonts resolved lately, by what of the LOGFONT the resolving reads. The
+// host's texts make, use and delete a font for every string, nearly always
+// one of a few, and resolving one (fontconfig, metrics, its cache key)
+// costs far more than drawing the string.
+struct ResolvedFont {
+  LOGFONT lf;
+  QFont font;
+  QFontMetrics metrics;
+  QString runKey;
+};
+constexpr std::size_t kMostResolvedFonts = 16;
+
+bool sameResolution(const LOGFONT& a, const LOGFONT& b) {
+  return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+         a.lfPitchAndFamily == b.lfPitchAndFamily &&
+         std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+std::vector<ResolvedFont>& resolvedFonts() {   // most recently used last
+  static std::vector<ResolvedFont> kept;
+  return kept;
+}
+
+}  // namespace
+
 void gdi_resolve_font(GdiObject* o) {
-  QFont f = baseFont(o->lf);
-  const int h = o->lf.lfHeight;
-  int px = 0;
-  if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
-  else px = pixelSizeForCell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize));
-  f.setPixelSize(std::max(px, 1));
-  o->font = f;
-  o->metrics = std::make_unique<QFontMetrics>(f);
-  o->runKey = platform_text::keyOf(f);
+  std::vector<ResolvedFont>& kept = resolvedFonts();
+  auto it = std::find_if(kept.begin(), kept.end(), [o](const ResolvedFont& r) { return sameResolution(r.lf, o->lf); });
+  if (it == kept.end()) {
+    QFont f = baseFont(o->lf);
+    const int h = o->lf.lfHeight;
+    int px = 0;
+    if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
+    else px = pixelSizeForCell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize));
+    f.setPixelSize(std::max(px, 1));
+    if (kept.size() >= kMostResolvedFonts) kept.erase(kept.begin());
+    kept.push_back(ResolvedFont{o->lf, f, QFontMetrics(f), platform_text::keyOf(f)});
+    it = kept.end() - 1;
+  } else if (it != kept.end() - 1) {
+    std::rotate(it, it + 1, kept.end());
+    it = kept.end() - 1;
+  }
+  o->font = it->font;
+  o->metrics = std::make_unique<QFontMetrics>(it->metrics);
+  o->runKey = it->runKey;
 }
 
 namespace {
