@@ -207,13 +207,11 @@ void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
       const WideLine line = g_wide[op.data];
       const int clipLeft = op.left, clipRight = op.right + 1;
       const QRgb color = op.color;
-      for (int y = top; y <= bottom; ++y) {
-        int left = 0, right = 0;
-        if (!line.span(y, &left, &right)) continue;
+      line.spans(top, bottom, [&](int y, int left, int right) {
         left = std::max(left, clipLeft);
         right = std::min(right, clipRight);
         if (left < right) platform_pixels::fill(px.at(left, y), right - left, color);
-      }
+      });
       break;
     }
     case Kind::Thin: {
