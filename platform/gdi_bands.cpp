@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 #include "platform/pixels.h"
 
 namespace {
@@ -65,6 +69,8 @@ std::vector<ThinEntry> g_thinEntries;
 std::vector<platform_text::InkRun> g_runs;
 long long g_areaPixels = 0;   // of the fills and inversions held back
 
+bool g_workersGone = false;   // the threads were ended (the program is exiting)
+
 // Threads that draw bands beside the caller. Each band is drawn by one
 // thread, and bands share no pixels, so the threads never meet on a pixel;
 // the operations are only read while they draw.
@@ -74,6 +80,7 @@ class BandWorkers {
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
   ~BandWorkers() {
+    g_workersGone = true;   // a flush from a later destructor draws alone
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -111,7 +118,12 @@ class BandWorkers {
     started_ = true;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned extra = std::min(kMostThreads, std::max(cores, 1u)) - 1;
-    for (unsigned i = 0; i < extra; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < extra; ++i) {
+      threads_.emplace_back([this] { work(); });
+#if defined(__linux__)
+      pthread_setname_np(threads_.back().native_handle(), "tlrx-bands");   // for top and perf
+#endif
+    }
   }
 
   void drawBands() {
@@ -339,7 +351,7 @@ void gdi_flush_bands() {
     }
     bin.clear();
   };
-  if (g_ops.size() >= kParallelOps || g_areaPixels >= kParallelPixels) {
+  if (!g_workersGone && (g_ops.size() >= kParallelOps || g_areaPixels >= kParallelPixels)) {
     workers().run(bands, drawBand);
   } else {
     for (std::size_t b = 0; b < bands; ++b) drawBand(b);
