@@ -221,8 +221,26 @@ TEST_F(NetReconnectFailure, AServerThatNeverReturnsIsCalledLessAndLessOften) {
   opened_.clear();
 }
 
-TEST_F(NetReconnectFailure, AServerBackButRefusingTheSettingsLeavesThePortDetached) {
-  OddServer server({Manner::Confirms, Manner::RefusesXonXoff});
+// A server that is back but will not have the port: each way of failing
+// leaves the port detached, said once however often it recurs, with the
+// strip's warning where the server is there but refuses.
+struct RefusalRow {
+  const char* name;
+  Manner onReturn;
+  const char* said;   // in the diagnostic line
+  bool warns;         // the strip warns "the server is back, but ..."
+};
+const RefusalRow kRefusals[] = {
+    {"Refused", Manner::RefusesXonXoff, "the server is back, but it refused the line settings", true},
+    {"Unconfirmed", Manner::AgreesOnly,
+     "the server is back, but it does not confirm the line settings within 2 s", true},
+    {"NoAgreement", Manner::Silent, "no answer from the server within 3 s", false},
+};
+
+class RefusingServer : public NetTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(RefusingServer, LeavesThePortDetachedAndSaysWhyOnce) {
+  OddServer server({Manner::Confirms, GetParam().onReturn});
   WritePorts({"COM5=" + server.PortLine()});
   const int id = OpenAndSetUp("COM5");
   ASSERT_GE(id, 0);
@@ -232,14 +250,14 @@ TEST_F(NetReconnectFailure, AServerBackButRefusingTheSettingsLeavesThePortDetach
   MSG msg{};
   ASSERT_TRUE(WaitNotice(&msg));
   EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
-  ASSERT_TRUE(PumpLong([&] { return server.accepted() >= 3 && comm_net_reconnect_tries(id) >= 2; }));
   ASSERT_TRUE(PumpLong([] { return Says(link_status_text(), "2 tries failed"); }))
       << link_status_text();
+  EXPECT_EQ(server.accepted(), 3);
   EXPECT_EQ(link_status_state(), LinkState::Waiting);
-  EXPECT_TRUE(Says(link_status_text(), "warning: the server is back, but it refused the line settings"))
+  EXPECT_EQ(Says(link_status_text(), "warning: the server is back, but"), GetParam().warns)
       << link_status_text();
   const std::vector<std::string> said = tlrx_test::TakeDiagnostics();
-  EXPECT_EQ(Count(said, "refused the line settings"), 1) << "said once, refused twice";
+  EXPECT_EQ(Count(said, GetParam().said), 1) << "said once, failed twice";
   // Detached: nothing read, nothing sent, no new error word.
   char buf[16];
   EXPECT_EQ(ReadComm(id, buf, sizeof buf), 0);
@@ -248,6 +266,35 @@ TEST_F(NetReconnectFailure, AServerBackButRefusingTheSettingsLeavesThePortDetach
   EXPECT_LT(comm_port(id)->fd, 0);
   EXPECT_EQ(CloseComm(id), 0);
   opened_.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusingServer, ::testing::ValuesIn(kRefusals),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// What a server that is back gets, in order: the port's settings (38400
+// 8N1, XON/XOFF), then DTR, which the program had raised.
+TEST_F(NetReconnectFailure, AServerThatIsBackGetsTheSettingsThenDtr) {
+  OddServer server({Manner::Confirms});
+  WritePorts({"COM5=" + server.PortLine()});
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(EscapeCommFunction(id, SETDTR), 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  server.Drop();
+  ASSERT_TRUE(PumpLong([] { return link_status_state() == LinkState::Waiting; }));
+  ASSERT_TRUE(PumpLong([] { return link_status_state() == LinkState::Connected; }))
+      << link_status_text();
+  EXPECT_EQ(server.accepted(), 2);
+  // SET-BAUDRATE 38400, SET-DATASIZE 8, SET-PARITY none, SET-STOPSIZE 1,
+  // SET-CONTROL XON/XOFF, SET-CONTROL DTR on.
+  const OddServer::Command kExpected[] = {{1, 38400}, {2, 8}, {3, 1}, {4, 1}, {5, 2}, {5, 8}};
+  ASSERT_TRUE(PumpLong([&] { return server.Received().size() >= std::size(kExpected); }));
+  const std::vector<OddServer::Command> got = server.Received();
+  ASSERT_EQ(got.size(), std::size(kExpected));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].command, kExpected[i].command) << "command " << i;
+    EXPECT_EQ(got[i].value, kExpected[i].value) << "command " << i;
+  }
 }
 
 // Disconnect while the port calls: at each step, the try ends, every

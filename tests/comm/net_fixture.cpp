@@ -151,6 +151,11 @@ void OddServer::Drop() {
   if (conn_ >= 0) shutdown(conn_, SHUT_RDWR);
 }
 
+std::vector<OddServer::Command> OddServer::Received() {
+  std::lock_guard<std::mutex> held(lock_);
+  return received_;
+}
+
 void OddServer::Serve() {
   while (!done_) {
     const int conn = accept(listener_, nullptr, nullptr);
@@ -159,6 +164,7 @@ void OddServer::Serve() {
     {
       std::lock_guard<std::mutex> held(lock_);
       conn_ = conn;
+      received_.clear();
     }
     commands_ = 0;
     ++accepted_;
@@ -195,6 +201,15 @@ void OddServer::AnswerSettings(int conn, Manner manner, std::string& in, int* an
     if (end == std::string::npos) return;
     std::string sb = in.substr(start, end + 2 - start);
     in.erase(0, end + 2);
+    Command c{static_cast<unsigned char>(sb[3]), 0};
+    for (std::size_t i = 4; i + 2 < sb.size(); ++i) {
+      c.value = (c.value << 8) | static_cast<unsigned char>(sb[i]);
+      if (static_cast<unsigned char>(sb[i]) == 0xff) ++i;   // IAC IAC: one 0xFF
+    }
+    {
+      std::lock_guard<std::mutex> held(lock_);
+      received_.push_back(c);
+    }
     ++commands_;
     if (manner == Manner::Silent || manner == Manner::AgreesOnly) continue;
     if (manner == Manner::GoesQuiet && *answered == kOpenSettings) continue;

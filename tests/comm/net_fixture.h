@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -94,8 +95,14 @@ class OddServer {
   std::string PortLine() const;
   // Connections accepted so far.
   int accepted() const { return accepted_; }
-  // Settings commands received on the current connection.
+  // COM-PORT-OPTION commands received on the current connection.
   int commands() const { return commands_; }
+  // Those commands, each as its command byte and value, in order.
+  struct Command {
+    int command;
+    std::uint32_t value;
+  };
+  std::vector<Command> Received();
   // Ends the current connection from the server's side.
   void Drop();
 
@@ -109,6 +116,7 @@ class OddServer {
   int port_ = 0;
   std::mutex lock_;
   int conn_ = -1;   // the lock's
+  std::vector<Command> received_;   // the lock's
   std::atomic<int> accepted_{0};
   std::atomic<int> commands_{0};
   std::atomic<bool> done_{false};
