@@ -19,13 +19,16 @@ line:
   soak minutes=30 rate=384000 resizes=360 pulls=179 reattaches=179 flowing=179
        reattach_ms_p50=... reattach_ms_max=...
        rss_start_kb=... rss_end_kb=... growth_kb=...
-       fds_start=... fds_end=... cpu=0.41 load_start=... load_end=...
+       fds_start=... fds_end=... wakeup_fds_start=... wakeup_fds_end=...
+       threads_start=... threads_end=... cpu=0.41 load_start=... load_end=...
        exit=running verdict=ok
 
-verdict is "ok" when memory grew by no more than 1 MB (1024 KiB), the
-descriptors did not grow, the program was still running, and it took up
-the device again after every pull with data flowing; the exit status is 0
-then, 1 otherwise. Needs Xvfb and xdotool. --stderr keeps the program's
+fds are the program's descriptors other than the event-loop wake-ups
+(eventfds) Qt gives each thread: those come and go with Qt's pool threads,
+and are given apart, with the threads. verdict is "ok" when memory grew by
+no more than 1 MB (1024 KiB), fds did not grow, the program was still
+running, and it took up the device again after every pull with data
+flowing; the exit status is 0 then, 1 otherwise. Needs Xvfb and xdotool. --stderr keeps the program's
 standard error (its diagnostics) in FILE; otherwise it is discarded.
 
 The program's port is not the demo host's pseudo-terminal itself but one
@@ -208,8 +211,25 @@ def resident_kb(pid):
     return -1
 
 
+# Qt's event loop wakes each thread through one of these; the pool
+# threads Qt starts for large images come and go (they end after 30 s idle),
+# and their wake-ups with them, so they are counted apart.
+WAKEUP_FD = "anon_inode:[eventfd]"
+
+
 def descriptors(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
+    """(descriptors other than event-loop wake-ups, wake-ups, threads)."""
+    own = wakeups = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue   # closed meanwhile
+        if target == WAKEUP_FD:
+            wakeups += 1
+        else:
+            own += 1
+    return own, wakeups, len(os.listdir(f"/proc/{pid}/task"))
 
 
 def descriptor_targets(pid):
@@ -306,7 +326,7 @@ def main():
         if args.pull_every > 0:
             ledger.finish()
             ledger = PullLedger(device, prog.pid)   # the run's pulls only
-        rss0, fds0 = resident_kb(prog.pid), descriptors(prog.pid)
+        rss0, (fds0, wake0, threads0) = resident_kb(prog.pid), descriptors(prog.pid)
         names0 = descriptor_names(prog.pid)
         load0 = os.getloadavg()[0]
         cpu0, t0 = load.cpu_ns(prog.pid), time.monotonic()
@@ -346,17 +366,17 @@ def main():
             ledger.plugged()
         if running and pulls > 0:
             ledger.finish()
-        rss1 = fds1 = -1
+        rss1 = fds1 = wake1 = threads1 = -1
         cpu = 0.0
         if running:
             resize(wid, SIZES[0], display)
             time.sleep(BACK_AT_SIZE_SECONDS)
             cpu = (load.cpu_ns(prog.pid) - cpu0) / 1e9 / (time.monotonic() - t0)
-            rss1, fds1 = resident_kb(prog.pid), descriptors(prog.pid)
+            rss1, (fds1, wake1, threads1) = resident_kb(prog.pid), descriptors(prog.pid)
         load1 = os.getloadavg()[0]
         growth = rss1 - rss0
         if running and fds1 > fds0:
-            added = sorted(set(descriptor_names(prog.pid)) - set(names0))
+            added = sorted(n for n in set(descriptor_names(prog.pid)) - set(names0) if not n.endswith(WAKEUP_FD))
             print("soak: descriptors opened during the run: " + " ".join(added), flush=True)
         ok = (running and growth <= GROWTH_GOAL_KB and fds1 <= fds0
               and ledger.reattaches == pulls and ledger.flowing == pulls)
@@ -364,7 +384,8 @@ def main():
               f"reattaches={ledger.reattaches} flowing={ledger.flowing} "
               f"reattach_ms_p50={median(ledger.reattach_ms):.0f} reattach_ms_max={max(ledger.reattach_ms, default=0):.0f} "
               f"rss_start_kb={rss0} rss_end_kb={rss1} growth_kb={growth} "
-              f"fds_start={fds0} fds_end={fds1} cpu={cpu:.3f} "
+              f"fds_start={fds0} fds_end={fds1} wakeup_fds_start={wake0} wakeup_fds_end={wake1} "
+              f"threads_start={threads0} threads_end={threads1} cpu={cpu:.3f} "
               f"load_start={load0:.2f} load_end={load1:.2f} "
               f"exit={'running' if running else prog.returncode} verdict={'ok' if ok else 'FAILED'}",
               flush=True)
