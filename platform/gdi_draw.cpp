@@ -4,7 +4,8 @@
 //
 // Lines of any width, fills, inversions and one-pixel rectangle outlines
 // are written straight into the surface's scanlines (exact, and fast enough
-// to replay thousands of elements per frame); wide rectangle outlines and
+// to replay thousands of elements per frame), held back and drawn band by
+// band when the clip is one rectangle (gdi_bands.h); wide rectangle outlines and
 // curved shapes go through the shared QPainter with antialiasing off, each
 // drawn once and kept as a picture to copy.
 // Every primitive records the box it drew in, so the paint shows only that.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/pixels.h"
 #include "platform/raster_line.h"
@@ -37,6 +39,8 @@ Target target(HDC hdc) {
   QImage* image = gdi_target(t.dc);
   if (image == nullptr || image->isNull()) return Target{};
   gdi_update_clip(t.dc, *image);
+  // bits() copies a shared image, while the threads may be drawing into it.
+  if (!image->isDetached()) gdi_flush_bands_for(image);
   t.image = image;
   t.bits = image->bits();
   t.bpl = image->bytesPerLine();
@@ -60,8 +64,28 @@ void forClippedRect(const Target& t, const QRect& rect, Op op) {
   gdi_mark_drawn(t.dc, rect);
 }
 
+// Within one clip rectangle the pixels are held back and drawn band by
+// band (gdi_bands.h); through a clip of several, at once.
 void fillSpan(const Target& t, const QRect& rect, QRgb color) {
+  if (t.dc->clipIsRect) {
+    const QRect r = rect.intersected(t.dc->clipBox);
+    if (!r.isEmpty()) platform_bands::fill(*t.image, r, color);
+    if (!rect.isEmpty()) gdi_mark_drawn(t.dc, rect);
+    return;
+  }
+  gdi_flush_bands();
   forClippedRect(t, rect, [color](QRgb* p, int n) { platform_pixels::fill(p, n, color); });
+}
+
+void invertSpan(const Target& t, const QRect& rect) {
+  if (t.dc->clipIsRect) {
+    const QRect r = rect.intersected(t.dc->clipBox);
+    if (!r.isEmpty()) platform_bands::invert(*t.image, r);
+    if (!rect.isEmpty()) gdi_mark_drawn(t.dc, rect);
+    return;
+  }
+  gdi_flush_bands();
+  forClippedRect(t, rect, [](QRgb* p, int n) { platform_pixels::invert(p, n); });
 }
 
 bool clipContains(const DeviceContext* dc, int x, int y) {
@@ -91,6 +115,12 @@ void wideLine(const Target& t, QPoint from, QPoint to, int width, QRgb color) {
   if (from == to) return;
   const platform_raster::WideLine line(from.x(), from.y(), to.x(), to.y(), width);
   const QRect& box = t.dc->clipBox;
+  if (t.dc->clipIsRect) {
+    if (!box.isEmpty()) platform_bands::wideLine(*t.image, line, box, color);
+    gdi_mark_drawn(t.dc, QRect(QPoint(line.left(), line.top()), QPoint(line.right(), line.bottom())));
+    return;
+  }
+  gdi_flush_bands();
   const int top = std::max(line.top(), box.top());
   const int bottom = std::min(line.bottom(), box.bottom());
   for (int y = top; y <= bottom; ++y) {
@@ -115,6 +145,12 @@ void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
     return;
   }
   const QRect reach(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+  if (t.dc->clipIsRect) {
+    if (!t.dc->clipBox.isEmpty()) platform_bands::thinLine(*t.image, x0, y0, x1, y1, t.dc->clipBox, color);
+    gdi_mark_drawn(t.dc, reach);
+    return;
+  }
+  gdi_flush_bands();
   const int dx = std::abs(x1 - x0);
   const int sx = x0 < x1 ? 1 : -1;
   const int dy = -std::abs(y1 - y0);
@@ -228,8 +264,7 @@ int InvertRect(HDC hdc, const RECT* rect) {
   Target t = target(hdc);
   if (!t || rect == nullptr) return 0;
   if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
-  forClippedRect(t, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
-                 [](QRgb* p, int n) { platform_pixels::invert(p, n); });
+  invertSpan(t, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
   return 1;
 }
 
@@ -410,6 +445,7 @@ QRgb rop(DWORD code, QRgb src, QRgb dst) {
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             DWORD code) {
+  gdi_flush_bands();
   Target d = target(dest);
   if (!d || width <= 0 || height <= 0) return FALSE;
   const bool usesSource = code != kDstInvert && code != kBlackness && code != kWhiteness;
@@ -452,6 +488,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 void gdi_fill(DeviceContext* dc, QImage& image, const QRect& rect, QRgb color) {
   if (dc == nullptr || image.isNull()) return;
   gdi_update_clip(dc, image);
+  if (!image.isDetached()) gdi_flush_bands_for(&image);   // see target()
   Target t;
   t.dc = dc;
   t.image = &image;

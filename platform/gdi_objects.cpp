@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/handle_table.h"
 #include "platform/window_impl.h"
@@ -29,8 +30,8 @@ constexpr HGDIOBJ kFirstObject = 0x200;
 constexpr int kLogPixels = 96;             // pixels per inch, always
 constexpr int kBitsPerPixel = 24;
 
-HandleTable<GdiObject> g_objects{kFirstObject};   // stock objects sit below kFirstObject
-HandleTable<DeviceContext> g_dcs{1};
+HandleTable<GdiObject, kFirstObject> g_objects;   // stock objects sit below kFirstObject
+HandleTable<DeviceContext, 1> g_dcs;
 int g_liveObjects = 0;
 int g_liveDcs = 0;
 bool g_stockMade = false;
@@ -101,10 +102,9 @@ void makeStock() {
     o->color = row.color;
     o->hollow = row.hollow;
     if (row.type == GdiType::Pen && row.hollow) o->penStyle = PS_NULL;
-    if (row.type == GdiType::Font) {
+    if (row.type == GdiType::Font) {   // resolved when first used
       o->lf.lfHeight = static_cast<std::int16_t>(row.fontHeight);
       o->lf.lfPitchAndFamily = row.pitchAndFamily;
-      gdi_resolve_font(o.get());
     }
     g_objects[kStockBase + row.index] = std::move(o);
   }
@@ -144,10 +144,13 @@ void gdi_end_painter() {
 }
 
 void gdi_end_painter_on(const QImage* image) {
+  // The image is about to change or go: what is held back for it is drawn.
+  gdi_flush_bands_for(image);
   if (g_painterImage == image) gdi_end_painter();
 }
 
 QPainter* gdi_painter(DeviceContext* dc) {
+  gdi_flush_bands();   // the painter draws over what came before
   QImage* target = gdi_target(dc);
   if (target == nullptr || target->isNull()) return nullptr;
   gdi_update_clip(dc, *target);
@@ -260,6 +263,7 @@ bool platform_dc_drew(HDC hdc) {
 BOOL platform_free_dc(HDC hdc) {
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr) return FALSE;
+  gdi_flush_bands_for(gdi_target(dc));   // the context's drawing is done: it reaches the surface now
   if (g_painterDc == hdc) gdi_end_painter();
   unselect(dc->pen);
   unselect(dc->brush);
@@ -361,6 +365,7 @@ HBITMAP platform_create_bitmap(const QImage& image) {
 }
 
 const QImage* platform_bitmap_image(HBITMAP bitmap) {
+  gdi_flush_bands();
   GdiObject* o = gdi_object(bitmap);
   return (o != nullptr && o->type == GdiType::Bitmap) ? &o->image : nullptr;
 }
@@ -496,9 +501,10 @@ int MulDiv(int number, int numerator, int denominator) {
 }
 
 void platform_reset_gdi() {
+  gdi_flush_bands();
   gdi_end_painter();
   for (auto& dc : g_dcs) dc.reset();
-  for (size_t h = kFirstObject; h < HandleTable<GdiObject>::kSpace; ++h)
+  for (size_t h = kFirstObject; h < HandleTable<GdiObject, kFirstObject>::kSpace; ++h)
     g_objects[static_cast<HGDIOBJ>(h)].reset();
   for (auto& o : g_objects)
     if (o) o->selected = 0;

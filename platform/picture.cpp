@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include "platform/gdi_bands.h"
 #include "platform/internal.h"
 #include "platform/picture.h"
 
@@ -23,6 +24,7 @@ bool shownInside(const PlatformWindow* w, HWND top) {
 // The window's picture as it shows: its surface with the surfaces of its
 // shown child windows (the panel's buttons) over it.
 QImage composed(HWND hWnd) {
+  gdi_flush_bands();
   PlatformWindow* top = platform_window(hWnd);
   if (top == nullptr) return QImage();
   QImage img = top->surface;   // shared: painting the children on it detaches it

@@ -21,6 +21,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform_raster {
 
 class WideLine {
@@ -36,6 +40,13 @@ class WideLine {
 
   // The ink of row y as columns [*left, *right); false when the row has none.
   bool span(int y, int* left, int* right) const;
+
+  // The same for every row from top to bottom: row(y, left, right) for
+  // each row with ink, in order. Two rows at a time where the processor
+  // has 128-bit doubles, with the same operations as span() in the same
+  // order, so the same columns to the bit.
+  template <typename Row>
+  void spans(int top, int bottom, Row row) const;
 
  private:
   bool body(double d, double* lo, double* hi) const;
@@ -132,6 +143,95 @@ inline bool WideLine::span(int y, int* left, int* right) const {
   *left = first;
   *right = last + 1;
   return true;
+}
+
+template <typename Row>
+void WideLine::spans(int top, int bottom, Row row) const {
+  int y = top;
+#if defined(__SSE2__)
+  // Each step of span(), on both rows at once. min and max keep their
+  // operands' order: _mm_min_pd(v, lo) is (v < lo ? v : lo), which is
+  // std::min(lo, v), also when v is not a number. A cap's square root of a
+  // negative (a row beyond the cap) gives no number, so the cap leaves
+  // the row as span()'s early return does.
+  const __m128d inf = _mm_set1_pd(detail::kInfinity);
+  const __m128d negInf = _mm_set1_pd(-detail::kInfinity);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d nudge = _mm_set1_pd(detail::kNudge);
+  const __m128d far = _mm_set1_pd(detail::kFar);
+  const __m128d negFar = _mm_set1_pd(-detail::kFar);
+  const __m128d r2 = _mm_set1_pd(radius2_);
+  const __m128d ax = _mm_set1_pd(ax_), ay = _mm_set1_pd(ay_);
+  const __m128d bx = _mm_set1_pd(bx_), by = _mm_set1_pd(by_);
+  const bool across = acrossHalf_ > 0;
+  const bool along = alongSpan_ != 0;
+  auto cap = [&](__m128d cy, __m128d ex, __m128d ey, __m128d* lo, __m128d* hi) {
+    const __m128d d = _mm_sub_pd(cy, ey);
+    const __m128d h = _mm_sqrt_pd(_mm_sub_pd(r2, _mm_mul_pd(d, d)));
+    *lo = _mm_min_pd(_mm_sub_pd(ex, h), *lo);
+    *hi = _mm_max_pd(_mm_add_pd(ex, h), *hi);
+  };
+  auto toInts = [](__m128d v) { return _mm_cvttpd_epi32(v); };   // two ints in the low half
+  auto maskInts = [](__m128d m) {   // two all-ones or zero doubles to two ints
+    return _mm_shuffle_epi32(_mm_castpd_si128(m), _MM_SHUFFLE(3, 3, 2, 0));
+  };
+  for (; y < bottom; y += 2) {
+    const __m128d cy = _mm_sub_pd(_mm_add_pd(_mm_set_pd(y + 1, y), half), nudge);
+    __m128d lo = inf, hi = negInf;
+    cap(cy, ax, ay, &lo, &hi);
+    cap(cy, bx, by, &lo, &hi);
+    if (hasBody_) {
+      const __m128d d = _mm_sub_pd(cy, ay);
+      __m128d l = negInf, h = inf;
+      __m128d valid = _mm_castsi128_pd(_mm_set1_epi32(-1));
+      if (across) {
+        const __m128d c = _mm_mul_pd(_mm_set1_pd(acrossSlope_), d);
+        const __m128d w = _mm_set1_pd(acrossHalf_);
+        l = _mm_sub_pd(c, w);
+        h = _mm_add_pd(c, w);
+      } else {   // |d| > radius: no body
+        const __m128d absD = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
+        valid = _mm_andnot_pd(_mm_cmpgt_pd(absD, _mm_set1_pd(radius_)), valid);
+      }
+      if (along) {
+        const __m128d s = _mm_mul_pd(_mm_set1_pd(alongSlope_), d);
+        const __m128d s2 = _mm_add_pd(s, _mm_set1_pd(alongSpan_));
+        l = _mm_max_pd(_mm_min_pd(s2, s), l);   // std::max(l, std::min(s, s2))
+        h = _mm_min_pd(_mm_max_pd(s2, s), h);   // std::min(h, std::max(s, s2))
+      } else {   // uy d < 0 or uy d > length: no body
+        const __m128d t = _mm_mul_pd(_mm_set1_pd(uy_), d);
+        const __m128d out = _mm_or_pd(_mm_cmplt_pd(t, _mm_setzero_pd()), _mm_cmpgt_pd(t, _mm_set1_pd(length_)));
+        valid = _mm_andnot_pd(out, valid);
+      }
+      valid = _mm_and_pd(valid, _mm_cmple_pd(l, h));
+      const __m128d bodyLo = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(ax, l)), _mm_andnot_pd(valid, inf));
+      const __m128d bodyHi = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(ax, h)), _mm_andnot_pd(valid, negInf));
+      lo = _mm_min_pd(bodyLo, lo);
+      hi = _mm_max_pd(bodyHi, hi);
+    }
+    const int none = _mm_movemask_pd(_mm_cmpgt_pd(lo, hi));
+    if (none == 3) continue;
+    // firstPixel and lastPixel (see detail) on both rows.
+    const __m128d vLo = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(lo, half), nudge), negFar), far);
+    const __m128d vHi = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(hi, half), nudge), negFar), far);
+    const __m128i iLo = toInts(vLo);
+    const __m128i iHi = toInts(vHi);
+    const __m128i first = _mm_sub_epi32(iLo, maskInts(_mm_cmplt_pd(_mm_cvtepi32_pd(iLo), vLo)));
+    const __m128i last = _mm_add_epi32(iHi, maskInts(_mm_cmpgt_pd(_mm_cvtepi32_pd(iHi), vHi)));
+    const int firsts[2] = {_mm_cvtsi128_si32(first), _mm_cvtsi128_si32(_mm_srli_si128(first, 4))};
+    const int lasts[2] = {_mm_cvtsi128_si32(last), _mm_cvtsi128_si32(_mm_srli_si128(last, 4))};
+    for (int k = 0; k < 2; ++k) {
+      if ((none >> k) & 1) continue;
+      const int f = std::max(firsts[k], left_);
+      const int l = std::min(lasts[k], right_);
+      if (f <= l) row(y + k, f, l + 1);
+    }
+  }
+#endif
+  for (; y <= bottom; ++y) {
+    int left = 0, right = 0;
+    if (span(y, &left, &right)) row(y, left, right);
+  }
 }
 
 }  // namespace platform_raster

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/frame_clock.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
@@ -203,17 +204,20 @@ void ResizeClient(HWND hWnd, int width, int height) {
 void FireTimer(HWND hWnd, UINT id) { platform_mark_timer_due(hWnd, id); }
 
 QImage Surface(HWND hWnd) {
+  gdi_flush_bands();
   PlatformWindow* w = platform_window(hWnd);
   return w ? w->surface.copy() : QImage();
 }
 
 unsigned PixelAt(HWND hWnd, int x, int y) {
+  gdi_flush_bands();
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !w->surface.rect().contains(x, y)) return 0xFFFFFFFFu;
   return w->surface.pixel(x, y) & 0x00FFFFFFu;
 }
 
 SurfacePixels PixelsOf(HWND hWnd) {
+  gdi_flush_bands();
   SurfacePixels out;
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return out;

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
 #include "platform/pixels.h"
 #include "platform/text_cache.h"
@@ -130,6 +132,8 @@ TextLayout measure(const GdiObject* font, const QString& s, const int* dx, const
 void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin, const QRect* extra,
              QRgb color) {
   const QRect inkBox = run.inkBox.translated(origin);
+  // bits() copies a shared image, while the threads may be drawing into it.
+  if (!image.isDetached()) gdi_flush_bands_for(&image);
   uchar* bits = image.bits();
   const qsizetype bpl = image.bytesPerLine();
   auto drawIn = [&](const QRect& clip) {
@@ -144,8 +148,11 @@ void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin
     }
   };
   if (dc->clipIsRect) {
-    drawIn(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    // Held back and drawn with the rest (gdi_bands.h).
+    const QRect area = inkBox.intersected(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    if (!area.isEmpty()) platform_bands::ink(image, run.ink.data(), run.ink.size(), origin, area, color);
   } else {
+    gdi_flush_bands();
     for (const QRect& c : extra != nullptr ? dc->clip.intersected(*extra) : dc->clip) drawIn(c);
   }
   gdi_mark_drawn(dc, extra != nullptr ? inkBox.intersected(*extra) : inkBox);
@@ -234,30 +241,76 @@ BOOL textAt(HDC hdc, int x, int y, const QRect* extra, const QString& s, const i
 // ===========================================================================
 // Fonts
 // ===========================================================================
-void gdi_resolve_font(GdiObject* o) {
-  QFont f = baseFont(o->lf);
-  const int h = o->lf.lfHeight;
-  int px = 0;
-  if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
-  else px = pixelSizeForCell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize));
-  f.setPixelSize(std::max(px, 1));
-  o->font = f;
-  o->metrics = std::make_unique<QFontMetrics>(f);
-  o->runKey = platform_text::keyOf(f);
+namespace {
+
+// Fonts resolved lately, by what of the LOGFONT the resolving reads. The
+// host's texts make, use and delete a font for every string, nearly always
+// one of a few, and resolving one (fontconfig, metrics, its cache key)
+// costs far more than drawing the string.
+struct ResolvedFont {
+  LOGFONT lf;
+  QFont font;
+  QFontMetrics metrics;
+  QString runKey;
+};
+constexpr std::size_t kMostResolvedFonts = 16;
+
+bool sameResolution(const LOGFONT& a, const LOGFONT& b) {
+  return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+         a.lfPitchAndFamily == b.lfPitchAndFamily &&
+         std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
 }
 
-GdiObject* gdi_dc_font(DeviceContext* dc) {
-  if (dc == nullptr) return nullptr;
-  GdiObject* f = gdi_object(dc->font);
+std::vector<ResolvedFont>& resolvedFonts() {   // most recently used last
+  static std::vector<ResolvedFont> kept;
+  return kept;
+}
+
+}  // namespace
+
+void gdi_resolve_font(GdiObject* o) {
+  std::vector<ResolvedFont>& kept = resolvedFonts();
+  auto it = std::find_if(kept.begin(), kept.end(), [o](const ResolvedFont& r) { return sameResolution(r.lf, o->lf); });
+  if (it == kept.end()) {
+    QFont f = baseFont(o->lf);
+    const int h = o->lf.lfHeight;
+    int px = 0;
+    if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
+    else px = pixelSizeForCell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize));
+    f.setPixelSize(std::max(px, 1));
+    if (kept.size() >= kMostResolvedFonts) kept.erase(kept.begin());
+    kept.push_back(ResolvedFont{o->lf, f, QFontMetrics(f), platform_text::keyOf(f)});
+    it = kept.end() - 1;
+  } else if (it != kept.end() - 1) {
+    std::rotate(it, it + 1, kept.end());
+    it = kept.end() - 1;
+  }
+  o->font = it->font;
+  o->metrics = std::make_unique<QFontMetrics>(it->metrics);
+  o->runKey = it->runKey;
+}
+
+namespace {
+
+// The font of handle h (the system font for anything else), resolved on
+// first use: matching a face against fontconfig costs milliseconds, and
+// the stock fonts and those made at start-up are mostly never drawn with.
+GdiObject* usableFont(HFONT h) {
+  GdiObject* f = gdi_object(h);
   if (f == nullptr || f->type != GdiType::Font) f = gdi_object(GetStockObject(SYSTEM_FONT));
+  if (f != nullptr && f->metrics == nullptr) gdi_resolve_font(f);
   return f;
 }
 
-QFont platform_font(HFONT font) {
-  GdiObject* f = gdi_object(font);
-  if (f == nullptr || f->type != GdiType::Font) f = gdi_object(GetStockObject(SYSTEM_FONT));
-  return f->font;
+}  // namespace
+
+GdiObject* gdi_dc_font(DeviceContext* dc) {
+  if (dc == nullptr) return nullptr;
+  return usableFont(dc->font);
 }
+
+QFont platform_font(HFONT font) { return usableFont(font)->font; }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (lf == nullptr) return 0;
@@ -265,8 +318,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   o->type = GdiType::Font;
   o->lf = *lf;
   o->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
-  gdi_resolve_font(o.get());
-  return platform_add_gdi_object(std::move(o));
+  return platform_add_gdi_object(std::move(o));   // resolved when first used
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,

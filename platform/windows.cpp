@@ -109,7 +109,7 @@ bool isButtonClass(const PlatformClass* cls) { return cls != nullptr && sameName
 // ===========================================================================
 // Window table
 // ===========================================================================
-HandleTable<PlatformWindow> g_windows{1};
+HandleTable<PlatformWindow, 1> g_windows;
 std::vector<HWND> g_order;    // creation order
 HWND g_focus = 0;
 HWND g_focusLost = 0;         // the last window Qt took the focus from

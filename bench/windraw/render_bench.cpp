@@ -1,6 +1,7 @@
 // How long the renderer takes to paint at 1920 x 1080: a full rebuild of a
 // display list of typical records (rewound to its clear and replayed), of
-// 10,000 bytes and of a whole 1 MiB list (what a resize waits for at most),
+// 10,000 bytes (also at 3840 x 2160) and of a whole 1 MiB list (what a
+// resize waits for at most),
 // and the incremental paint of one new polyline, as shares of a 16.7 ms
 // frame. The single-primitive cases show where the time goes.
 #include <benchmark/benchmark.h>
@@ -166,6 +167,23 @@ void BM_FullRebuild(benchmark::State& state) {
   RebuildRepeatedly(state);
 }
 BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same list at another window size (3840 x 2160: a 4K screen, four
+// times the pixels), the window put back to 1920 x 1080 after.
+void SetClientSize(int width, int height) {
+  tlrx_test::ResizeClient(g_window, width, height);
+  tlrx_test::PumpMessages();
+  setScaleing();
+}
+
+void BM_FullRebuildAt(benchmark::State& state) {
+  SetUpWindow();
+  SetClientSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  BuildDisplayList();
+  RebuildRepeatedly(state);
+  SetClientSize(kClientWidth, kClientHeight);
+}
+BENCHMARK(BM_FullRebuildAt)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A full 1 MiB display list since the last clear, replayed whole: the
 // longest a resize or a focus change can make the program paint.

@@ -108,11 +108,13 @@ def write_windir(slave, show_panel):
     return windir
 
 
-def start_program(program, windir, display):
+def start_program(program, windir, display, stderr=None):
+    """The program on windir's settings; its standard error into the open
+    file stderr, or discarded."""
     env = xenv(display)
     env["TLRX_WINDIR"] = windir
     return subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+                            stderr=stderr if stderr is not None else subprocess.DEVNULL)
 
 
 def start_host(demo_host, rate, flash_all=False):

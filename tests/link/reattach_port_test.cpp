@@ -1,8 +1,9 @@
 // The serial port while its device is gone and when it comes back, seen
 // from the port's own calls: the order in which a device that is back is
 // set up (raw, the program's settings, then DTR), settings given while it
-// was gone, a device another program holds when it appears, and a
-// pseudo-terminal named by its own node, which is never waited for.
+// was gone, the ways a device's link comes back, a device another program
+// holds when it appears, and a pseudo-terminal named by its own node, which
+// is never waited for.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -179,6 +181,69 @@ TEST_F(PortReattach, ADtrTheProgramDroppedStaysDown) {
   ASSERT_FALSE(g_steps.empty());
   for (const DeviceStep& s : g_steps) EXPECT_EQ(s.kind, DeviceStep::kSettings);
 }
+
+// The ways a device's link comes back. udev makes a /dev/serial/by-id link
+// under a temporary name and renames it over the real one; a script may do
+// the same (ln -sfT). An adapter re-plugged quickly can be back before the
+// port has read the loss, so no event for the path comes after the watch.
+struct LinkReturn {
+  const char* name;
+  bool renamedOver;    // made under a temporary name, then renamed
+  bool beforeNoticed;  // back before the port has seen the loss
+};
+
+class PortReturn : public PortReattach, public ::testing::WithParamInterface<LinkReturn> {};
+
+TEST_P(PortReturn, TheDeviceIsTakenUpAndItsDataReadAsBefore) {
+  const LinkReturn& how = GetParam();
+  const int id = OpenAndSetUp();
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  Pull();
+  MSG m{};
+  if (!how.beforeNoticed) {
+    ASSERT_TRUE(WaitNotice(&m));
+    ASSERT_EQ(link_status_state(), LinkState::Waiting);
+  }
+  // A new device, whose slave nobody holds open: only its master, here.
+  ASSERT_TRUE(pty_.Open());
+  const std::string made = how.renamedOver ? link_ + ".tmp" : link_;
+  std::filesystem::create_symlink(pty_.slave, made);
+  if (how.renamedOver) std::filesystem::rename(made, link_);
+  struct stat st{};
+  ASSERT_EQ(stat(pty_.slave.c_str(), &st), 0);
+  // On the new device (the old one, held until the loss is seen, is another).
+  ASSERT_TRUE(PumpUntil([id, &st] {
+    const CommPort* p = comm_port(id);
+    return !p->vanished && p->fd >= 0 && p->device == st.st_rdev;
+  })) << link_status_text();
+  EXPECT_EQ(link_status_state(), LinkState::Connected);
+  EXPECT_EQ(comm_port(id)->pathWatchFd, -1);   // the watching is over
+  EXPECT_EQ(comm_port(id)->pathPoll, nullptr);
+  // Each loss is said once, then the line is clean.
+  char buf[16];
+  while (ReadComm(id, buf, sizeof buf) > 0) {
+  }
+  EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
+  EXPECT_EQ(GetCommError(id, nullptr), 0);
+  TakeNotices();
+
+  HostWrite("back\r");
+  ASSERT_TRUE(WaitNotice(&m));
+  EXPECT_EQ(ReadComm(id, buf, sizeof buf), 5);
+  EXPECT_EQ(std::string(buf, 5), "back\r");
+  ASSERT_EQ(WriteComm(id, "hi", 2), 2);
+  EXPECT_EQ(HostRead(2), "hi");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PortReturn,
+                         ::testing::Values(LinkReturn{"MadeInPlace", false, false},
+                                           LinkReturn{"RenamedOver", true, false},
+                                           LinkReturn{"BackBeforeTheLossWasSeen", false, true},
+                                           LinkReturn{"RenamedOverBeforeTheLossWasSeen", true, true}),
+                         [](const ::testing::TestParamInfo<LinkReturn>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(PortReattach, ADeviceAnotherProgramHoldsIsTakenOnlyOnceItLetsGo) {
   const int id = OpenAndSetUp();

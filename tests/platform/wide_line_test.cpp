@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/raster_line.h"
 
 #include "tests/platform/platform_fixture.h"
 
@@ -178,6 +182,44 @@ TEST_F(WideLineTest, PointsFarOffAndHugePensStayOnTheSurface) {
   // A segment of no length draws nothing, as the painter did.
   const QImage none = DrawSegment(h, far[4]);
   EXPECT_FALSE(Ink(none, 50, 50));
+}
+
+// The drawing takes a line's rows two at a time (WideLine::spans); each
+// row must have exactly the columns span() gives it alone, for every
+// slope, width, length (a single point too), rows beyond the ink, and
+// points far off.
+TEST(WideLineRows, RowsTwoAtATimeAreTheRowsOneAtATime) {
+  struct Row {
+    int y, left, right;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Segment> segments(std::begin(kSegments), std::end(kSegments));
+  const Segment special[] = {{0, 0, 0, 0, 9},        {-50, 7, 300, 7, 6},     {40, -20, 40, 500, 11},
+                             {0, 0, 100, 100, 8},    {100, 0, 0, 100, 5},     {-16384, -16384, 16383, 16383, 3},
+                             {10, 10, 11, 300, 2},   {10, 10, 300, 11, 2},    {5, 5, 6, 6, 40}};
+  segments.insert(segments.end(), std::begin(special), std::end(special));
+  std::mt19937 rng(77);
+  for (int i = 0; i < 2000; ++i) {
+    auto c = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1)) - n; };
+    segments.push_back({c(400), c(400), c(400), c(400), 2 + static_cast<int>(rng() % 40)});
+  }
+  for (const Segment& s : segments) {
+    SCOPED_TRACE(testing::Message() << s);
+    const platform_raster::WideLine line(s.x0, s.y0, s.x1, s.y1, s.width);
+    // A window of rows around the ink, odd and even first rows alike.
+    const int top = std::max(line.top(), -1000) - 3;
+    const int bottom = std::min(line.bottom(), top + 2000) + 3;
+    for (int first : {top, top + 1}) {
+      std::vector<Row> alone, paired;
+      for (int y = first; y <= bottom; ++y) {
+        int l = 0, r = 0;
+        if (line.span(y, &l, &r)) alone.push_back({y, l, r});
+      }
+      line.spans(first, bottom, [&paired](int y, int l, int r) { paired.push_back({y, l, r}); });
+      ASSERT_EQ(paired.size(), alone.size());
+      EXPECT_TRUE(paired == alone);
+    }
+  }
 }
 
 }  // namespace
