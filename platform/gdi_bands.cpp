@@ -51,14 +51,15 @@ struct Op {
   QPoint origin;        // Ink: the cells' top-left
 };
 
-// A one-pixel line: its end and steps, and where it enters each band.
+// A one-pixel line's pixels, found when it is made (the same steps as
+// drawing it at once, gdi_draw.cpp): in each row they are one run of
+// columns, since the steps never go back. Rows first, first + step, ...
 struct Thin {
-  int x1, y1, dx, dy, sx, sy;
-  std::uint32_t firstEntry, entries;
+  int firstRow, rowStep;
+  std::uint32_t firstRun, runs;
 };
-struct ThinEntry {
-  int band;
-  int x, y, err;
+struct ThinRun {
+  int left, right;   // inclusive
 };
 
 // A list of operations and the data they refer to.
@@ -67,7 +68,7 @@ struct Batch {
   std::vector<std::vector<std::uint32_t>> bins;   // per band, operations by index
   std::vector<WideLine> wide;
   std::vector<Thin> thin;
-  std::vector<ThinEntry> thinEntries;
+  std::vector<ThinRun> thinRuns;
   std::vector<platform_text::InkRun> runs;
   long long areaPixels = 0;   // of the fills and inversions
 
@@ -76,7 +77,7 @@ struct Batch {
     ops.clear();
     wide.clear();
     thin.clear();
-    thinEntries.clear();
+    thinRuns.clear();
     runs.clear();
     areaPixels = 0;
   }
@@ -243,7 +244,7 @@ struct Pixels {
 };
 
 // Rows top to bottom of an operation, within its band.
-void draw(const Batch& batch, const Op& op, int top, int bottom, int band, const Pixels& px) {
+void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& px) {
   switch (op.kind) {
     case Kind::Fill: {
       const int n = op.right - op.left + 1;
@@ -270,22 +271,12 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, int band, const
     }
     case Kind::Thin: {
       const Thin t = batch.thin[op.data];
-      const ThinEntry* entry = &batch.thinEntries[t.firstEntry];
-      const ThinEntry* end = entry + t.entries;
-      while (entry != end && entry->band != band) ++entry;
-      if (entry == end) break;
-      int x = entry->x, y = entry->y, err = entry->err;
-      while ((x != t.x1 || y != t.y1) && y >= top && y <= bottom) {
-        if (x >= op.left && x <= op.right) *px.at(x, y) = op.color;
-        const int e2 = 2 * err;
-        if (e2 >= t.dy) {
-          err += t.dy;
-          x += t.sx;
-        }
-        if (e2 <= t.dx) {
-          err += t.dx;
-          y += t.sy;
-        }
+      const ThinRun* runs = &batch.thinRuns[t.firstRun];
+      for (int y = top; y <= bottom; ++y) {
+        const ThinRun& run = runs[(y - t.firstRow) * t.rowStep];
+        const int left = std::max(run.left, op.left);
+        const int right = std::min(run.right, op.right);
+        if (left <= right) platform_pixels::fill(px.at(left, y), right - left + 1, op.color);
       }
       break;
     }
@@ -317,7 +308,7 @@ bool drawBatch(Batch& batch, bool aside) {
     const int bandBottom = std::min(bandTop + rows, height) - 1;
     for (std::uint32_t index : b->bins[band]) {
       const Op& op = b->ops[index];
-      draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), static_cast<int>(band), px);
+      draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
   const std::size_t bands = bandsOf(*image);
@@ -377,39 +368,44 @@ void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
-// The same steps as drawing it at once (gdi_draw.cpp), walked here without
-// drawing to find where the line enters each band.
+// The same steps as drawing it at once (gdi_draw.cpp), walked here
+// without drawing, keeping each row's run of pixels within the clip's rows.
 void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, QRgb color) {
   holdFor(image);
-  Thin t{x1, y1, std::abs(x1 - x0), -std::abs(y1 - y0), x0 < x1 ? 1 : -1, y0 < y1 ? 1 : -1,
-         static_cast<std::uint32_t>(g_rec->thinEntries.size()), 0};
-  int err = t.dx + t.dy;
-  int band = -1;
-  int top = clip.bottom() + 1, bottom = clip.top() - 1;
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  std::vector<ThinRun>& runs = g_rec->thinRuns;
+  Thin t{0, sy, static_cast<std::uint32_t>(runs.size()), 0};
+  int err = dx + dy;
+  int row = 0;
   while (x0 != x1 || y0 != y1) {
     if (y0 >= clip.top() && y0 <= clip.bottom()) {
-      top = std::min(top, y0);
-      bottom = std::max(bottom, y0);
-      if (y0 / g_bandRows != band) {
-        band = y0 / g_bandRows;
-        g_rec->thinEntries.push_back(ThinEntry{band, x0, y0, err});
-        ++t.entries;
+      if (t.runs == 0 || y0 != row) {
+        if (t.runs == 0) t.firstRow = y0;
+        row = y0;
+        runs.push_back(ThinRun{x0, x0});
+        ++t.runs;
+      } else {
+        runs.back().left = std::min(runs.back().left, x0);
+        runs.back().right = std::max(runs.back().right, x0);
       }
     }
     const int e2 = 2 * err;
-    if (e2 >= t.dy) {
-      err += t.dy;
-      x0 += t.sx;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
     }
-    if (e2 <= t.dx) {
-      err += t.dx;
-      y0 += t.sy;
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
     }
   }
-  if (t.entries == 0) return;
+  if (t.runs == 0) return;
+  const int lastRow = t.firstRow + static_cast<int>(t.runs - 1) * sy;
   const auto index = static_cast<std::uint32_t>(g_rec->thin.size());
   g_rec->thin.push_back(t);
-  add(Op{Kind::Thin, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
+  add(Op{Kind::Thin, color, std::min(t.firstRow, lastRow), std::max(t.firstRow, lastRow), clip.left(),
+         clip.right(), index, 0, QPoint()});
 }
 
 void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QPoint origin,
