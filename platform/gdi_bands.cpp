@@ -6,6 +6,7 @@
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -374,21 +375,23 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
   holdFor(image);
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  // A slot for every row from the first end to the second, each step
+  // widening its row's run: no test for a new row, whose outcome would be
+  // as good as random to the processor on a slanting line.
+  const int rows = -dy + 1;
   std::vector<ThinRun>& runs = g_rec->thinRuns;
-  Thin t{0, sy, static_cast<std::uint32_t>(runs.size()), 0};
+  const std::size_t start = runs.size();
+  runs.resize(start + static_cast<std::size_t>(rows), ThinRun{INT_MAX, INT_MIN});
+  ThinRun* slot = runs.data() + start;
+  const int clipTop = clip.top(), clipBottom = clip.bottom();
   int err = dx + dy;
-  int row = 0;
+  int lo = INT_MAX, hi = INT_MIN;   // rows drawn on within the clip
   while (x0 != x1 || y0 != y1) {
-    if (y0 >= clip.top() && y0 <= clip.bottom()) {
-      if (t.runs == 0 || y0 != row) {
-        if (t.runs == 0) t.firstRow = y0;
-        row = y0;
-        runs.push_back(ThinRun{x0, x0});
-        ++t.runs;
-      } else {
-        runs.back().left = std::min(runs.back().left, x0);
-        runs.back().right = std::max(runs.back().right, x0);
-      }
+    if (y0 >= clipTop && y0 <= clipBottom) {
+      lo = std::min(lo, y0);
+      hi = std::max(hi, y0);
+      slot->left = std::min(slot->left, x0);
+      slot->right = std::max(slot->right, x0);
     }
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -398,14 +401,26 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
     if (e2 <= dx) {
       err += dx;
       y0 += sy;
+      ++slot;
     }
   }
-  if (t.runs == 0) return;
-  const int lastRow = t.firstRow + static_cast<int>(t.runs - 1) * sy;
+  if (lo > hi) {
+    runs.resize(start);
+    return;
+  }
+  // Keep the rows within the clip only, in the order they were walked.
+  const int firstRow = sy > 0 ? lo : hi;
+  const int startRow = y1 - (rows - 1) * sy;   // the first end's row
+  const std::size_t skip = static_cast<std::size_t>((firstRow - startRow) * sy);
+  const std::size_t kept = static_cast<std::size_t>(hi - lo + 1);
+  std::copy(runs.begin() + static_cast<std::ptrdiff_t>(start + skip),
+            runs.begin() + static_cast<std::ptrdiff_t>(start + skip + kept),
+            runs.begin() + static_cast<std::ptrdiff_t>(start));
+  runs.resize(start + kept);
+  const Thin t{firstRow, sy, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(kept)};
   const auto index = static_cast<std::uint32_t>(g_rec->thin.size());
   g_rec->thin.push_back(t);
-  add(Op{Kind::Thin, color, std::min(t.firstRow, lastRow), std::max(t.firstRow, lastRow), clip.left(),
-         clip.right(), index, 0, QPoint()});
+  add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
 void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QPoint origin,
