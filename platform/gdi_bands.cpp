@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -72,9 +73,12 @@ struct Batch {
   std::vector<ThinRun> thinRuns;
   std::vector<platform_text::InkRun> runs;
   long long areaPixels = 0;   // of the fills and inversions
+  std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
   void clear() {
-    for (auto& bin : bins) bin.clear();
+    for (std::size_t b = firstBand; b <= lastBand && b < bins.size(); ++b) bins[b].clear();
+    firstBand = SIZE_MAX;
+    lastBand = 0;
     ops.clear();
     wide.clear();
     thin.clear();
@@ -233,8 +237,11 @@ void add(const Op& op) {
   const auto index = static_cast<std::uint32_t>(batch.ops.size());
   prefetchAhead(batch.ops);
   batch.ops.push_back(op);
-  for (int b = op.top / g_bandRows, last = op.bottom / g_bandRows; b <= last; ++b)
-    batch.bins[static_cast<std::size_t>(b)].push_back(index);
+  const auto first = static_cast<std::size_t>(op.top / g_bandRows);
+  const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
+  for (std::size_t b = first; b <= last; ++b) batch.bins[b].push_back(index);
+  batch.firstBand = std::min(batch.firstBand, first);
+  batch.lastBand = std::max(batch.lastBand, last);
   if (batch.ops.size() >= kMostOps) handAside();
 }
 
@@ -312,12 +319,15 @@ bool drawBatch(Batch& batch, bool aside) {
       draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
-  const std::size_t bands = bandsOf(*image);
-  if (aside) return !g_workersGone && workers().runAside(bands, drawBand);
+  // Only the bands met, numbered from the first of them.
+  const std::size_t firstBand = batch.firstBand;
+  const std::size_t bands = batch.ops.empty() ? 0 : batch.lastBand - firstBand + 1;
+  auto drawNth = [drawBand, firstBand](std::size_t n) { drawBand(firstBand + n); };
+  if (aside) return !g_workersGone && workers().runAside(bands, drawNth);
   if (!g_workersGone && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
-    workers().run(bands, drawBand);
+    workers().run(bands, drawNth);
   } else {
-    for (std::size_t band = 0; band < bands; ++band) drawBand(band);
+    for (std::size_t n = 0; n < bands; ++n) drawNth(n);
   }
   batch.clear();
   return true;
