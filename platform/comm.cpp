@@ -283,8 +283,8 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   p->haveSaved = true;
   p->raw = t;
   p->haveCounts = ops->ioctl(fd, TIOCGICOUNT, &p->counts) == 0;   // the baseline
-  // A network port's address is no path to watch (see comm_reattach.cpp).
-  p->waitsForReturn = path[0] == '/' && !comm_is_own_pty_node(path, st.st_rdev);
+  // A network port calls its server again (comm_reconnect.cpp).
+  p->waitsForReturn = path[0] != '/' || !comm_is_own_pty_node(path, st.st_rdev);
   return true;
 }
 
@@ -341,6 +341,7 @@ int SetCommState(const DCB* dcb) {
   if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
   if (p->vanished) {   // kept for the device when it comes back
     p->dcb = *dcb;
+    ++p->dcbChanges;
     link_status_settings(p->number, *dcb);
     return 0;
   }
@@ -352,11 +353,18 @@ int SetCommState(const DCB* dcb) {
 }
 
 int comm_apply_settings(CommPort* p, const DCB& d) {
+  termios t{};
+  if (p->ops->tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
+  const int made = comm_settings_for(d, &t);
+  if (made != 0) return made;
+  return p->ops->tcsetattr(p->fd, TCSANOW, &t) != 0 ? IE_HARDWARE : 0;
+}
+
+int comm_settings_for(const DCB& d, termios* settings) {
   const DCB* dcb = &d;
   const BaudRow* baud = baudByValue(dcb->BaudRate);
   if (baud == nullptr) return IE_BAUDRATE;
-  termios t{};
-  if (p->ops->tcgetattr(p->fd, &t) != 0) return IE_HARDWARE;
+  termios& t = *settings;
   makeRaw(&t);
   constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -373,10 +381,7 @@ int comm_apply_settings(CommPort* p, const DCB& d) {
   if (dcb->fInX) t.c_iflag |= IXOFF;
   t.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
   t.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
-  if (cfsetispeed(&t, baud->speed) != 0 || cfsetospeed(&t, baud->speed) != 0 ||
-      p->ops->tcsetattr(p->fd, TCSANOW, &t) != 0) {
-    return IE_HARDWARE;
-  }
+  if (cfsetispeed(&t, baud->speed) != 0 || cfsetospeed(&t, baud->speed) != 0) return IE_HARDWARE;
   return 0;
 }
 

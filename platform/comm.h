@@ -7,7 +7,10 @@
 // may also name a serial port across the network, "tcp:HOST:PORT" (raw
 // TCP) or "rfc2217:HOST:PORT" (Telnet with the COM-PORT-OPTION); such a
 // port behaves as a local one (comm_net.h), and an open that finds no
-// server within 3 s fails with IE_HARDWARE.
+// server within 3 s fails with IE_HARDWARE. A network port whose server
+// goes is a vanished device that calls its server again instead of
+// watching a path (comm_reconnect.cpp), with a wait that grows between
+// tries, never holding the program.
 //
 // A port is a termios device opened non-blocking, exclusively (TIOCEXCL,
 // and an flock that other programs honouring it see), in raw mode from the

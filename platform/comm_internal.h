@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 class QSocketNotifier;
 class QTimer;
+struct NetReconnect;
 
 struct CommPort {
   bool open = false;
@@ -30,6 +32,7 @@ struct CommPort {
   bool haveSaved = false;
   termios raw{};                  // the raw settings the open gave the device
   DCB dcb{};                      // the settings last applied
+  unsigned dcbChanges = 0;        // counts blocks kept while the device is gone
 
   // Transmit queue: a ring of kCommTxQueueBytes.
   std::array<char, kCommTxQueueBytes> tx{};
@@ -58,6 +61,9 @@ struct CommPort {
   int pathWatchFd = -1;                    // inotify on the path's folder while gone
   QSocketNotifier* pathWatch = nullptr;    // owned; on pathWatchFd
   QTimer* pathPoll = nullptr;              // owned; the check of the path while gone
+  NetReconnect* reconnect = nullptr;       // owned; a network port calling its server again
+  int netNextWaitMs = 0;                   // its wait before the next try (0: not yet called)
+  std::chrono::steady_clock::time_point netBackAt{};   // when its server was last back
 };
 
 // Why comm_open_device failed: the reason, its errno, OpenComm's code.
@@ -77,6 +83,10 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
 void comm_make_watches(int id);
 // Programs a checked block into the device: 0, IE_BAUDRATE or IE_HARDWARE.
 int comm_apply_settings(CommPort* p, const DCB& dcb);
+// The device's settings `t` (as tcgetattr gave them) changed to a checked
+// block's: raw, and the block's speed, size, parity, stop bits and flow
+// control. 0, or IE_BAUDRATE / IE_HARDWARE (t then partly changed).
+int comm_settings_for(const DCB& dcb, termios* t);
 // Turns the descriptor watches on or off to match the port's state: the
 // read watch while notifications are wanted and none is outstanding, the
 // write watch while the transmit queue holds bytes; neither once vanished.
@@ -91,6 +101,15 @@ void comm_watch_path(int id);
 void comm_stop_watching_path(CommPort* p);
 // One try; true when the port is back.
 bool comm_try_reattach(int id);
+// A network port whose server went calls it again (comm_reconnect.cpp):
+// after kNetRetryFirstMs, then after a wait that doubles up to
+// kNetRetryMostMs, each try connecting, agreeing the protocol and giving
+// the line the port's settings without holding the program. Stopping ends
+// a try in flight and the wait; nothing of it runs afterwards.
+void comm_net_reconnect_start(int id);
+void comm_net_reconnect_stop(CommPort* p);
+inline constexpr int kNetRetryFirstMs = 500;
+inline constexpr int kNetRetryMostMs = 8000;
 // The check of the path: at most four a second, so the wait costs nothing.
 inline constexpr int kCommReattachPollMs = 250;
 // True when `path` names a pseudo-terminal's own node (not a link to one)
@@ -119,3 +138,8 @@ void comm_close_all();
 // For tests: whether the port's descriptor is watched for reading / writing.
 bool comm_read_watched(int id);
 bool comm_write_watched(int id);
+// For tests: the tries a network port made to call its server again since
+// it went (-1 for a port that is not calling), and the tries of every port
+// since the program started (a closed port's included).
+int comm_net_reconnect_tries(int id);
+long comm_net_reconnect_tries_total();

@@ -1,14 +1,11 @@
-// Network ports: the connection with its deadline, the line's thread
-// between the socket pair and the server, and the table operations every
+// Network ports: the line's thread between the socket pair and the
+// server, opening a line on a connection, and the table operations every
 // network transport shares (see comm_net.h).
 //
-// Sections: addresses / connecting / the open lines / the line's thread /
-// opening and closing / shared table operations.
+// Sections: the open lines / the line's thread / opening and closing /
+// shared table operations.
 #include "platform/comm_net.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -21,9 +18,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "platform/comm.h"
+#include "platform/comm_net_connect.h"
 
 namespace {
 
@@ -36,142 +33,6 @@ constexpr std::size_t kChunk = 4096;
 // The pair's buffer toward the line, so that, as with a local port, the
 // program's transmit queue fills once the server stops taking bytes.
 constexpr int kPairSendBuffer = 4096;
-constexpr int kMaxPort = 65535;
-
-// ===========================================================================
-// Addresses
-// ===========================================================================
-struct Address {
-  std::string host;
-  std::string port;
-};
-
-// "HOST:PORT" or "[V6]:PORT", PORT 1..65535 in decimal; false otherwise.
-bool parseAddress(const char* text, Address* out) {
-  const std::string s = text;
-  std::size_t colon;
-  if (!s.empty() && s[0] == '[') {
-    const std::size_t close = s.find(']');
-    if (close == std::string::npos || close + 1 >= s.size() || s[close + 1] != ':') return false;
-    out->host = s.substr(1, close - 1);
-    colon = close + 1;
-  } else {
-    colon = s.rfind(':');
-    if (colon == std::string::npos) return false;
-    out->host = s.substr(0, colon);
-    if (out->host.find(':') != std::string::npos) return false;   // IPv6 needs brackets
-  }
-  out->port = s.substr(colon + 1);
-  if (out->host.empty() || out->port.empty() || out->port.size() > 5) return false;
-  int port = 0;
-  for (char c : out->port) {
-    if (c < '0' || c > '9') return false;
-    port = port * 10 + (c - '0');
-  }
-  return port >= 1 && port <= kMaxPort;
-}
-
-// ===========================================================================
-// Connecting
-// ===========================================================================
-// A name lookup that may outlive the open that asked for it: the open stops
-// waiting at its deadline, and the lookup frees its result when it ends.
-struct Lookup {
-  std::mutex lock;
-  std::condition_variable done;
-  bool finished = false;
-  bool abandoned = false;
-  int rc = 0;
-  addrinfo* result = nullptr;
-};
-
-// The addresses of the host, or null with errno set (ETIMEDOUT when the
-// lookup did not end by the deadline, EHOSTUNREACH when it failed).
-addrinfo* resolve(const Address& a, Clock::time_point deadline) {
-  auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, a] {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-    addrinfo* result = nullptr;
-    const int rc = getaddrinfo(a.host.c_str(), a.port.c_str(), &hints, &result);
-    std::lock_guard<std::mutex> held(lookup->lock);
-    if (lookup->abandoned) {
-      if (rc == 0) freeaddrinfo(result);
-    } else {
-      lookup->rc = rc;
-      lookup->result = rc == 0 ? result : nullptr;
-    }
-    lookup->finished = true;
-    lookup->done.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> held(lookup->lock);
-  if (!lookup->done.wait_until(held, deadline, [&] { return lookup->finished; })) {
-    lookup->abandoned = true;
-    errno = ETIMEDOUT;
-    return nullptr;
-  }
-  if (lookup->rc != 0) {
-    errno = EHOSTUNREACH;
-    return nullptr;
-  }
-  return lookup->result;
-}
-
-int millisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
-// A connected non-blocking socket, or -1 with errno set.
-int connectOne(const addrinfo* ai, Clock::time_point deadline) {
-  const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-  if (fd < 0) return -1;
-  if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
-    if (errno != EINPROGRESS) {
-      const int err = errno;
-      close(fd);
-      errno = err;
-      return -1;
-    }
-    pollfd p{fd, POLLOUT, 0};
-    int rc;
-    do {
-      rc = poll(&p, 1, millisecondsLeft(deadline));
-    } while (rc < 0 && errno == EINTR);
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (rc == 0) {
-      err = ETIMEDOUT;
-    } else if (rc < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
-      err = errno;
-    }
-    if (err != 0) {
-      close(fd);
-      errno = err;
-      return -1;
-    }
-  }
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);   // a line of a few bytes goes at once
-  return fd;
-}
-
-int connect(const Address& a, Clock::time_point deadline) {
-  addrinfo* list = resolve(a, deadline);
-  if (list == nullptr) return -1;
-  int fd = -1;
-  int err = ECONNREFUSED;
-  for (const addrinfo* ai = list; ai != nullptr && fd < 0; ai = ai->ai_next) {
-    fd = connectOne(ai, deadline);
-    if (fd < 0) err = errno;
-    if (err == ETIMEDOUT) break;
-  }
-  freeaddrinfo(list);
-  if (fd < 0) errno = err;
-  return fd;
-}
 
 // ===========================================================================
 // The open lines
@@ -276,13 +137,17 @@ void runLine(NetLine* l) {
       l->protocol->afterRound(*l, waitingInPair(l->programFd) + l->toProgram.size());
       if (!l->gone && !sendSome(l->socketFd, l->urgent)) l->gone = true;
     }
+    if (l->statusFd >= 0) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t w = write(l->statusFd, &one, sizeof one);
+    }
     held.unlock();
     l->changed.notify_all();
   }
 }
 
 void freeLine(NetLine* l) {
-  for (int fd : {l->socketFd, l->lineFd, l->wakeFd, l->programFd}) {
+  for (int fd : {l->socketFd, l->lineFd, l->wakeFd, l->programFd, l->statusFd}) {
     if (fd >= 0) close(fd);
   }
   if (l->freeState != nullptr) l->freeState(l->protocolState);
@@ -323,21 +188,21 @@ bool comm_net_wait(NetLine& line, std::unique_lock<std::mutex>& held, Clock::tim
   return done(line);
 }
 
-int comm_net_open(const NetProtocol* protocol, const char* address) {
-  Address a;
-  if (!parseAddress(address, &a)) {
-    errno = EINVAL;
-    return -1;
-  }
-  auto slot = std::find(g_lines.begin(), g_lines.end(), nullptr);
+namespace {
+
+std::array<NetLine*, kCommMaxOpen>::iterator freeSlot() {
+  return std::find(g_lines.begin(), g_lines.end(), nullptr);
+}
+
+}  // namespace
+
+int comm_net_adopt(const NetProtocol* protocol, int socketFd, bool withStatus) {
+  const auto slot = freeSlot();
   if (slot == g_lines.end()) {
+    close(socketFd);
     errno = EMFILE;
     return -1;
   }
-  const Clock::time_point deadline = Clock::now() + kNetOpenWait;
-  const int socketFd = connect(a, deadline);
-  if (socketFd < 0) return -1;
-
   auto* l = new NetLine;
   l->protocol = protocol;
   l->socketFd = socketFd;
@@ -345,7 +210,8 @@ int comm_net_open(const NetProtocol* protocol, const char* address) {
   l->device = makedev(0, g_nextDevice++);
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0 ||
-      (l->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0) {
+      (l->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0 ||
+      (withStatus && (l->statusFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0)) {
     const int err = errno;
     freeLine(l);
     errno = err;
@@ -359,6 +225,26 @@ int comm_net_open(const NetProtocol* protocol, const char* address) {
     protocol->start(*l);
   }
   l->thread = std::thread(runLine, l);
+  *slot = l;
+  return l->programFd;
+}
+
+int comm_net_open(const NetProtocol* protocol, const char* address) {
+  NetAddress a;
+  if (!comm_net_parse_address(address, &a)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (freeSlot() == g_lines.end()) {
+    errno = EMFILE;
+    return -1;
+  }
+  const Clock::time_point deadline = Clock::now() + kNetOpenWait;
+  const int socketFd = comm_net_connect(a, deadline);
+  if (socketFd < 0) return -1;
+  const int fd = comm_net_adopt(protocol, socketFd, false);
+  if (fd < 0) return -1;
+  NetLine* l = comm_net_line(fd);
   bool ready;
   bool gone;
   {
@@ -367,13 +253,26 @@ int comm_net_open(const NetProtocol* protocol, const char* address) {
     gone = l->gone;
   }
   if (!ready) {
-    stopLine(l);
-    freeLine(l);
+    comm_net_close(fd);
     errno = gone ? ECONNREFUSED : ETIMEDOUT;
     return -1;
   }
-  *slot = l;
-  return l->programFd;
+  return fd;
+}
+
+int comm_net_status_fd(int fd) {
+  NetLine* l = comm_net_line(fd);
+  if (l == nullptr) return -1;
+  std::lock_guard<std::mutex> held(l->lock);
+  return l->statusFd;
+}
+
+void comm_net_end_status(int fd) {
+  NetLine* l = comm_net_line(fd);
+  if (l == nullptr) return;
+  std::lock_guard<std::mutex> held(l->lock);
+  if (l->statusFd >= 0) close(l->statusFd);
+  l->statusFd = -1;
 }
 
 int comm_net_close(int fd) {
@@ -486,6 +385,13 @@ int comm_net_ioctl(int fd, unsigned long request, void* arg) {
 }
 
 int comm_net_poll(pollfd* fds, nfds_t count, int timeout) { return poll(fds, count, timeout); }
+
+const NetProtocol* comm_net_protocol_for(const char* path) {
+  for (const NetProtocol* protocol : {&kTcpProtocol, &kRfc2217Protocol}) {
+    if (std::strncmp(path, protocol->prefix, std::strlen(protocol->prefix)) == 0) return protocol;
+  }
+  return nullptr;
+}
 
 const CommDeviceOps* comm_net_device_ops_for(const char* path) {
   for (const CommDeviceOps* ops : {&kTcpDeviceOps, &kRfc2217DeviceOps}) {

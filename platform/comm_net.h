@@ -17,6 +17,14 @@
 // comm_rfc2217.cpp), which may queue bytes for the server and wait, with a
 // deadline, for the line to see an answer.
 //
+// A line is made on a connection that is there already (comm_net_adopt):
+// the first open connects and waits for the protocol within kNetOpenWait,
+// holding the program as a local open does; a port that calls its server
+// again after it went (comm_reconnect.cpp) connects without waiting, asks
+// the line for a status descriptor that becomes readable after each round
+// of the line's thread, and drives the protocol's start and settings from
+// the event loop through the protocol's non-waiting half of tcsetattr.
+//
 // Address forms: "tcp:HOST:PORT" and "rfc2217:HOST:PORT"; HOST may be a
 // name, an IPv4 address or a bracketed IPv6 address ("[::1]").
 #pragma once
@@ -56,7 +64,19 @@ struct NetProtocol {
   // After every round of the line's thread, with the bytes waiting for the
   // program (in the pair and not yet in it); may be null.
   void (*afterRound)(NetLine& line, std::size_t waiting);
+  // tcsetattr in two halves, run on the program's thread with the line's
+  // lock held. beginSettings queues what gives the line these settings
+  // (false with errno set when they cannot be given at all); the caller
+  // then wakes the line. settingsOutcome says how they stand: kNetPending
+  // while an answer is missing (unless `final`), 0 once they hold
+  // (line.settings are then these), or the errno of the failure (EINVAL:
+  // refused; ETIMEDOUT: unanswered when `final`).
+  bool (*beginSettings)(NetLine& line, const termios& t);
+  int (*settingsOutcome)(NetLine& line, bool final);
 };
+
+// settingsOutcome's "not yet".
+inline constexpr int kNetPending = -1;
 
 // One network port. Fields below the lock are the lock's; the rest belong
 // to the line's thread alone, or are fixed once the line runs.
@@ -66,6 +86,7 @@ struct NetLine {
   int lineFd = -1;      // the pair's other end; the line's thread's
   int socketFd = -1;    // the TCP connection
   int wakeFd = -1;      // an eventfd that wakes the line's thread
+  int statusFd = -1;    // an eventfd written after each round, -1 for none (the lock's)
   dev_t device = 0;     // what fstat reports as st_rdev: unique per open line
   std::thread thread;
 
@@ -85,6 +106,11 @@ struct NetLine {
   void (*freeState)(void*) = nullptr;
 };
 
+// Makes a line on a connected socket (taken over, closed on failure):
+// the protocol's start, then the line's thread. The port's descriptor, or
+// -1 with errno set. With `withStatus` the line has a status descriptor
+// (comm_net_status_fd).
+int comm_net_adopt(const NetProtocol* protocol, int socketFd, bool withStatus);
 // Connects to the address after `prefix` within kNetOpenWait, starts the
 // line's thread and waits (within the same time) for the protocol to be
 // ready. The port's descriptor, or -1 with errno set: EINVAL (the address
@@ -93,6 +119,11 @@ struct NetLine {
 int comm_net_open(const NetProtocol* protocol, const char* address);
 // The line whose port descriptor is fd, or null.
 NetLine* comm_net_line(int fd);
+// The line's status descriptor (readable after a round of its thread:
+// read it empty, then look at the line), or -1; comm_net_end_status closes
+// it, and the line stops writing it.
+int comm_net_status_fd(int fd);
+void comm_net_end_status(int fd);
 // Wakes the line's thread after its queues or flags changed (lock not held).
 void comm_net_wake(NetLine& line);
 // Waits with the line locked until done() holds or the deadline passes;
@@ -115,8 +146,11 @@ int comm_net_flock(int fd, int operation);
 int comm_net_ioctl(int fd, unsigned long request, void* arg);
 int comm_net_poll(pollfd* fds, nfds_t count, int timeout);
 
-// The transports' tables, and the one that serves a path ("tcp:..." or
-// "rfc2217:..."), or null for any other path.
+// The transports' tables and protocols, and the ones that serve a path
+// ("tcp:..." or "rfc2217:..."), or null for any other path.
 extern const CommDeviceOps kTcpDeviceOps;
 extern const CommDeviceOps kRfc2217DeviceOps;
+extern const NetProtocol kTcpProtocol;
+extern const NetProtocol kRfc2217Protocol;
 const CommDeviceOps* comm_net_device_ops_for(const char* path);
+const NetProtocol* comm_net_protocol_for(const char* path);

@@ -9,8 +9,8 @@
 // settings, then DTR when the program had raised it, and the descriptor
 // watched again, so data waiting posts WM_COMMNOTIFY as before.
 //
-// A network port (tcp:, rfc2217:) is not watched: its address is no path,
-// and calling the server again would hold the program for the connect.
+// A network port (tcp:, rfc2217:) has no path to watch: it calls its
+// server again instead (comm_reconnect.cpp).
 // Two things are never taken for the device coming back: a pseudo-terminal
 // named by its own node (/dev/pts/N: the number goes to the next terminal
 // anyone opens, so the port does not wait for it at all), and a device that
@@ -89,14 +89,14 @@ void comm_watch_path(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || p->path.empty()) return;
   if (!p->waitsForReturn) {
-    const std::string why =
-        p->path[0] == '/'
-            ? "a pseudo-terminal's number goes to the next terminal opened, so the port does "
-              "not wait for it: choose Disconnect, then Connect (map the port to a symbolic "
-              "link to have it waited for)"
-            : "a network port is not called again by itself: choose Disconnect, then Connect "
-              "once the server is back";
-    platform_diagnose(portName(p->number) + " (" + p->path + "): the device is gone; " + why);
+    platform_diagnose(portName(p->number) + " (" + p->path +
+                      "): the device is gone; a pseudo-terminal's number goes to the next "
+                      "terminal opened, so the port does not wait for it: choose Disconnect, "
+                      "then Connect (map the port to a symbolic link to have it waited for)");
+    return;
+  }
+  if (p->path[0] != '/') {
+    comm_net_reconnect_start(id);
     return;
   }
   if (QCoreApplication::instance() == nullptr) return;
@@ -122,6 +122,7 @@ void comm_watch_path(int id) {
 }
 
 void comm_stop_watching_path(CommPort* p) {
+  comm_net_reconnect_stop(p);
   // Either may be inside its own signal (a reattach from it): later, then.
   if (p->pathWatch != nullptr) {
     p->pathWatch->setEnabled(false);
@@ -139,7 +140,7 @@ void comm_stop_watching_path(CommPort* p) {
 
 bool comm_try_reattach(int id) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || !p->vanished) return false;
+  if (p == nullptr || !p->vanished || p->path[0] != '/') return false;
   struct stat st{};
   if (stat(p->path.c_str(), &st) != 0) return false;   // not back yet: nothing to say
   if (S_ISCHR(st.st_mode)) {

@@ -82,6 +82,7 @@ struct Telnet {
   std::array<Answer, kSettingCommands> answers{};   // for the settings in flight
   std::array<bool, kSettingCommands> confirmed{};
   std::array<std::uint32_t, kSettingCommands> confirmedValue{};
+  termios asking{};                                 // the settings in flight
 };
 
 Telnet& state(NetLine& l) { return *static_cast<Telnet*>(l.protocolState); }
@@ -250,10 +251,8 @@ void fromProgram(NetLine& l, const unsigned char* bytes, std::size_t n) {
   }
 }
 
-const NetProtocol kRfc2217 = {"rfc2217:", start, fromServer, fromProgram, nullptr};
-
 int rfc2217Open(const char* path, int /*flags*/) {
-  return comm_net_open(&kRfc2217, path + sizeof "rfc2217:" - 1);
+  return comm_net_open(&kRfc2217Protocol, path + sizeof "rfc2217:" - 1);
 }
 
 // The value of each setting command for these settings; false when the
@@ -301,32 +300,32 @@ bool allAnswered(NetLine& l) {
   return true;
 }
 
-int rfc2217SetAttr(int fd, int /*when*/, const termios* t) {
-  NetLine* l = comm_net_line(fd);
-  if (l == nullptr) {
-    errno = ENOTTY;
-    return -1;
-  }
+// Asks for the settings that differ from those the server last confirmed.
+bool beginSettings(NetLine& l, const termios& t) {
   std::array<std::uint32_t, kSettingCommands> want{};
-  if (!settingValues(*t, &want)) {
+  if (!settingValues(t, &want)) {
     errno = EINVAL;
-    return -1;
+    return false;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kNetConfirmWait;
-  std::unique_lock<std::mutex> held(l->lock);
-  Telnet& s = state(*l);
+  Telnet& s = state(l);
   constexpr int kValueBytes[kSettingCommands] = {0, 4, 1, 1, 1, 1};
   for (int c = kSetBaudRate; c <= kSetControl; ++c) {
     s.answers[c] = Answer{};
     if (s.confirmed[c] && s.confirmedValue[c] == want[c]) continue;
     s.answers[c].asked = true;
     s.answers[c].want = want[c];
-    sendCommand(*l, static_cast<unsigned char>(c), want[c], kValueBytes[c]);
+    sendCommand(l, static_cast<unsigned char>(c), want[c], kValueBytes[c]);
   }
-  held.unlock();
-  comm_net_wake(*l);
-  held.lock();
-  const bool answered = comm_net_wait(*l, held, deadline, allAnswered);
+  s.asking = t;
+  return true;
+}
+
+// Succeeds only when every setting asked for was confirmed with the value
+// asked for.
+int settingsOutcome(NetLine& l, bool final) {
+  if (!final && !allAnswered(l) && !l.gone) return kNetPending;
+  Telnet& s = state(l);
+  const bool answered = allAnswered(l);
   bool agreed = answered;
   for (int c = kSetBaudRate; c <= kSetControl; ++c) {
     Answer& a = s.answers[c];
@@ -337,11 +336,29 @@ int rfc2217SetAttr(int fd, int /*when*/, const termios* t) {
     agreed = agreed && ok;
     a = Answer{};
   }
-  if (!agreed) {
-    errno = answered ? EINVAL : ETIMEDOUT;
+  if (!agreed) return answered ? EINVAL : ETIMEDOUT;
+  l.settings = s.asking;
+  return 0;
+}
+
+int rfc2217SetAttr(int fd, int /*when*/, const termios* t) {
+  NetLine* l = comm_net_line(fd);
+  if (l == nullptr) {
+    errno = ENOTTY;
     return -1;
   }
-  l->settings = *t;
+  const auto deadline = std::chrono::steady_clock::now() + kNetConfirmWait;
+  std::unique_lock<std::mutex> held(l->lock);
+  if (!beginSettings(*l, *t)) return -1;
+  held.unlock();
+  comm_net_wake(*l);
+  held.lock();
+  comm_net_wait(*l, held, deadline, allAnswered);
+  const int outcome = settingsOutcome(*l, true);
+  if (outcome != 0) {
+    errno = outcome;
+    return -1;
+  }
   return 0;
 }
 
@@ -364,6 +381,9 @@ int rfc2217Ioctl(int fd, unsigned long request, void* arg) {
 }
 
 }  // namespace
+
+const NetProtocol kRfc2217Protocol = {"rfc2217:", start,         fromServer,     fromProgram,
+                                      nullptr,    beginSettings, settingsOutcome};
 
 const CommDeviceOps kRfc2217DeviceOps = {
     .name = "rfc2217",

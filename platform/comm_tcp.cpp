@@ -62,14 +62,20 @@ void afterRound(NetLine& l, std::size_t waiting) {
   l.wakeOnRead = f.stopSent;   // a read may bring the count down to kXonAt
 }
 
-const NetProtocol kTcp = {"tcp:", start, fromServer, fromProgram, afterRound};
-
-int tcpOpen(const char* path, int /*flags*/) {
-  return comm_net_open(&kTcp, path + sizeof "tcp:" - 1);
+// Only the flow control of the settings matters here; the rest is kept to
+// be reported back. Nothing to wait for.
+bool beginSettings(NetLine& l, const termios& t) {
+  l.settings = t;
+  if ((t.c_iflag & IXON) == 0) l.serverHolds = false;
+  return true;
 }
 
-// Only the flow control of the settings matters here; the rest is kept to
-// be reported back.
+int settingsOutcome(NetLine& /*line*/, bool /*final*/) { return 0; }
+
+int tcpOpen(const char* path, int /*flags*/) {
+  return comm_net_open(&kTcpProtocol, path + sizeof "tcp:" - 1);
+}
+
 int tcpSetAttr(int fd, int /*when*/, const termios* t) {
   NetLine* l = comm_net_line(fd);
   if (l == nullptr) {
@@ -78,14 +84,16 @@ int tcpSetAttr(int fd, int /*when*/, const termios* t) {
   }
   {
     std::lock_guard<std::mutex> held(l->lock);
-    l->settings = *t;
-    if ((t->c_iflag & IXON) == 0) l->serverHolds = false;
+    beginSettings(*l, *t);
   }
   comm_net_wake(*l);
   return 0;
 }
 
 }  // namespace
+
+const NetProtocol kTcpProtocol = {"tcp:",     start,         fromServer,     fromProgram,
+                                  afterRound, beginSettings, settingsOutcome};
 
 const CommDeviceOps kTcpDeviceOps = {
     .name = "tcp",

@@ -9,6 +9,9 @@
 #include <QStatusBar>
 #include <QTime>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/comm_internal.h"
 #include "platform/internal.h"
 #include "platform/status_strip.h"
@@ -26,6 +29,8 @@ struct Link {
   std::string reason;         // why the last open failed
   std::string lastError;      // "12:03:04 framing"
   std::string warning;
+  int retryFailed = -1;       // a network port's failed tries to call its server, -1 none
+  int retryNextMs = 0;        // the wait before the next try, 0 while one is under way
 };
 
 Link g_link;
@@ -87,9 +92,18 @@ constexpr FlowRow kFlowWords[] = {
 
 constexpr char kParityLetters[] = "NOEMS";   // none, odd, even, mark, space
 
-std::string stateWords(LinkState s) {
+std::string stateWords(const Link& l) {
+  if (l.state == LinkState::Waiting && l.retryFailed >= 0) {
+    std::string t = l.retryNextMs > 0 ? "server gone, calling it again in " + link_status_seconds(l.retryNextMs)
+                                      : std::string("server gone, calling it now");
+    if (l.retryFailed > 0) {
+      t += " (" + std::to_string(l.retryFailed) + (l.retryFailed == 1 ? " try" : " tries") +
+           " failed)";
+    }
+    return t;
+  }
   for (const StateRow& r : kStateWords) {
-    if (r.state == s) return r.words;
+    if (r.state == l.state) return r.words;
   }
   return "";
 }
@@ -169,18 +183,28 @@ void link_status_settings(int number, const DCB& dcb) {
 void link_status_gone(int number, bool waiting) {
   if (!follows(number)) return;
   g_link.state = waiting ? LinkState::Waiting : LinkState::Gone;
+  g_link.retryFailed = -1;
   refresh();
 }
 
 void link_status_back(int number) {
   if (!follows(number)) return;
   g_link.state = LinkState::Connected;
+  g_link.retryFailed = -1;
+  refresh();
+}
+
+void link_status_retrying(int number, int failed, int nextMs) {
+  if (!follows(number) || g_link.state != LinkState::Waiting) return;
+  g_link.retryFailed = failed;
+  g_link.retryNextMs = nextMs;
   refresh();
 }
 
 void link_status_closed(int number) {
   if (!follows(number)) return;
   g_link.state = LinkState::NotConnected;
+  g_link.retryFailed = -1;
   g_link.reason.clear();
   g_link.warning.clear();
   refresh();
@@ -205,6 +229,17 @@ void link_status_set_warning(const std::string& warning) {
 
 void link_status_set_observer(LinkStateObserver observer) { g_observer = observer; }
 
+std::string link_status_seconds(int ms) {
+  const int tenths = (std::max(ms, 0) + 50) / 100;
+  char text[32];
+  if (tenths % 10 == 0) {
+    std::snprintf(text, sizeof text, "%d s", tenths / 10);
+  } else {
+    std::snprintf(text, sizeof text, "%d.%d s", tenths / 10, tenths % 10);
+  }
+  return text;
+}
+
 LinkState link_status_state() { return g_link.state; }
 
 std::string link_status_text() {
@@ -214,7 +249,7 @@ std::string link_status_text() {
     if (!g_link.path.empty()) t += kArrow + g_link.path;
     t += kSeparator;
   }
-  t += stateWords(g_link.state);
+  t += stateWords(g_link);
   if (g_link.state == LinkState::NotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
   if (g_link.state != LinkState::NotConnected && !g_link.settings.empty()) {
     t += kSeparator + g_link.settings;

@@ -29,6 +29,12 @@ void link_status_settings(int number, const DCB& dcb);
 // The device went; `waiting`: the port watches for it to come back.
 void link_status_gone(int number, bool waiting);
 void link_status_back(int number);
+// A network port whose server went is calling it again: `failed` tries
+// so far, the next in nextMs (0: one is under way). Until the port is
+// back, the strip says so in place of "waiting for it to come back".
+void link_status_retrying(int number, int failed, int nextMs);
+// A wait as the strip and the diagnostics say it: "0.5 s", "8 s".
+std::string link_status_seconds(int ms);
 void link_status_closed(int number);
 // Line-error bits (CE_...) the driver reported; shown with the time.
 void link_status_line_error(int number, UINT bits);

@@ -62,16 +62,30 @@ Ser2netServer::~Ser2netServer() { Stop(); }
 bool Ser2netServer::Start(Ser2netForm form, const std::string& device, std::string* error) {
   Stop();
   form_ = form;
+  device_ = device;
   port_ = FreeLoopbackPort();
   if (port_ < 0) {
     *error = "no free loopback port";
     return false;
   }
+  return Launch(error);
+}
+
+bool Ser2netServer::Restart(std::string* error) {
+  Stop();
+  if (port_ < 0) {
+    *error = "never started";
+    return false;
+  }
+  return Launch(error);
+}
+
+bool Ser2netServer::Launch(std::string* error) {
   // One connection; '#' stands for a newline in a configuration given with -Y.
-  const char* accepter = form == Ser2netForm::Raw ? "tcp" : "telnet(rfc2217),tcp";
+  const char* accepter = form_ == Ser2netForm::Raw ? "tcp" : "telnet(rfc2217),tcp";
   const std::string yaml = std::string("connection: &dev#  accepter: ") + accepter +
                            ",127.0.0.1," + std::to_string(port_) + "#  connector: serialdev," +
-                           device + "," + kDeviceLine;
+                           device_ + "," + kDeviceLine;
   pid_ = fork();
   if (pid_ < 0) {
     *error = "fork failed";

@@ -32,13 +32,19 @@ class Ser2netServer {
   bool Start(Ser2netForm form, const std::string& device, std::string* error);
   // Stops it (SIGTERM) and waits for it; its connections drop. Idempotent.
   void Stop();
+  // Starts it again as it was last started, on the same TCP port (a server
+  // that comes back). False, with the reason, as for Start.
+  bool Restart(std::string* error);
 
   int port() const { return port_; }
   // The [ports] value that reaches the device through this server.
   std::string PortLine() const;
 
  private:
+  bool Launch(std::string* error);   // ser2net for form_, device_ on port_
+
   Ser2netForm form_ = Ser2netForm::Raw;
+  std::string device_;
   pid_t pid_ = -1;
   int port_ = -1;
 };

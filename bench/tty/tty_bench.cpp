@@ -19,6 +19,12 @@
 //                    share while the port waits for it, and the time from the
 //                    link's return to the port being back and to the next
 //                    element painted, in frames
+//   BM_NetReconnect  ser2net stopped and started again on the same port, away
+//                    a different time each round (argument 1: "tcp:", 2:
+//                    "rfc2217:"): the time from its listening again to the
+//                    port back and to the next element painted, as a share
+//                    of the wait between tries the port was in when the
+//                    server came back, and the waits it went through
 //   BM_CaptureAtLineRate  the session capture's own processor time for ten
 //                    seconds of the line rate's traffic (one record a line,
 //                    flushed to a real file), as a share of one core
@@ -45,6 +51,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -452,6 +459,91 @@ void BM_Reattach(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Reattach)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The wait the strip announces ("calling it again in 2 s"), in ms; 0 for none.
+int AnnouncedWaitMs(const std::string& text) {
+  const std::string key = "calling it again in ";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return 0;
+  return static_cast<int>(std::strtod(text.c_str() + at + key.size(), nullptr) * 1000.0 + 0.5);
+}
+
+void BM_NetReconnect(benchmark::State& state) {
+  // How long the server stays away each round: the port is in a different
+  // place of its waits when the server is back.
+  constexpr int kAwayMs[] = {0, 300, 900, 1700, 2600};
+  const auto kind = static_cast<PortKind>(state.range(0));
+  state.SetLabel(kind == PortKind::Tcp ? "ser2net tcp:" : "ser2net rfc2217:");
+  for (auto _ : state) {
+    Program prog;
+    if (!prog.Start(1280, 960, kind)) {
+      state.SkipWithError("no program on ser2net");
+      return;
+    }
+    link_status_set_observer(LinkStateChanged);
+    const auto deadline = Clock::now() + std::chrono::seconds(180);
+    auto until = [&](LinkState s) {
+      prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
+      return link_status_state() == s;
+    };
+    std::vector<double> backShare, drawnShare, backMs, waits, paintAfterBack;
+    int round = 0;
+    for (int away : kAwayMs) {
+      prog.server.Stop();
+      if (!until(LinkState::Waiting)) {
+        state.SkipWithError("the loss was not seen");
+        return;
+      }
+      const auto awayUntil = Clock::now() + std::chrono::milliseconds(away);
+      prog.RunUntil([&] { return Clock::now() >= awayUntil; });
+      std::string error;
+      if (!prog.server.Restart(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      ResetCounters();
+      const auto t0 = Clock::now();
+      int waitMs = AnnouncedWaitMs(link_status_text());
+      prog.RunUntil([&] {
+        if (const int w = AnnouncedWaitMs(link_status_text())) waitMs = w;
+        return link_status_state() == LinkState::Connected || Clock::now() > deadline;
+      });
+      if (link_status_state() != LinkState::Connected || waitMs == 0) {
+        state.SkipWithError("the server was not taken back");
+        return;
+      }
+      prog.host.Write(PolylineLine(round++));
+      prog.RunUntil([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return !g_blocks.empty() || Clock::now() > deadline;
+      });
+      std::lock_guard<std::mutex> lock(g_mutex);
+      if (g_blocks.empty()) {
+        state.SkipWithError("the element was not drawn");
+        return;
+      }
+      const double back = std::chrono::duration<double, std::milli>(g_backAt - t0).count();
+      const double drawn =
+          std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count();
+      backMs.push_back(back);
+      backShare.push_back(back / waitMs);
+      paintAfterBack.push_back((drawn - back) / kFrameMs);
+      drawnShare.push_back(drawn / waitMs);
+      waits.push_back(waitMs);
+    }
+    link_status_set_observer(nullptr);
+    state.counters["back_p50_ms"] = Percentile(backMs, 0.5);
+    state.counters["back_max_ms"] = Percentile(backMs, 1.0);
+    state.counters["back_p50_of_wait"] = Percentile(backShare, 0.5);
+    state.counters["back_max_of_wait"] = Percentile(backShare, 1.0);
+    state.counters["drawn_max_of_wait"] = Percentile(drawnShare, 1.0);
+    state.counters["painted_after_back_max_frames"] = Percentile(paintAfterBack, 1.0);
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+      state.counters["wait" + std::to_string(i) + "_ms"] = waits[i];
+    }
+  }
+}
+BENCHMARK(BM_NetReconnect)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Ten seconds of line-rate traffic as the program reads it (one 33-byte
 // line a read, about 116 a second) written to a capture on disk.
 

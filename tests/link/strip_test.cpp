@@ -142,6 +142,39 @@ INSTANTIATE_TEST_SUITE_P(Names, StripGone, ::testing::ValuesIn(kGoneRows),
                            return std::string(i.param.label);
                          });
 
+// A network port whose server went: the strip says when it calls next and
+// how many tries failed, then "connected" once it is back.
+struct RetryRow {
+  int failed;
+  int nextMs;   // 0: a try is under way
+  const char* words;
+};
+constexpr RetryRow kRetryRows[] = {
+    {0, 500, "server gone, calling it again in 0.5 s"},
+    {0, 0, "server gone, calling it now"},
+    {1, 1000, "server gone, calling it again in 1 s (1 try failed)"},
+    {4, 8000, "server gone, calling it again in 8 s (4 tries failed)"},
+    {5, 0, "server gone, calling it now (5 tries failed)"},
+};
+
+TEST_F(StripTest, ANetworkPortCallingItsServerSaysWhenItCallsNext) {
+  const std::string port = "COM5 \u2192 tcp:lab-pc:3001";
+  link_status_opened(5, "tcp:lab-pc:3001");
+  link_status_gone(5, true);
+  EXPECT_EQ(link_status_text(), port + "   device gone, waiting for it to come back");
+  for (const RetryRow& row : kRetryRows) {
+    link_status_retrying(5, row.failed, row.nextMs);
+    EXPECT_EQ(link_status_text(), port + "   " + row.words);
+    EXPECT_EQ(link_status_state(), LinkState::Waiting);
+  }
+  link_status_retrying(4, 1, 1000);   // another port's: ignored
+  EXPECT_EQ(link_status_text(), port + "   " + kRetryRows[std::size(kRetryRows) - 1].words);
+  link_status_back(5);
+  EXPECT_EQ(link_status_text(), port + "   connected");
+  link_status_retrying(5, 1, 1000);   // only while gone
+  EXPECT_EQ(link_status_text(), port + "   connected");
+}
+
 TEST_F(StripTest, AFailedOpenShowsTheReason) {
   ShowLinkStatusStrip();
   const HWND main = MainWindow();
