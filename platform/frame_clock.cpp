@@ -58,6 +58,8 @@ void platform_frame_expect_read() { g_readExpected = true; }
 
 bool platform_frame_read_expected() { return g_readExpected; }
 
+bool platform_frame_running() { return g_clock != nullptr && g_clock->isActive(); }
+
 void platform_frame_reset() {
   if (g_clock != nullptr) g_clock->stop();
   g_early.clear();

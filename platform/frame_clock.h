@@ -24,5 +24,7 @@ void platform_at_next_frame(void (*work)(), bool early = false);
 // of taking the frame's one showing ahead of it.
 void platform_frame_expect_read();
 bool platform_frame_read_expected();
+// True while the clock runs: a tick comes within one interval.
+bool platform_frame_running();
 // Stops the clock and forgets the work waiting for it (ResetPlatform).
 void platform_frame_reset();

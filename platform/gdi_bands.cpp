@@ -1,6 +1,8 @@
 // The held-back pixel operations (see gdi_bands.h): one list for the one
 // surface being drawn on, each operation filed under every band of rows it
-// meets, drawn band after band at the flush.
+// meets, drawn band after band at the flush. A list that grows full is
+// handed to the drawing threads, and the caller goes on filling a second
+// one meanwhile, drawn after the first.
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
@@ -12,6 +14,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "platform/pixels.h"
 
@@ -40,7 +46,7 @@ struct Op {
   QRgb color;
   int top, bottom;      // rows met, inclusive, within the image
   int left, right;      // columns it may touch, inclusive (its clip for lines and ink)
-  std::uint32_t data;   // Wide: index in g_wide; Thin: in g_thin; Ink: first run in g_runs
+  std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: its first run
   std::uint32_t count;  // Ink: runs
   QPoint origin;        // Ink: the cells' top-left
 };
@@ -55,15 +61,34 @@ struct ThinEntry {
   int x, y, err;
 };
 
+// A list of operations and the data they refer to.
+struct Batch {
+  std::vector<Op> ops;
+  std::vector<std::vector<std::uint32_t>> bins;   // per band, operations by index
+  std::vector<WideLine> wide;
+  std::vector<Thin> thin;
+  std::vector<ThinEntry> thinEntries;
+  std::vector<platform_text::InkRun> runs;
+  long long areaPixels = 0;   // of the fills and inversions
+
+  void clear() {
+    for (auto& bin : bins) bin.clear();
+    ops.clear();
+    wide.clear();
+    thin.clear();
+    thinEntries.clear();
+    runs.clear();
+    areaPixels = 0;
+  }
+};
+
 QImage* g_image = nullptr;   // the surface the operations are for
 int g_bandRows = 0;
-std::vector<Op> g_ops;
-std::vector<std::vector<std::uint32_t>> g_bins;   // per band, operations by index
-std::vector<WideLine> g_wide;
-std::vector<Thin> g_thin;
-std::vector<ThinEntry> g_thinEntries;
-std::vector<platform_text::InkRun> g_runs;
-long long g_areaPixels = 0;   // of the fills and inversions held back
+Batch g_batches[2];
+Batch* g_rec = &g_batches[0];   // being filled
+Batch* g_aside = nullptr;       // being drawn by the threads, or none
+
+bool g_workersGone = false;   // the threads were ended (the program is exiting)
 
 // Threads that draw bands beside the caller. Each band is drawn by one
 // thread, and bands share no pixels, so the threads never meet on a pixel;
@@ -74,6 +99,7 @@ class BandWorkers {
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
   ~BandWorkers() {
+    g_workersGone = true;   // a flush from a later destructor draws alone
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -82,24 +108,29 @@ class BandWorkers {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Calls draw(band) once for each band 0..count-1 and returns when all are drawn.
-  template <typename Draw>
-  void run(std::size_t count, Draw& draw) {
+  // Calls draw(band) once for each band 0..count-1, on the caller's
+  // thread too, and returns when all are drawn.
+  void run(std::size_t count, std::function<void(std::size_t)> draw) {
     start();
     if (threads_.empty()) {
       for (std::size_t b = 0; b < count; ++b) draw(b);
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job_ = [&draw](std::size_t b) { draw(b); };
-      count_ = count;
-      next_.store(0);
-      busy_ = threads_.size();
-      ++generation_;
-    }
-    wake_.notify_all();
+    hand(std::move(draw), count);
     drawBands();
+    wait();
+  }
+
+  // The same on the other threads alone, returning at once (false, having
+  // done nothing, when there are none); wait() for the end.
+  bool runAside(std::size_t count, std::function<void(std::size_t)> draw) {
+    start();
+    if (threads_.empty()) return false;
+    hand(std::move(draw), count);
+    return true;
+  }
+
+  void wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     job_ = nullptr;
@@ -111,7 +142,24 @@ class BandWorkers {
     started_ = true;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned extra = std::min(kMostThreads, std::max(cores, 1u)) - 1;
-    for (unsigned i = 0; i < extra; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < extra; ++i) {
+      threads_.emplace_back([this] { work(); });
+#if defined(__linux__)
+      pthread_setname_np(threads_.back().native_handle(), "tlrx-bands");   // for top and perf
+#endif
+    }
+  }
+
+  void hand(std::function<void(std::size_t)> job, std::size_t count) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = std::move(job);
+      count_ = count;
+      next_.store(0);
+      busy_ = threads_.size();
+      ++generation_;
+    }
+    wake_.notify_all();
   }
 
   void drawBands() {
@@ -154,15 +202,20 @@ int bandRowsFor(const QImage& image) {
   return std::max<int>(kMinBandRows, static_cast<int>(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
 }
 
+std::size_t bandsOf(const QImage& image) {
+  return static_cast<std::size_t>((image.height() + g_bandRows - 1) / g_bandRows);
+}
+
 // Makes the list the image's, drawing what was held for another.
 void holdFor(QImage& image) {
-  if (g_image == &image && !g_ops.empty()) return;
+  if (g_image == &image && (!g_rec->ops.empty() || g_aside != nullptr)) return;
   gdi_flush_bands();
   g_image = &image;
   g_bandRows = bandRowsFor(image);
-  const std::size_t bands = static_cast<std::size_t>((image.height() + g_bandRows - 1) / g_bandRows);
-  if (g_bins.size() < bands) g_bins.resize(bands);
+  if (g_rec->bins.size() < bandsOf(image)) g_rec->bins.resize(bandsOf(image));
 }
+
+void handAside();
 
 // Asks for the cache line of a slot a few ahead of a list's end: the lists
 // were last read by the drawing threads, and the elements that add to them
@@ -174,12 +227,13 @@ void prefetchAhead(const std::vector<T>& list) {
 }
 
 void add(const Op& op) {
-  const auto index = static_cast<std::uint32_t>(g_ops.size());
-  prefetchAhead(g_ops);
-  g_ops.push_back(op);
+  Batch& batch = *g_rec;
+  const auto index = static_cast<std::uint32_t>(batch.ops.size());
+  prefetchAhead(batch.ops);
+  batch.ops.push_back(op);
   for (int b = op.top / g_bandRows, last = op.bottom / g_bandRows; b <= last; ++b)
-    g_bins[static_cast<std::size_t>(b)].push_back(index);
-  if (g_ops.size() >= kMostOps) gdi_flush_bands();
+    batch.bins[static_cast<std::size_t>(b)].push_back(index);
+  if (batch.ops.size() >= kMostOps) handAside();
 }
 
 struct Pixels {
@@ -189,7 +243,7 @@ struct Pixels {
 };
 
 // Rows top to bottom of an operation, within its band.
-void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
+void draw(const Batch& batch, const Op& op, int top, int bottom, int band, const Pixels& px) {
   switch (op.kind) {
     case Kind::Fill: {
       const int n = op.right - op.left + 1;
@@ -204,7 +258,7 @@ void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
     case Kind::Wide: {
       // A copy of its own: the pixel stores may alias anything, so the
       // line's fields would be read again from memory on every row.
-      const WideLine line = g_wide[op.data];
+      const WideLine line = batch.wide[op.data];
       const int clipLeft = op.left, clipRight = op.right + 1;
       const QRgb color = op.color;
       line.spans(top, bottom, [&](int y, int left, int right) {
@@ -215,8 +269,8 @@ void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
       break;
     }
     case Kind::Thin: {
-      const Thin t = g_thin[op.data];
-      const ThinEntry* entry = &g_thinEntries[t.firstEntry];
+      const Thin t = batch.thin[op.data];
+      const ThinEntry* entry = &batch.thinEntries[t.firstEntry];
       const ThinEntry* end = entry + t.entries;
       while (entry != end && entry->band != band) ++entry;
       if (entry == end) break;
@@ -236,7 +290,7 @@ void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
       break;
     }
     case Kind::Ink: {
-      const platform_text::InkRun* run = &g_runs[op.data];
+      const platform_text::InkRun* run = &batch.runs[op.data];
       for (const platform_text::InkRun* end = run + op.count; run != end; ++run) {
         const int y = op.origin.y() + run->y;
         if (y < top || y > bottom) continue;
@@ -249,19 +303,66 @@ void draw(const Op& op, int top, int bottom, int band, const Pixels& px) {
   }
 }
 
+// Draws every band of the batch: with the threads when `aside` (returning
+// at once) or when there is much to draw, else on the caller's alone.
+// Returns false when it could not go aside (nothing done).
+bool drawBatch(Batch& batch, bool aside) {
+  QImage* image = g_image;
+  const Pixels px{image->bits(), image->bytesPerLine()};
+  const int height = image->height();
+  const int rows = g_bandRows;
+  Batch* b = &batch;
+  auto drawBand = [b, px, height, rows](std::size_t band) {
+    const int bandTop = static_cast<int>(band) * rows;
+    const int bandBottom = std::min(bandTop + rows, height) - 1;
+    for (std::uint32_t index : b->bins[band]) {
+      const Op& op = b->ops[index];
+      draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), static_cast<int>(band), px);
+    }
+  };
+  const std::size_t bands = bandsOf(*image);
+  if (aside) return !g_workersGone && workers().runAside(bands, drawBand);
+  if (!g_workersGone && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
+    workers().run(bands, drawBand);
+  } else {
+    for (std::size_t band = 0; band < bands; ++band) drawBand(band);
+  }
+  batch.clear();
+  return true;
+}
+
+void waitAside() {
+  if (g_aside == nullptr) return;
+  workers().wait();
+  g_aside->clear();
+  g_aside = nullptr;
+}
+
+// The full list goes to the threads, and the other one is filled meanwhile.
+void handAside() {
+  waitAside();
+  if (!drawBatch(*g_rec, true)) {
+    drawBatch(*g_rec, false);
+    return;
+  }
+  g_aside = g_rec;
+  g_rec = g_rec == &g_batches[0] ? &g_batches[1] : &g_batches[0];
+  if (g_rec->bins.size() < bandsOf(*g_image)) g_rec->bins.resize(bandsOf(*g_image));
+}
+
 }  // namespace
 
 namespace platform_bands {
 
 void fill(QImage& image, const QRect& rect, QRgb color) {
   holdFor(image);
-  g_areaPixels += static_cast<long long>(rect.width()) * rect.height();
+  g_rec->areaPixels += static_cast<long long>(rect.width()) * rect.height();
   add(Op{Kind::Fill, color, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
 }
 
 void invert(QImage& image, const QRect& rect) {
   holdFor(image);
-  g_areaPixels += static_cast<long long>(rect.width()) * rect.height();
+  g_rec->areaPixels += static_cast<long long>(rect.width()) * rect.height();
   add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
 }
 
@@ -270,9 +371,9 @@ void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color
   const int bottom = std::min(line.bottom(), clip.bottom());
   if (top > bottom) return;
   holdFor(image);
-  const auto index = static_cast<std::uint32_t>(g_wide.size());
-  prefetchAhead(g_wide);
-  g_wide.push_back(line);
+  const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
+  prefetchAhead(g_rec->wide);
+  g_rec->wide.push_back(line);
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
@@ -281,7 +382,7 @@ void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color
 void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, QRgb color) {
   holdFor(image);
   Thin t{x1, y1, std::abs(x1 - x0), -std::abs(y1 - y0), x0 < x1 ? 1 : -1, y0 < y1 ? 1 : -1,
-         static_cast<std::uint32_t>(g_thinEntries.size()), 0};
+         static_cast<std::uint32_t>(g_rec->thinEntries.size()), 0};
   int err = t.dx + t.dy;
   int band = -1;
   int top = clip.bottom() + 1, bottom = clip.top() - 1;
@@ -291,7 +392,7 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
       bottom = std::max(bottom, y0);
       if (y0 / g_bandRows != band) {
         band = y0 / g_bandRows;
-        g_thinEntries.push_back(ThinEntry{band, x0, y0, err});
+        g_rec->thinEntries.push_back(ThinEntry{band, x0, y0, err});
         ++t.entries;
       }
     }
@@ -306,8 +407,8 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
     }
   }
   if (t.entries == 0) return;
-  const auto index = static_cast<std::uint32_t>(g_thin.size());
-  g_thin.push_back(t);
+  const auto index = static_cast<std::uint32_t>(g_rec->thin.size());
+  g_rec->thin.push_back(t);
   add(Op{Kind::Thin, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
@@ -315,8 +416,8 @@ void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QP
          const QRect& area, QRgb color) {
   if (count == 0 || area.isEmpty()) return;
   holdFor(image);
-  const auto first = static_cast<std::uint32_t>(g_runs.size());
-  g_runs.insert(g_runs.end(), runs, runs + count);
+  const auto first = static_cast<std::uint32_t>(g_rec->runs.size());
+  g_rec->runs.insert(g_rec->runs.end(), runs, runs + count);
   add(Op{Kind::Ink, color, area.top(), area.bottom(), area.left(), area.right(), first,
          static_cast<std::uint32_t>(count), origin});
 }
@@ -324,32 +425,8 @@ void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QP
 }  // namespace platform_bands
 
 void gdi_flush_bands() {
-  if (g_ops.empty()) return;
-  QImage* image = g_image;
-  const Pixels px{image->bits(), image->bytesPerLine()};
-  const int height = image->height();
-  const std::size_t bands = static_cast<std::size_t>((height + g_bandRows - 1) / g_bandRows);
-  auto drawBand = [&px, height](std::size_t b) {
-    std::vector<std::uint32_t>& bin = g_bins[b];
-    const int bandTop = static_cast<int>(b) * g_bandRows;
-    const int bandBottom = std::min(bandTop + g_bandRows, height) - 1;
-    for (std::uint32_t index : bin) {
-      const Op& op = g_ops[index];
-      draw(op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), static_cast<int>(b), px);
-    }
-    bin.clear();
-  };
-  if (g_ops.size() >= kParallelOps || g_areaPixels >= kParallelPixels) {
-    workers().run(bands, drawBand);
-  } else {
-    for (std::size_t b = 0; b < bands; ++b) drawBand(b);
-  }
-  g_areaPixels = 0;
-  g_ops.clear();
-  g_wide.clear();
-  g_thin.clear();
-  g_thinEntries.clear();
-  g_runs.clear();
+  waitAside();
+  if (!g_rec->ops.empty()) drawBatch(*g_rec, false);
 }
 
 void gdi_flush_bands_for(const QImage* image) {

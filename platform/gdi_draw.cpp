@@ -39,6 +39,8 @@ Target target(HDC hdc) {
   QImage* image = gdi_target(t.dc);
   if (image == nullptr || image->isNull()) return Target{};
   gdi_update_clip(t.dc, *image);
+  // bits() copies a shared image, while the threads may be drawing into it.
+  if (!image->isDetached()) gdi_flush_bands_for(image);
   t.image = image;
   t.bits = image->bits();
   t.bpl = image->bytesPerLine();
@@ -486,6 +488,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 void gdi_fill(DeviceContext* dc, QImage& image, const QRect& rect, QRgb color) {
   if (dc == nullptr || image.isNull()) return;
   gdi_update_clip(dc, image);
+  if (!image.isDetached()) gdi_flush_bands_for(&image);   // see target()
   Target t;
   t.dc = dc;
   t.image = &image;

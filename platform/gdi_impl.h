@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "platform/dirty_boxes.h"
 #include "platform/internal.h"
 
 enum class GdiType { Pen, Brush, Font, Region, Bitmap };
@@ -65,7 +66,7 @@ struct DeviceContext {
   UINT align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
   int mapMode = MM_TEXT;
   bool drew = false;             // something was drawn (the widget must show it)
-  QRect dirty;                   // bounding box of the pixels drawn, within the clip
+  DirtyBoxes dirty;              // boxes around the pixels drawn, within the clip
 };
 
 DeviceContext* gdi_dc(HDC hdc);
@@ -92,7 +93,7 @@ void gdi_fill(DeviceContext* dc, QImage& target, const QRect& rect, QRgb color);
 // the end of the paint shows that part only. The clip must be up to date.
 inline void gdi_mark_drawn(DeviceContext* dc, const QRect& area) {
   dc->drew = true;
-  dc->dirty |= area.intersected(dc->clipBox);
+  dc->dirty.add(area.intersected(dc->clipBox));
 }
 
 // Font helpers (text.cpp)

@@ -72,7 +72,7 @@ struct PlatformWindow {
   QImage surface;                // client size in device pixels, Format_RGB32
   QRegion update;                // device pixels; empty when nothing to paint
   bool eraseNeeded = false;      // some invalidation asked for erasing
-  QRect shownForTests;           // union of the areas asked to be shown (device pixels)
+  QRegion shownForTests;         // the areas asked to be shown (device pixels)
   QRegion toShow;                // asked to be shown, waiting for the next display frame
 
   int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)

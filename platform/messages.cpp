@@ -13,6 +13,7 @@
 
 #include <deque>
 
+#include "platform/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/internal.h"
 #include "platform/messages.h"
@@ -59,7 +60,8 @@ bool filterTakes(UINT msg, UINT first, UINT last) {
   return (first == 0 && last == 0) || (msg >= first && msg <= last);
 }
 
-void pollQt(bool force) {
+// True when Qt's events were taken; false when the last pass is too recent.
+bool pollQt(bool force) {
   if (!g_lastQtPoll.isValid()) g_lastQtPoll.start();
   if (force || g_lastQtPoll.elapsed() >= kQtPollIntervalMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -68,7 +70,9 @@ void pollQt(bool force) {
     // nothing.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_lastQtPoll.restart();
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -171,21 +175,29 @@ BOOL GetMessage(MSG* msg, HWND hWnd, UINT first, UINT last) {
 
 BOOL PeekMessage(MSG* msg, HWND hWnd, UINT first, UINT last, UINT flags) {
   const bool remove = (flags & PM_REMOVE) != 0;
-  pollQt(false);
+  // A pass over Qt's events just now leaves nothing new for a second one.
+  const bool polled = pollQt(false);
   if (nextMessage(msg, hWnd, first, last, remove)) return TRUE;
-  pollQt(true);
-  if (nextMessage(msg, hWnd, first, last, remove)) return TRUE;
+  if (!polled) {
+    pollQt(true);
+    if (nextMessage(msg, hWnd, first, last, remove)) return TRUE;
+  }
   // Nothing waits: yield until the next event of any kind, as the old
   // system let other programs run here, so a polling loop does not spin.
   // The bound is armed once and left to run out rather than set again at
   // every call: a receive loop polls here a hundred times a second, and
   // each new timer costs more than the rare wake-up of a late one.
+  // While the display frame clock runs, its next tick ends the wait sooner.
   if (g_peekBound == nullptr) {
     g_peekBound = new QTimer(QCoreApplication::instance());
     g_peekBound->setSingleShot(true);
     g_peekBound->setTimerType(Qt::CoarseTimer);
   }
-  if (!g_peekBound->isActive()) g_peekBound->start(kPeekYieldMaxMs);
+  if (platform_frame_running()) {
+    if (g_peekBound->isActive()) g_peekBound->stop();
+  } else if (!g_peekBound->isActive()) {
+    g_peekBound->start(kPeekYieldMaxMs);
+  }
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   g_lastQtPoll.restart();
   return nextMessage(msg, hWnd, first, last, remove) ? TRUE : FALSE;

@@ -5,7 +5,7 @@
 // on the old system, where a parent's paint drew under its children);
 // BeginPaint takes the region over into a fresh context (so invalidations
 // made while painting are painted next time), EndPaint shows what was drawn:
-// only the box the context drew in, not the whole region, since the host's
+// only the boxes the context drew in, not the whole region, since the host's
 // lines invalidate the whole LCD and usually change a few pixels of it.
 //
 // Showing is paced: every paint brings the surface up to date at once, but
@@ -23,6 +23,8 @@
 #include "platform/gdi_impl.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/present.h"
+#include "platform/present_x11.h"
 #include "platform/surface_memory.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
@@ -53,7 +55,9 @@ std::uint64_t g_shownInFrame = 0;   // the frame in which Qt was last asked to s
 bool g_shownOnce = false;
 
 // Asks Qt to update the part of the client that holds these surface pixels.
-void updateClient(PlatformWindow* w, const QRegion& region) {
+void updateClient(PlatformWindow* w, const QRegion& asked) {
+  const QRegion region = platform_present_direct(w, asked);
+  if (region.isEmpty()) return;
   const qreal dpr = platform_dpr(w);
   if (dpr == 1.0) {
     w->client->update(region);
@@ -144,12 +148,13 @@ void platform_resize_surface(PlatformWindow* w, int width, int height) {
 
 void platform_release_surface(PlatformWindow* w) {
   gdi_end_painter_on(&w->surface);
+  if (w->parent == 0) platform_x11_forget();
   platform_dc_window_died(w->hwnd);
 }
 
 void platform_show_surface(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
-  w->shownForTests |= region.boundingRect();
+  w->shownForTests += region;
   w->toShow += region;
   scheduleShow();
 }
@@ -157,7 +162,7 @@ void platform_show_surface(PlatformWindow* w, const QRegion& region) {
 void platform_show_drawn(HDC hdc) {
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr || dc->dirty.isEmpty()) return;
-  platform_show_surface(platform_window(dc->hwnd), QRegion(dc->dirty));
+  platform_show_surface(platform_window(dc->hwnd), dc->dirty.region());
 }
 
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {

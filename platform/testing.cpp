@@ -243,10 +243,19 @@ int LiveDCs() { return platform_live_dcs(); }
 RECT TakeShownArea(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->shownForTests.isEmpty()) return RECT{0, 0, 0, 0};
-  const QRect r = w->shownForTests;
-  w->shownForTests = QRect();
+  const QRect r = w->shownForTests.boundingRect();
+  w->shownForTests = QRegion();
   return RECT{static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
               static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
+}
+
+long TakeShownPixels(HWND hWnd) {
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return 0;
+  long pixels = 0;
+  for (const QRect& r : w->shownForTests) pixels += static_cast<long>(r.width()) * r.height();
+  w->shownForTests = QRegion();
+  return pixels;
 }
 
 RECT ChildRect(HWND hWnd) {

@@ -80,6 +80,8 @@ int LiveDCs();
 // The bounding box (device pixels) of what the platform asked Qt to show of
 // the window's surface since the last call; {0, 0, 0, 0} when nothing.
 RECT TakeShownArea(HWND hWnd);
+// The number of pixels in it (the boxes shown, not their bounding box).
+long TakeShownPixels(HWND hWnd);
 
 // The text run cache: runs held (and of them, those whose pixels it keeps),
 // the most it holds, and switching it off (everything then measured and

@@ -132,6 +132,8 @@ TextLayout measure(const GdiObject* font, const QString& s, const int* dx, const
 void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin, const QRect* extra,
              QRgb color) {
   const QRect inkBox = run.inkBox.translated(origin);
+  // bits() copies a shared image, while the threads may be drawing into it.
+  if (!image.isDetached()) gdi_flush_bands_for(&image);
   uchar* bits = image.bits();
   const qsizetype bpl = image.bytesPerLine();
   auto drawIn = [&](const QRect& clip) {

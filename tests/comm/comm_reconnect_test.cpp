@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -108,6 +111,62 @@ TEST_P(NetReconnect, ServerBackIsCalledAgainAndDataFlowsBothWays) {
     EXPECT_EQ(HostRead(out.size()), out) << "nothing from the time it was gone";
     EXPECT_EQ(GetCommError(id, nullptr), 0);
   }
+}
+
+// The server stops while the host streams: what arrived before the loss
+// is exactly the start of what the host sent, and after the return the
+// stream goes on with bytes of the host's, in order, then what it sends.
+TEST_P(NetReconnect, AStreamCutByTheLossIsIntactUpToTheCutAndAfterTheReturn) {
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  std::string pattern;
+  while (pattern.size() < 40000) pattern += AllBytesButFlowControl();
+  constexpr std::size_t kHostChunk = 512;
+  std::string got;
+  std::size_t written = 0;
+  bool stopped = false;
+  auto readAll = [&](std::string* into) {
+    char buf[2000];
+    for (;;) {
+      const int n = ReadComm(id, buf, sizeof buf);
+      into->append(buf, static_cast<std::size_t>(n < 0 ? -n : n));
+      if (n <= 0) return;
+    }
+  };
+  ASSERT_TRUE(PumpLong([&] {
+    if (!stopped && written < pattern.size()) {
+      const ssize_t n = write(pty_.master, pattern.data() + written,
+                              std::min(kHostChunk, pattern.size() - written));
+      if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    readAll(&got);
+    if (!stopped && got.size() >= pattern.size() / 4) {
+      server_.Stop();   // mid-stream
+      stopped = true;
+    }
+    return stopped && link_status_state() == LinkState::Waiting;
+  })) << got.size() << " bytes read";
+  readAll(&got);
+  ASSERT_GE(got.size(), pattern.size() / 4);
+  EXPECT_TRUE(got == pattern.substr(0, got.size())) << "lost or mangled before the loss";
+  EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
+
+  RestartServer();
+  ASSERT_TRUE(Back()) << link_status_text();
+  const std::string marker("\xff\x00 after the return\r", 20);
+  HostWrite(marker);
+  std::string after;
+  ASSERT_TRUE(PumpLong([&] {
+    readAll(&after);
+    return after.size() >= marker.size() &&
+           after.compare(after.size() - marker.size(), marker.size(), marker) == 0;
+  })) << after.size() << " bytes read after the return";
+  // Before the marker: bytes the host wrote while the server went, which
+  // the pty kept, in their order.
+  const std::string kept = after.substr(0, after.size() - marker.size());
+  EXPECT_NE(pattern.find(kept, got.size()), std::string::npos) << kept.size() << " bytes kept";
+  EXPECT_EQ(GetCommError(id, nullptr), 0);
 }
 
 TEST_P(NetReconnect, SettingsGivenWhileGoneAreTheOnesTheServerGets) {

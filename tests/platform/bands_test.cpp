@@ -15,14 +15,17 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+// A few hundred operations, and more than the list holds (so one full
+// list is drawn by the threads while the next is filled).
 constexpr int kOps = 400;
+constexpr int kManyOps = 40000;
 
 int Below(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
 // Points may fall a little off the surface, so clipping at its edges counts too.
 int Coord(std::mt19937& rng, int size) { return Below(rng, size + 60) - 30; }
 
-void DrawMix(HDC hdc, unsigned seed) {
+void DrawMix(HDC hdc, unsigned seed, int ops) {
   std::mt19937 rng(seed);
   static const char* const kLabels[] = {"TRACK 1", "00:01:23:15", "Level -12 dB", "Menu"};
   LOGFONT lf = {};
@@ -31,7 +34,7 @@ void DrawMix(HDC hdc, unsigned seed) {
   HFONT font = CreateFontIndirect(&lf);
   HGDIOBJ keptFont = SelectObject(hdc, font);
   SetBkColor(hdc, RGB(255, 255, 255));
-  for (int i = 0; i < kOps; ++i) {
+  for (int i = 0; i < ops; ++i) {
     const COLORREF colour = RGB(Below(rng, 256), Below(rng, 256), Below(rng, 256));
     const int x = Coord(rng, kWidth), y = Coord(rng, kHeight);
     switch (Below(rng, 6)) {
@@ -76,9 +79,9 @@ class BandsTest : public PlatformTest {
   // The surface after the mix, drawn through the whole surface as clip,
   // or through a clip of two rectangles that leaves out only the top-left
   // pixel.
-  QImage DrawThrough(HWND h, bool severalRects, unsigned seed) {
+  QImage DrawThrough(HWND h, bool severalRects, unsigned seed, int ops) {
     Paint(h, [](HDC) {}, /*erase=*/true);
-    Handlers().paint = [&](HDC hdc, const PAINTSTRUCT&) { DrawMix(hdc, seed); };
+    Handlers().paint = [&](HDC hdc, const PAINTSTRUCT&) { DrawMix(hdc, seed, ops); };
     if (severalRects) {
       const RECT top = {1, 0, kWidth, 1};
       const RECT rest = {0, 1, kWidth, kHeight};
@@ -97,9 +100,14 @@ class BandsTest : public PlatformTest {
 
 TEST_F(BandsTest, HeldBackDrawingSetsTheSamePixelsAsDrawingAtOnce) {
   HWND h = MakeWindow(kWidth, kHeight);
-  for (unsigned seed : {1u, 2u, 3u}) {
-    const QImage atOnce = DrawThrough(h, true, seed);
-    const QImage heldBack = DrawThrough(h, false, seed);
+  struct Case {
+    unsigned seed;
+    int ops;
+  };
+  for (const Case c : {Case{1, kOps}, Case{2, kOps}, Case{3, kOps}, Case{4, kManyOps}}) {
+    const unsigned seed = c.seed;
+    const QImage atOnce = DrawThrough(h, true, seed, c.ops);
+    const QImage heldBack = DrawThrough(h, false, seed, c.ops);
     ASSERT_EQ(atOnce.size(), heldBack.size());
     int differ = 0;
     for (int y = 0; y < kHeight; ++y)

@@ -88,6 +88,30 @@ TEST_F(ShownAreaTest, AFillShowsExactlyItsRectangle) {
   EXPECT_EQ(ToQRect(TakeShownArea(h)), QRect(10, 10, 10, 5));
 }
 
+TEST_F(ShownAreaTest, DrawingsFarApartShowTheirOwnBoxesNotTheAreaBetween) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  TakeShownArea(h);
+  Paint(h, [](HDC hdc) {
+    RECT top{10, 10, 30, 20};
+    RECT bottom{360, 280, 390, 290};
+    FillRect(hdc, &top, GetStockObject(BLACK_BRUSH));
+    FillRect(hdc, &bottom, GetStockObject(BLACK_BRUSH));
+  });
+  EXPECT_EQ(TakeShownPixels(h), 20 * 10 + 30 * 10);
+  // Many small drawings: merged into a few boxes, all shown.
+  const QImage before = Surface(h);
+  Paint(h, [](HDC hdc) {
+    for (int i = 0; i < 40; ++i) {
+      RECT r{static_cast<std::int16_t>(i * 9), static_cast<std::int16_t>((i * 37) % 280),
+             static_cast<std::int16_t>(i * 9 + 4), static_cast<std::int16_t>((i * 37) % 280 + 4)};
+      InvertRect(hdc, &r);
+    }
+  });
+  const QRect changed = Changed(before, Surface(h));
+  const QRect shown = ToQRect(TakeShownArea(h));
+  EXPECT_TRUE(shown.contains(changed));
+}
+
 TEST_F(ShownAreaTest, NothingDrawnShowsNothingAndAnEraseShowsTheRegion) {
   HWND h = MakeWindow(kWidth, kHeight);
   TakeShownArea(h);

@@ -1,0 +1,143 @@
+// Putting surface pixels straight into a top-level's X window (the xcb
+// platform only; elsewhere, or built without libxcb, it declines).
+//
+// Qt's flush of a backing store that lives in shared memory first makes a
+// round trip to the X server whenever the area was flushed before and may
+// still be read, so that it is not overwritten under the server's eyes. At
+// the line rate that round trip came once a display frame and woke three
+// threads of two processes. A plain PutImage of the few kilobytes a frame
+// changes costs one write to the socket and no answer.
+#include "platform/present_x11.h"
+
+#ifdef TLRX_HAVE_XCB
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t kDepth = 24;
+// Bytes a PutImage carries at most, whatever the server allows: larger
+// areas go in bands.
+constexpr std::size_t kMaxPutBytes = 256 * 1024;
+// Larger showings are left to Qt's shared memory: through the socket they
+// would fill its buffer and wait for the server to read.
+constexpr std::size_t kMaxSocketBytes = 64 * 1024;
+
+struct WindowTarget {
+  xcb_window_t window = 0;
+  xcb_gcontext_t gc = 0;
+  bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
+};
+
+WindowTarget g_target;
+std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
+
+xcb_connection_t* connection() {
+  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// Whether the window's visual stores a surface pixel as it is: depth 24,
+// 32 bits a pixel, least significant byte first, red, green, blue masks of
+// 0xff0000, 0xff00, 0xff.
+bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+  bool bpp32 = false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f))
+    if (f.data->depth == kDepth) bpp32 = f.data->bits_per_pixel == 32;
+  if (!bpp32) return false;
+  xcb_get_window_attributes_reply_t* attrs =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  bool ok = false;
+  if (attrs != nullptr && geometry != nullptr && geometry->depth == kDepth) {
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem > 0 && !ok; xcb_screen_next(&s))
+      for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0 && !ok; xcb_depth_next(&d)) {
+        if (d.data->depth != kDepth) continue;
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+          if (v.data->visual_id != attrs->visual) continue;
+          ok = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+               v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+          break;
+        }
+      }
+  }
+  std::free(attrs);
+  std::free(geometry);
+  return ok;
+}
+
+// The cached target for this window, set up at its first use.
+const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
+  if (g_target.window != window) {
+    if (g_target.gc != 0) xcb_free_gc(c, g_target.gc);
+    g_target = WindowTarget{};
+    g_target.window = window;
+    g_target.usable = takesSurfaceWords(c, window);
+    if (g_target.usable) {
+      g_target.gc = xcb_generate_id(c);
+      const std::uint32_t noExposures = 0;
+      xcb_create_gc(c, g_target.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+  }
+  return g_target.usable ? &g_target : nullptr;
+}
+
+}  // namespace
+
+bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at) {
+  xcb_connection_t* c = connection();
+  if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
+  QWindow* window = frame->windowHandle();
+  if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
+  std::size_t bytes = 0;
+  for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
+  if (bytes > kMaxSocketBytes) return false;
+  const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
+  if (t == nullptr) return false;
+  const std::size_t maxBytes =
+      std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+  for (const QRect& r : region) {
+    const QRect source = r.translated(-at).intersected(surface.rect());
+    if (source.isEmpty()) continue;
+    const std::size_t rowBytes = static_cast<std::size_t>(source.width()) * 4;
+    const int bandRows = static_cast<int>(std::max<std::size_t>(1, maxBytes / rowBytes));
+    if (rowBytes > maxBytes) return false;
+    for (int y = source.top(); y <= source.bottom(); y += bandRows) {
+      const int rows = std::min(bandRows, source.bottom() + 1 - y);
+      g_rows.resize(rowBytes * static_cast<std::size_t>(rows));
+      for (int i = 0; i < rows; ++i)
+        std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
+                    surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, t->gc, static_cast<std::uint16_t>(source.width()),
+                    static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
+                    static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
+                    g_rows.data());
+    }
+  }
+  xcb_flush(c);
+  return true;
+}
+
+void platform_x11_forget() {
+  xcb_connection_t* c = connection();
+  if (c != nullptr && g_target.gc != 0) xcb_free_gc(c, g_target.gc);
+  g_target = WindowTarget{};
+}
+
+#else
+
+bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
+void platform_x11_forget() {}
+
+#endif

@@ -1,0 +1,87 @@
+// What a paint shows reaches the top-level's backing store, the pixels Qt
+// hands to the window system: the drawn pixels where the client is bare,
+// and the child windows' own pixels where they lie over it.
+#include <QBackingStore>
+#include <QImage>
+#include <QWidget>
+
+#include "platform/internal.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace tlrx_test {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+
+// The top-level's backing store as an image (a copy), or a null image.
+QImage StoreImage(HWND top) {
+  QWidget* frame = platform_frame_widget(top);
+  if (frame == nullptr || frame->backingStore() == nullptr) return QImage();
+  QPaintDevice* device = frame->backingStore()->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return QImage();
+  return static_cast<QImage*>(device)->copy();
+}
+
+// Where the client's top left lies in the top-level's backing store.
+QPoint ClientInStore(HWND top) {
+  return platform_widget(top)->mapTo(platform_frame_widget(top), QPoint(0, 0));
+}
+
+void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
+         static_cast<std::int16_t>(bottom)};
+  FillRect(hdc, &r, brush);
+  DeleteObject(brush);
+}
+
+class PresentTest : public PlatformTest {};
+
+TEST_F(PresentTest, DrawnPixelsReachTheBackingStoreAtTheClientsPlace) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  struct Box {
+    int left, top, right, bottom;
+    COLORREF color;
+  };
+  const Box kBoxes[] = {
+      {10, 10, 40, 30, RGB(200, 0, 0)},
+      {250, 150, 300, 200, RGB(0, 120, 255)},   // reaching the client's corner
+      {0, 90, 300, 95, RGB(10, 20, 30)},        // the whole width
+  };
+  for (const Box& b : kBoxes) {
+    Paint(h, [&b](HDC hdc) { FillBox(hdc, b.left, b.top, b.right, b.bottom, b.color); });
+    const QImage store = StoreImage(h);
+    ASSERT_FALSE(store.isNull());
+    const QImage surface = Surface(h);
+    const QPoint at = ClientInStore(h);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        ASSERT_EQ(store.pixel(at + QPoint(x, y)) & 0xFFFFFF, surface.pixel(x, y) & 0xFFFFFF)
+            << "at " << x << "," << y;
+    EXPECT_EQ(surface.pixel(b.left, b.top) & 0xFFFFFF,
+              qRgb(GetRValue(b.color), GetGValue(b.color), GetBValue(b.color)) & 0xFFFFFF);
+  }
+}
+
+TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
+                            static_cast<HMENU>(1), 0, nullptr);
+  ASSERT_NE(child, 0);
+  PumpMessages();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
+  const QImage store = StoreImage(h);
+  ASSERT_FALSE(store.isNull());
+  const QPoint at = ClientInStore(h);
+  // The button's own picture is not the parent's black.
+  const QRgb own = Surface(child).pixel(20, 20) & 0xFFFFFF;
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(store.pixel(at + QPoint(120, 80)) & 0xFFFFFF, own);
+  EXPECT_EQ(store.pixel(at + QPoint(99, 80)) & 0xFFFFFF, 0u);
+  EXPECT_EQ(store.pixel(at + QPoint(150, 80)) & 0xFFFFFF, 0u);
+  DestroyWindow(child);
+}
+
+}  // namespace
+}  // namespace tlrx_test
