@@ -34,6 +34,8 @@ constexpr int kMinBandRows = 4;
 // Operations held back at most: their data stays within the caches (about
 // two megabytes), and a paint that never ends still draws in pieces.
 constexpr std::size_t kMostOps = std::size_t{1} << 14;
+// Lists that grew larger than this are given back at the end of a flush.
+constexpr std::size_t kKeptOps = std::size_t{1} << 12;
 // The bands are drawn on this many threads at most (the caller among them)
 // when there is enough to draw; a single new element is drawn on the
 // caller's alone.
@@ -85,6 +87,15 @@ struct Batch {
     thinRuns.clear();
     runs.clear();
     areaPixels = 0;
+  }
+
+  // Gives the memory back once the lists have grown past what a rebuild of
+  // a typical screen needs (a whole 1 MiB replay takes megabytes).
+  void trim() {
+    if (ops.capacity() <= kKeptOps) return;
+    Batch empty;
+    empty.bins.resize(bins.size());
+    std::swap(*this, empty);
   }
 };
 
@@ -447,7 +458,9 @@ void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QP
 
 void gdi_flush_bands() {
   waitAside();
-  if (!g_rec->ops.empty()) drawBatch(*g_rec, false);
+  if (g_rec->ops.empty()) return;
+  drawBatch(*g_rec, false);
+  for (Batch& b : g_batches) b.trim();
 }
 
 void gdi_flush_bands_for(const QImage* image) {
