@@ -11,14 +11,17 @@ part of CI; run it by hand.
 After a settling time (start-up, the first pictures, every window size
 once, one pull and return, caches filled) it takes the program's resident
 memory and open descriptors at the first window size; at the end it puts
-the window back at that size and takes them again, with the processor
-share (all threads, as a fraction of one core) over the whole run and the
-machine's load (1-minute average) at the start and the end. Prints one
+the window back at that size, waits as long as before the first figures
+(the line still full), and takes them again. It gives the processor share
+(all threads, as a fraction of one core) over the run proper and the
+machine's load (1-minute average) at the start and the end. Resident
+memory is VmRSS, with its anonymous part (RssAnon: the heap and the like;
+the rest is mostly library pages touched for the first time). Prints one
 line:
 
   soak minutes=30 rate=384000 resizes=360 pulls=179 reattaches=179 flowing=179
        reattach_ms_p50=... reattach_ms_max=...
-       rss_start_kb=... rss_end_kb=... growth_kb=...
+       rss_start_kb=... rss_end_kb=... growth_kb=... anon_start_kb=... anon_end_kb=...
        fds_start=... fds_end=... wakeup_fds_start=... wakeup_fds_end=...
        threads_start=... threads_end=... cpu=0.41 load_start=... load_end=...
        exit=running verdict=ok
@@ -62,7 +65,6 @@ GROWTH_GOAL_KB = 1024
 # The sizes the window cycles through; the first is where memory is taken.
 SIZES = [(800, 600), (1920, 1080), (640, 480), (1280, 960), (1024, 768)]
 SCREEN = (2000, 1200)
-BACK_AT_SIZE_SECONDS = 3.0   # the rebuild after the last resize
 
 PULLED_SECONDS = 1.0           # how long the device stays away
 REATTACH_CHECK_SECONDS = 0.02  # how often /proc is looked at for the new device
@@ -204,11 +206,14 @@ class PullLedger:
 
 
 def resident_kb(pid):
+    """(resident memory, its anonymous part: heap and the like), in KiB."""
+    found = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return -1
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "RssAnon"):
+                found[key] = int(value.split()[0])
+    return found.get("VmRSS", -1), found.get("RssAnon", -1)
 
 
 # Qt's event loop wakes each thread through one of these; the pool
@@ -326,7 +331,7 @@ def main():
         if args.pull_every > 0:
             ledger.finish()
             ledger = PullLedger(device, prog.pid)   # the run's pulls only
-        rss0, (fds0, wake0, threads0) = resident_kb(prog.pid), descriptors(prog.pid)
+        (rss0, anon0), (fds0, wake0, threads0) = resident_kb(prog.pid), descriptors(prog.pid)
         names0 = descriptor_names(prog.pid)
         load0 = os.getloadavg()[0]
         cpu0, t0 = load.cpu_ns(prog.pid), time.monotonic()
@@ -366,13 +371,17 @@ def main():
             ledger.plugged()
         if running and pulls > 0:
             ledger.finish()
-        rss1 = fds1 = wake1 = threads1 = -1
+        rss1 = anon1 = fds1 = wake1 = threads1 = -1
         cpu = 0.0
         if running:
-            resize(wid, SIZES[0], display)
-            time.sleep(BACK_AT_SIZE_SECONDS)
             cpu = (load.cpu_ns(prog.pid) - cpu0) / 1e9 / (time.monotonic() - t0)
-            rss1, (fds1, wake1, threads1) = resident_kb(prog.pid), descriptors(prog.pid)
+            # Back at the first size for as long as before the first figures,
+            # the line still full: the same state as then.
+            resize(wid, SIZES[0], display)
+            time.sleep(args.resize_every + (PULLED_SECONDS if args.pull_every > 0 else 0) + args.settle)
+        running = prog.poll() is None
+        if running:
+            (rss1, anon1), (fds1, wake1, threads1) = resident_kb(prog.pid), descriptors(prog.pid)
         load1 = os.getloadavg()[0]
         growth = rss1 - rss0
         if running and fds1 > fds0:
@@ -384,6 +393,7 @@ def main():
               f"reattaches={ledger.reattaches} flowing={ledger.flowing} "
               f"reattach_ms_p50={median(ledger.reattach_ms):.0f} reattach_ms_max={max(ledger.reattach_ms, default=0):.0f} "
               f"rss_start_kb={rss0} rss_end_kb={rss1} growth_kb={growth} "
+              f"anon_start_kb={anon0} anon_end_kb={anon1} "
               f"fds_start={fds0} fds_end={fds1} wakeup_fds_start={wake0} wakeup_fds_end={wake1} "
               f"threads_start={threads0} threads_end={threads1} cpu={cpu:.3f} "
               f"load_start={load0:.2f} load_end={load1:.2f} "

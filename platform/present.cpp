@@ -54,6 +54,7 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
 
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
+  gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   if (platform_dpr(w) != 1.0) return region;
   QBackingStore* store = nullptr;
   QImage* image = storeImageFor(w, &store);
