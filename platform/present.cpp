@@ -69,6 +69,8 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   const QRegion own = region.intersected(w->surface.rect()).subtracted(covered);
   if (own.isEmpty()) return region;
 
+  // Drawing held back to be done band by band reaches the surface first.
+  gdi_flush_bands_for(&w->surface);
   const QPoint at = w->client->mapTo(w->frame, QPoint(0, 0));
   const QRegion inStore = own.translated(at).intersected(image->rect());
   store->beginPaint(inStore);
