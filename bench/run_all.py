@@ -72,7 +72,8 @@ def main():
             rows.append((f"line collector {name}", f"{r['x_line_rate']:.0f} x", "line rate"))
     wd = gbench(f"{b}/bench/windraw/windraw_bench", "FullRebuild|IncrementalPolyline")
     for name, r in wd.items():
-        rows.append((f"rebuild 1920x1080 {name}", f"{ms_of(r) / FRAME_MS:.3f} frames ({ms_of(r):.2f} ms)",
+        size = "3840x2160" if "3840/2160" in name else "1920x1080"
+        rows.append((f"rebuild {size} {name}", f"{ms_of(r) / FRAME_MS:.3f} frames ({ms_of(r):.2f} ms)",
                      "16.7 ms frame"))
     tty = gbench(f"{b}/bench/tty/tty_bench", "LineLatency|LineRateCpu|IdleCpu|CaptureAtLineRate")
     ports = {"0": "", "1": ", through ser2net tcp:", "2": ", through ser2net rfc2217:"}

@@ -6,6 +6,8 @@
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +34,8 @@ constexpr int kMinBandRows = 4;
 // Operations held back at most: their data stays within the caches (about
 // two megabytes), and a paint that never ends still draws in pieces.
 constexpr std::size_t kMostOps = std::size_t{1} << 14;
+// Lists that grew larger than this are given back at the end of a flush.
+constexpr std::size_t kKeptOps = std::size_t{1} << 12;
 // The bands are drawn on this many threads at most (the caller among them)
 // when there is enough to draw; a single new element is drawn on the
 // caller's alone.
@@ -51,14 +55,15 @@ struct Op {
   QPoint origin;        // Ink: the cells' top-left
 };
 
-// A one-pixel line: its end and steps, and where it enters each band.
+// A one-pixel line's pixels, found when it is made (the same steps as
+// drawing it at once, gdi_draw.cpp): in each row they are one run of
+// columns, since the steps never go back. Rows first, first + step, ...
 struct Thin {
-  int x1, y1, dx, dy, sx, sy;
-  std::uint32_t firstEntry, entries;
+  int firstRow, rowStep;
+  std::uint32_t firstRun, runs;
 };
-struct ThinEntry {
-  int band;
-  int x, y, err;
+struct ThinRun {
+  int left, right;   // inclusive
 };
 
 // A list of operations and the data they refer to.
@@ -67,18 +72,30 @@ struct Batch {
   std::vector<std::vector<std::uint32_t>> bins;   // per band, operations by index
   std::vector<WideLine> wide;
   std::vector<Thin> thin;
-  std::vector<ThinEntry> thinEntries;
+  std::vector<ThinRun> thinRuns;
   std::vector<platform_text::InkRun> runs;
   long long areaPixels = 0;   // of the fills and inversions
+  std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
   void clear() {
-    for (auto& bin : bins) bin.clear();
+    for (std::size_t b = firstBand; b <= lastBand && b < bins.size(); ++b) bins[b].clear();
+    firstBand = SIZE_MAX;
+    lastBand = 0;
     ops.clear();
     wide.clear();
     thin.clear();
-    thinEntries.clear();
+    thinRuns.clear();
     runs.clear();
     areaPixels = 0;
+  }
+
+  // Gives the memory back once the lists have grown past what a rebuild of
+  // a typical screen needs (a whole 1 MiB replay takes megabytes).
+  void trim() {
+    if (ops.capacity() <= kKeptOps) return;
+    Batch empty;
+    empty.bins.resize(bins.size());
+    std::swap(*this, empty);
   }
 };
 
@@ -231,8 +248,11 @@ void add(const Op& op) {
   const auto index = static_cast<std::uint32_t>(batch.ops.size());
   prefetchAhead(batch.ops);
   batch.ops.push_back(op);
-  for (int b = op.top / g_bandRows, last = op.bottom / g_bandRows; b <= last; ++b)
-    batch.bins[static_cast<std::size_t>(b)].push_back(index);
+  const auto first = static_cast<std::size_t>(op.top / g_bandRows);
+  const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
+  for (std::size_t b = first; b <= last; ++b) batch.bins[b].push_back(index);
+  batch.firstBand = std::min(batch.firstBand, first);
+  batch.lastBand = std::max(batch.lastBand, last);
   if (batch.ops.size() >= kMostOps) handAside();
 }
 
@@ -243,7 +263,7 @@ struct Pixels {
 };
 
 // Rows top to bottom of an operation, within its band.
-void draw(const Batch& batch, const Op& op, int top, int bottom, int band, const Pixels& px) {
+void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& px) {
   switch (op.kind) {
     case Kind::Fill: {
       const int n = op.right - op.left + 1;
@@ -270,22 +290,12 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, int band, const
     }
     case Kind::Thin: {
       const Thin t = batch.thin[op.data];
-      const ThinEntry* entry = &batch.thinEntries[t.firstEntry];
-      const ThinEntry* end = entry + t.entries;
-      while (entry != end && entry->band != band) ++entry;
-      if (entry == end) break;
-      int x = entry->x, y = entry->y, err = entry->err;
-      while ((x != t.x1 || y != t.y1) && y >= top && y <= bottom) {
-        if (x >= op.left && x <= op.right) *px.at(x, y) = op.color;
-        const int e2 = 2 * err;
-        if (e2 >= t.dy) {
-          err += t.dy;
-          x += t.sx;
-        }
-        if (e2 <= t.dx) {
-          err += t.dx;
-          y += t.sy;
-        }
+      const ThinRun* runs = &batch.thinRuns[t.firstRun];
+      for (int y = top; y <= bottom; ++y) {
+        const ThinRun& run = runs[(y - t.firstRow) * t.rowStep];
+        const int left = std::max(run.left, op.left);
+        const int right = std::min(run.right, op.right);
+        if (left <= right) platform_pixels::fill(px.at(left, y), right - left + 1, op.color);
       }
       break;
     }
@@ -317,15 +327,18 @@ bool drawBatch(Batch& batch, bool aside) {
     const int bandBottom = std::min(bandTop + rows, height) - 1;
     for (std::uint32_t index : b->bins[band]) {
       const Op& op = b->ops[index];
-      draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), static_cast<int>(band), px);
+      draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
-  const std::size_t bands = bandsOf(*image);
-  if (aside) return !g_workersGone && workers().runAside(bands, drawBand);
+  // Only the bands met, numbered from the first of them.
+  const std::size_t firstBand = batch.firstBand;
+  const std::size_t bands = batch.ops.empty() ? 0 : batch.lastBand - firstBand + 1;
+  auto drawNth = [drawBand, firstBand](std::size_t n) { drawBand(firstBand + n); };
+  if (aside) return !g_workersGone && workers().runAside(bands, drawNth);
   if (!g_workersGone && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
-    workers().run(bands, drawBand);
+    workers().run(bands, drawNth);
   } else {
-    for (std::size_t band = 0; band < bands; ++band) drawBand(band);
+    for (std::size_t n = 0; n < bands; ++n) drawNth(n);
   }
   batch.clear();
   return true;
@@ -377,39 +390,58 @@ void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
-// The same steps as drawing it at once (gdi_draw.cpp), walked here without
-// drawing to find where the line enters each band.
+// The same steps as drawing it at once (gdi_draw.cpp), walked here
+// without drawing, keeping each row's run of pixels within the clip's rows.
 void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, QRgb color) {
   holdFor(image);
-  Thin t{x1, y1, std::abs(x1 - x0), -std::abs(y1 - y0), x0 < x1 ? 1 : -1, y0 < y1 ? 1 : -1,
-         static_cast<std::uint32_t>(g_rec->thinEntries.size()), 0};
-  int err = t.dx + t.dy;
-  int band = -1;
-  int top = clip.bottom() + 1, bottom = clip.top() - 1;
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  // A slot for every row from the first end to the second, each step
+  // widening its row's run: no test for a new row, whose outcome would be
+  // as good as random to the processor on a slanting line.
+  const int rows = -dy + 1;
+  std::vector<ThinRun>& runs = g_rec->thinRuns;
+  const std::size_t start = runs.size();
+  runs.resize(start + static_cast<std::size_t>(rows), ThinRun{INT_MAX, INT_MIN});
+  ThinRun* slot = runs.data() + start;
+  const int clipTop = clip.top(), clipBottom = clip.bottom();
+  int err = dx + dy;
+  int lo = INT_MAX, hi = INT_MIN;   // rows drawn on within the clip
   while (x0 != x1 || y0 != y1) {
-    if (y0 >= clip.top() && y0 <= clip.bottom()) {
-      top = std::min(top, y0);
-      bottom = std::max(bottom, y0);
-      if (y0 / g_bandRows != band) {
-        band = y0 / g_bandRows;
-        g_rec->thinEntries.push_back(ThinEntry{band, x0, y0, err});
-        ++t.entries;
-      }
+    if (y0 >= clipTop && y0 <= clipBottom) {
+      lo = std::min(lo, y0);
+      hi = std::max(hi, y0);
+      slot->left = std::min(slot->left, x0);
+      slot->right = std::max(slot->right, x0);
     }
     const int e2 = 2 * err;
-    if (e2 >= t.dy) {
-      err += t.dy;
-      x0 += t.sx;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
     }
-    if (e2 <= t.dx) {
-      err += t.dx;
-      y0 += t.sy;
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+      ++slot;
     }
   }
-  if (t.entries == 0) return;
+  if (lo > hi) {
+    runs.resize(start);
+    return;
+  }
+  // Keep the rows within the clip only, in the order they were walked.
+  const int firstRow = sy > 0 ? lo : hi;
+  const int startRow = y1 - (rows - 1) * sy;   // the first end's row
+  const std::size_t skip = static_cast<std::size_t>((firstRow - startRow) * sy);
+  const std::size_t kept = static_cast<std::size_t>(hi - lo + 1);
+  std::copy(runs.begin() + static_cast<std::ptrdiff_t>(start + skip),
+            runs.begin() + static_cast<std::ptrdiff_t>(start + skip + kept),
+            runs.begin() + static_cast<std::ptrdiff_t>(start));
+  runs.resize(start + kept);
+  const Thin t{firstRow, sy, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(kept)};
   const auto index = static_cast<std::uint32_t>(g_rec->thin.size());
   g_rec->thin.push_back(t);
-  add(Op{Kind::Thin, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
+  add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
 void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QPoint origin,
@@ -426,7 +458,9 @@ void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QP
 
 void gdi_flush_bands() {
   waitAside();
-  if (!g_rec->ops.empty()) drawBatch(*g_rec, false);
+  if (g_rec->ops.empty()) return;
+  drawBatch(*g_rec, false);
+  for (Batch& b : g_batches) b.trim();
 }
 
 void gdi_flush_bands_for(const QImage* image) {

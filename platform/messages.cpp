@@ -60,8 +60,7 @@ bool filterTakes(UINT msg, UINT first, UINT last) {
   return (first == 0 && last == 0) || (msg >= first && msg <= last);
 }
 
-// True when Qt's events were taken; false when the last pass is too recent.
-bool pollQt(bool force) {
+void pollQt(bool force) {
   if (!g_lastQtPoll.isValid()) g_lastQtPoll.start();
   if (force || g_lastQtPoll.elapsed() >= kQtPollIntervalMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -70,9 +69,7 @@ bool pollQt(bool force) {
     // nothing.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_lastQtPoll.restart();
-    return true;
   }
-  return false;
 }
 
 }  // namespace
@@ -175,15 +172,13 @@ BOOL GetMessage(MSG* msg, HWND hWnd, UINT first, UINT last) {
 
 BOOL PeekMessage(MSG* msg, HWND hWnd, UINT first, UINT last, UINT flags) {
   const bool remove = (flags & PM_REMOVE) != 0;
-  // A pass over Qt's events just now leaves nothing new for a second one.
-  const bool polled = pollQt(false);
+  pollQt(false);
   if (nextMessage(msg, hWnd, first, last, remove)) return TRUE;
-  if (!polled) {
-    pollQt(true);
-    if (nextMessage(msg, hWnd, first, last, remove)) return TRUE;
-  }
   // Nothing waits: yield until the next event of any kind, as the old
   // system let other programs run here, so a polling loop does not spin.
+  // Qt events already waiting are taken by this same pass without a wait,
+  // so no pass of its own goes before it: at the line rate the receive
+  // loop comes here once a display frame.
   // The bound is armed once and left to run out rather than set again at
   // every call: a receive loop polls here a hundred times a second, and
   // each new timer costs more than the rare wake-up of a late one.

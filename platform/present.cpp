@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include "platform/gdi_bands.h"
 #include "platform/internal.h"
 #include "platform/present.h"
 #include "platform/present_x11.h"
@@ -53,6 +54,7 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
 
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
+  gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   if (platform_dpr(w) != 1.0) return region;
   QBackingStore* store = nullptr;
   QImage* image = storeImageFor(w, &store);
@@ -67,6 +69,8 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   const QRegion own = region.intersected(w->surface.rect()).subtracted(covered);
   if (own.isEmpty()) return region;
 
+  // Drawing held back to be done band by band reaches the surface first.
+  gdi_flush_bands_for(&w->surface);
   const QPoint at = w->client->mapTo(w->frame, QPoint(0, 0));
   const QRegion inStore = own.translated(at).intersected(image->rect());
   store->beginPaint(inStore);

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/dialog_impl.h"
+#include "platform/gdi_bands.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/window_impl.h"
@@ -194,6 +195,7 @@ class ClientWidget final : public QWidget {
   // Copies only the parts the event asks for: a paint usually changes a few
   // pixels of a large surface.
   void paintSurface(PlatformWindow* w, QPaintEvent* e) {
+    gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
     QPainter p(this);
     const QImage& s = w->surface;
     const qreal dpr = platform_dpr(w);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/frame_clock.h"
 #include "platform/internal.h"
 #include "tests/platform/platform_fixture.h"
 
@@ -50,6 +51,8 @@ TEST_F(PresentTest, DrawnPixelsReachTheBackingStoreAtTheClientsPlace) {
       {0, 90, 300, 95, RGB(10, 20, 30)},        // the whole width
   };
   for (const Box& b : kBoxes) {
+    // A new display frame: the paint is shown at once, from its EndPaint.
+    platform_frame_reset();
     Paint(h, [&b](HDC hdc) { FillBox(hdc, b.left, b.top, b.right, b.bottom, b.color); });
     const QImage store = StoreImage(h);
     ASSERT_FALSE(store.isNull());
@@ -70,6 +73,7 @@ TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
                             static_cast<HMENU>(1), 0, nullptr);
   ASSERT_NE(child, 0);
   PumpMessages();
+  platform_frame_reset();
   Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
   const QImage store = StoreImage(h);
   ASSERT_FALSE(store.isNull());
