@@ -402,6 +402,30 @@ void BM_IdleCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs the program until its link is in state `s`; false at the deadline.
+bool RunUntilLink(Program& prog, LinkState s, Clock::time_point deadline) {
+  prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
+  return link_status_state() == s;
+}
+
+// Once the port is back: sends one element, runs until it is painted, and
+// gives the times from t0 to the "back" report and to the paint, both
+// taken by the hooks (the bench's own loop may wake late). False when the
+// element was not drawn by the deadline.
+bool TimeBackAndDrawn(Program& prog, int round, Clock::time_point t0, Clock::time_point deadline,
+                      double* backMs, double* drawnMs) {
+  prog.host.Write(PolylineLine(round));
+  prog.RunUntil([&] {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return !g_blocks.empty() || Clock::now() > deadline;
+  });
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_blocks.empty()) return false;
+  *backMs = std::chrono::duration<double, std::milli>(g_backAt - t0).count();
+  *drawnMs = std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count();
+  return true;
+}
+
 void BM_Reattach(benchmark::State& state) {
   constexpr int kRounds = 10;
   for (auto _ : state) {
@@ -412,10 +436,7 @@ void BM_Reattach(benchmark::State& state) {
     }
     link_status_set_observer(LinkStateChanged);
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    auto until = [&](LinkState s) {
-      prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
-      return link_status_state() == s;
-    };
+    auto until = [&](LinkState s) { return RunUntilLink(prog, s, deadline); };
     std::vector<double> backMs, drawnMs;
     for (int round = 0; round < kRounds; ++round) {
       std::filesystem::remove(prog.link);   // the adapter is pulled
@@ -436,20 +457,13 @@ void BM_Reattach(benchmark::State& state) {
         state.SkipWithError("the device was not taken back");
         return;
       }
-      prog.host.Write(PolylineLine(round));
-      prog.RunUntil([&] {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        return !g_blocks.empty() || Clock::now() > deadline;
-      });
-      // Both from the hooks: the bench's own loop may wake late.
-      std::lock_guard<std::mutex> lock(g_mutex);
-      if (g_blocks.empty()) {
+      double back = 0, drawn = 0;
+      if (!TimeBackAndDrawn(prog, round, t0, deadline, &back, &drawn)) {
         state.SkipWithError("the element was not drawn");
         return;
       }
-      backMs.push_back(std::chrono::duration<double, std::milli>(g_backAt - t0).count());
-      drawnMs.push_back(
-          std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count());
+      backMs.push_back(back);
+      drawnMs.push_back(drawn);
     }
     link_status_set_observer(nullptr);
     state.counters["back_p50_frames"] = Percentile(backMs, 0.5) / kFrameMs;
@@ -481,10 +495,7 @@ void BM_NetReconnect(benchmark::State& state) {
     }
     link_status_set_observer(LinkStateChanged);
     const auto deadline = Clock::now() + std::chrono::seconds(180);
-    auto until = [&](LinkState s) {
-      prog.RunUntil([&] { return link_status_state() == s || Clock::now() > deadline; });
-      return link_status_state() == s;
-    };
+    auto until = [&](LinkState s) { return RunUntilLink(prog, s, deadline); };
     std::vector<double> backShare, drawnShare, backMs, waits, paintAfterBack;
     int round = 0;
     for (int away : kAwayMs) {
@@ -511,19 +522,11 @@ void BM_NetReconnect(benchmark::State& state) {
         state.SkipWithError("the server was not taken back");
         return;
       }
-      prog.host.Write(PolylineLine(round++));
-      prog.RunUntil([&] {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        return !g_blocks.empty() || Clock::now() > deadline;
-      });
-      std::lock_guard<std::mutex> lock(g_mutex);
-      if (g_blocks.empty()) {
+      double back = 0, drawn = 0;
+      if (!TimeBackAndDrawn(prog, round++, t0, deadline, &back, &drawn)) {
         state.SkipWithError("the element was not drawn");
         return;
       }
-      const double back = std::chrono::duration<double, std::milli>(g_backAt - t0).count();
-      const double drawn =
-          std::chrono::duration<double, std::milli>(g_blocks.front().first - t0).count();
       backMs.push_back(back);
       backShare.push_back(back / waitMs);
       paintAfterBack.push_back((drawn - back) / kFrameMs);
@@ -543,9 +546,6 @@ void BM_NetReconnect(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NetReconnect)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Ten seconds of line-rate traffic as the program reads it (one 33-byte
-// line a read, about 116 a second) written to a capture on disk.
 
 // Ten seconds of line-rate traffic as the program reads it (one 25-byte
 // line a read, about 154 a second) written to a capture on disk.

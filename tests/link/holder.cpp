@@ -26,59 +26,67 @@ void CloseAllBut(int keep) {
   }
 }
 
-}  // namespace
-
-bool DeviceHolder::Start(const std::string& path, bool lock) {
+// Forks the holder. The child keeps only the pipe's write end, runs
+// `hold(said, &len)`, which takes the device and puts what the parent is to
+// hear in `said` (false: it could not), names itself, says it and waits to
+// be ended. The parent gets what was said, "" when the child failed.
+template <typename Hold>
+std::string forkHolder(pid_t* pid, Hold hold) {
   int ready[2];
-  if (pipe(ready) != 0) return false;
-  pid_ = fork();
-  if (pid_ < 0) return false;
-  if (pid_ == 0) {
-    CloseAllBut(ready[1]);
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0 || (lock && flock(fd, LOCK_EX | LOCK_NB) != 0)) _exit(1);
-    prctl(PR_SET_NAME, kHolderName, 0, 0, 0);
-    const char ok = 'y';
-    if (write(ready[1], &ok, 1) != 1) _exit(1);
-    for (;;) pause();
+  if (pipe(ready) != 0) return {};
+  *pid = fork();
+  if (*pid < 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return {};
   }
-  close(ready[1]);
-  char got = 0;
-  const bool ok = read(ready[0], &got, 1) == 1 && got == 'y';
-  close(ready[0]);
-  return ok;
-}
-
-bool DeviceHolder::StartPtyHost(std::string* slave) {
-  int ready[2];
-  if (pipe(ready) != 0) return false;
-  pid_ = fork();
-  if (pid_ < 0) return false;
-  if (pid_ == 0) {
+  if (*pid == 0) {
     CloseAllBut(ready[1]);
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    char path[kPathBytes];
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, path, sizeof path) != 0) {
-      _exit(1);
-    }
-    if (open(path, O_RDWR | O_NOCTTY | O_NONBLOCK) < 0) _exit(1);
+    char said[kPathBytes];
+    std::size_t len = 0;
+    if (!hold(said, &len)) _exit(1);
     prctl(PR_SET_NAME, kHolderName, 0, 0, 0);
-    const std::size_t len = strlen(path);
-    if (write(ready[1], path, len) != static_cast<ssize_t>(len)) _exit(1);
+    if (write(ready[1], said, len) != static_cast<ssize_t>(len)) _exit(1);
     close(ready[1]);
     for (;;) pause();
   }
   close(ready[1]);
-  char path[kPathBytes];
+  char said[kPathBytes];
   std::size_t got = 0;
   ssize_t n = 0;
-  while (got < sizeof path && (n = read(ready[0], path + got, sizeof path - got)) > 0) {
+  while (got < sizeof said && (n = read(ready[0], said + got, sizeof said - got)) > 0) {
     got += static_cast<std::size_t>(n);
   }
   close(ready[0]);
-  if (got == 0) return false;
-  slave->assign(path, got);
+  return std::string(said, got);
+}
+
+}  // namespace
+
+bool DeviceHolder::Start(const std::string& path, bool lock) {
+  const char* device = path.c_str();   // no allocation in the child
+  return forkHolder(&pid_, [device, lock](char* said, std::size_t* len) {
+           const int fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
+           if (fd < 0 || (lock && flock(fd, LOCK_EX | LOCK_NB) != 0)) return false;
+           said[0] = 'y';
+           *len = 1;
+           return true;
+         }) == "y";
+}
+
+bool DeviceHolder::StartPtyHost(std::string* slave) {
+  const std::string said = forkHolder(&pid_, [](char* path, std::size_t* len) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, path, kPathBytes) != 0) {
+      return false;
+    }
+    if (open(path, O_RDWR | O_NOCTTY | O_NONBLOCK) < 0) return false;
+    *len = strlen(path);
+    return true;
+  });
+  if (said.empty()) return false;
+  *slave = said;
   return true;
 }
 
