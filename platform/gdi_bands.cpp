@@ -36,10 +36,13 @@ constexpr int kMinBandRows = 4;
 constexpr std::size_t kMostOps = std::size_t{1} << 14;
 // Lists that grew larger than this are given back at the end of a flush.
 constexpr std::size_t kKeptOps = std::size_t{1} << 12;
-// The bands are drawn on this many threads at most (the caller among them)
-// when there is enough to draw; a single new element is drawn on the
-// caller's alone.
-constexpr unsigned kMostThreads = 4;
+// The bands are drawn on this many threads at most (the caller among them,
+// and no more than there are cores) when there is enough to draw; a single
+// new element is drawn on the caller's alone. A full rebuild is bound by
+// the wide lines' arithmetic and the surface's memory, and kept its caller
+// waiting at four threads: at eight it takes about three quarters of the
+// time, for a millisecond or so of the cores.
+constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kParallelOps = 64;
 constexpr long long kParallelPixels = 1 << 18;
 
@@ -53,6 +56,13 @@ struct Op {
   std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: its first run
   std::uint32_t count;  // Ink: runs
   QPoint origin;        // Ink: the cells' top-left
+};
+
+// A wide line as it was made: its line is made again where it is drawn,
+// from a sixth of the memory a made one takes, which the caller writes
+// and the drawing threads read for every line.
+struct WideEnds {
+  int x0, y0, x1, y1, width;
 };
 
 // A one-pixel line's pixels, found when it is made (the same steps as
@@ -70,7 +80,7 @@ struct ThinRun {
 struct Batch {
   std::vector<Op> ops;
   std::vector<std::vector<std::uint32_t>> bins;   // per band, operations by index
-  std::vector<WideLine> wide;
+  std::vector<WideEnds> wide;
   std::vector<Thin> thin;
   std::vector<ThinRun> thinRuns;
   std::vector<platform_text::InkRun> runs;
@@ -278,7 +288,8 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& p
     case Kind::Wide: {
       // A copy of its own: the pixel stores may alias anything, so the
       // line's fields would be read again from memory on every row.
-      const WideLine line = batch.wide[op.data];
+      const WideEnds& e = batch.wide[op.data];
+      const WideLine line(e.x0, e.y0, e.x1, e.y1, e.width);
       const int clipLeft = op.left, clipRight = op.right + 1;
       const QRgb color = op.color;
       line.spans(top, bottom, [&](int y, int left, int right) {
@@ -379,14 +390,15 @@ void invert(QImage& image, const QRect& rect) {
   add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
 }
 
-void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color) {
+void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int width, const QRect& clip,
+              QRgb color) {
   const int top = std::max(line.top(), clip.top());
   const int bottom = std::min(line.bottom(), clip.bottom());
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
   prefetchAhead(g_rec->wide);
-  g_rec->wide.push_back(line);
+  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width});
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
 
