@@ -1,6 +1,10 @@
 // The held-back pixel operations (see gdi_bands.h): one list for the one
-// surface being drawn on, each operation filed under every band of rows it
-// meets, drawn band after band at the flush. A list that grows full is
+// surface being drawn on, in the order made, each with the rows it meets;
+// at the flush each band goes through the list and draws what meets it.
+// (The caller writes only the list: filing each operation under every band
+// it meets as well meant stores to several places the drawing threads had
+// last read, and the wait for those was the largest single cost of
+// recording a rebuild.) A list that grows full is
 // handed to the drawing threads, and the caller goes on filling a second
 // one meanwhile, drawn after the first.
 #include "platform/gdi_bands.h"
@@ -79,7 +83,6 @@ struct ThinRun {
 // A list of operations and the data they refer to.
 struct Batch {
   std::vector<Op> ops;
-  std::vector<std::vector<std::uint32_t>> bins;   // per band, operations by index
   std::vector<WideEnds> wide;
   std::vector<Thin> thin;
   std::vector<ThinRun> thinRuns;
@@ -88,7 +91,6 @@ struct Batch {
   std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
   void clear() {
-    for (std::size_t b = firstBand; b <= lastBand && b < bins.size(); ++b) bins[b].clear();
     firstBand = SIZE_MAX;
     lastBand = 0;
     ops.clear();
@@ -104,7 +106,6 @@ struct Batch {
   void trim() {
     if (ops.capacity() <= kKeptOps) return;
     Batch empty;
-    empty.bins.resize(bins.size());
     std::swap(*this, empty);
   }
 };
@@ -229,17 +230,12 @@ int bandRowsFor(const QImage& image) {
   return std::max<int>(kMinBandRows, static_cast<int>(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
 }
 
-std::size_t bandsOf(const QImage& image) {
-  return static_cast<std::size_t>((image.height() + g_bandRows - 1) / g_bandRows);
-}
-
 // Makes the list the image's, drawing what was held for another.
 void holdFor(QImage& image) {
   if (g_image == &image && (!g_rec->ops.empty() || g_aside != nullptr)) return;
   gdi_flush_bands();
   g_image = &image;
   g_bandRows = bandRowsFor(image);
-  if (g_rec->bins.size() < bandsOf(image)) g_rec->bins.resize(bandsOf(image));
 }
 
 void handAside();
@@ -255,12 +251,10 @@ void prefetchAhead(const std::vector<T>& list) {
 
 void add(const Op& op) {
   Batch& batch = *g_rec;
-  const auto index = static_cast<std::uint32_t>(batch.ops.size());
   prefetchAhead(batch.ops);
   batch.ops.push_back(op);
   const auto first = static_cast<std::size_t>(op.top / g_bandRows);
   const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
-  for (std::size_t b = first; b <= last; ++b) batch.bins[b].push_back(index);
   batch.firstBand = std::min(batch.firstBand, first);
   batch.lastBand = std::max(batch.lastBand, last);
   if (batch.ops.size() >= kMostOps) handAside();
@@ -336,8 +330,8 @@ bool drawBatch(Batch& batch, bool aside) {
   auto drawBand = [b, px, height, rows](std::size_t band) {
     const int bandTop = static_cast<int>(band) * rows;
     const int bandBottom = std::min(bandTop + rows, height) - 1;
-    for (std::uint32_t index : b->bins[band]) {
-      const Op& op = b->ops[index];
+    for (const Op& op : b->ops) {
+      if (op.bottom < bandTop || op.top > bandBottom) continue;
       draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
@@ -371,7 +365,6 @@ void handAside() {
   }
   g_aside = g_rec;
   g_rec = g_rec == &g_batches[0] ? &g_batches[1] : &g_batches[0];
-  if (g_rec->bins.size() < bandsOf(*g_image)) g_rec->bins.resize(bandsOf(*g_image));
 }
 
 }  // namespace
