@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -80,6 +81,17 @@ struct ThinRun {
   int left, right;   // inclusive
 };
 
+// Writes over what a list held, once the drawing threads are done with
+// it. They read it from their own caches, so the caller's next writes
+// there would each wait for the other copies to be given up, one at a time
+// in the middle of decoding (half of a rebuild's recording); written here
+// in one sweep, the processor asks for all of them at once. Prefetching
+// the lines for writing instead did not help.
+template <typename T>
+void reclaim(std::vector<T>& list) {
+  if (!list.empty()) std::memset(static_cast<void*>(list.data()), 0, list.size() * sizeof(T));
+}
+
 // A list of operations and the data they refer to.
 struct Batch {
   std::vector<Op> ops;
@@ -91,6 +103,11 @@ struct Batch {
   std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
   void clear() {
+    reclaim(ops);
+    reclaim(wide);
+    reclaim(thin);
+    reclaim(thinRuns);
+    reclaim(runs);
     firstBand = SIZE_MAX;
     lastBand = 0;
     ops.clear();
@@ -240,18 +257,8 @@ void holdFor(QImage& image) {
 
 void handAside();
 
-// Asks for the cache line of a slot a few ahead of a list's end: the lists
-// were last read by the drawing threads, and the elements that add to them
-// come far apart, too far for the processor to fetch the lines by itself.
-template <typename T>
-void prefetchAhead(const std::vector<T>& list) {
-  constexpr std::size_t kAhead = 256 / sizeof(T) + 1;
-  if (list.size() + kAhead < list.capacity()) __builtin_prefetch(list.data() + list.size() + kAhead, 1);
-}
-
 void add(const Op& op) {
   Batch& batch = *g_rec;
-  prefetchAhead(batch.ops);
   batch.ops.push_back(op);
   const auto first = static_cast<std::size_t>(op.top / g_bandRows);
   const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
@@ -390,7 +397,6 @@ void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int w
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
-  prefetchAhead(g_rec->wide);
   g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width});
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
