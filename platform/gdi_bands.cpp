@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -49,6 +54,8 @@ constexpr std::size_t kKeptOps = std::size_t{1} << 12;
 // time, for a millisecond or so of the cores.
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kParallelOps = 64;
+// How long the caller watches for the threads' end before it sleeps.
+constexpr std::chrono::microseconds kWatchForEnd{2000};
 constexpr long long kParallelPixels = 1 << 18;
 
 enum class Kind : std::uint8_t { Fill, Invert, Wide, Thin, Ink };
@@ -135,6 +142,12 @@ Batch* g_aside = nullptr;       // being drawn by the threads, or none
 
 bool g_workersGone = false;   // the threads were ended (the program is exiting)
 
+void pauseBriefly() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
+
 // Threads that draw bands beside the caller. Each band is drawn by one
 // thread, and bands share no pixels, so the threads never meet on a pixel;
 // the operations are only read while they draw.
@@ -176,8 +189,16 @@ class BandWorkers {
   }
 
   void wait() {
+    // The others are nearly done when the caller runs out of bands: it
+    // watches for the end for a while before it sleeps, since being woken
+    // takes longer than that (up to a third of a millisecond on a virtual
+    // machine whose processor had gone idle).
+    const auto until = std::chrono::steady_clock::now() + kWatchForEnd;
+    while (busy_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 64; ++i) pauseBriefly();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [this] { return busy_.load(std::memory_order_relaxed) == 0; });
     job_ = nullptr;
   }
 
@@ -201,7 +222,7 @@ class BandWorkers {
       job_ = std::move(job);
       count_ = count;
       next_.store(0);
-      busy_ = threads_.size();
+      busy_.store(threads_.size(), std::memory_order_relaxed);
       ++generation_;
     }
     wake_.notify_all();
@@ -222,7 +243,7 @@ class BandWorkers {
       }
       drawBands();
       std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
   }
 
@@ -235,7 +256,7 @@ class BandWorkers {
   std::function<void(std::size_t)> job_;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;
+  std::atomic<std::size_t> busy_{0};   // changed under mutex_, watched without it
 };
 
 BandWorkers& workers() {
