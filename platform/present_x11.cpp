@@ -36,14 +36,25 @@ struct WindowTarget {
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
+  std::size_t maxPutBytes = 0;   // what one PutImage of ours carries at most
 };
 
 WindowTarget g_target;
 std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 
+// The application's connection, looked up once per application: the
+// lookup goes through a cast and an interface search at every call, a
+// tenth of a showing's own time.
+const QCoreApplication* g_connectionOf = nullptr;
+xcb_connection_t* g_connection = nullptr;
+
 xcb_connection_t* connection() {
-  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 != nullptr ? x11->connection() : nullptr;
+  if (qApp != g_connectionOf) {
+    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    g_connection = x11 != nullptr ? x11->connection() : nullptr;
+    g_connectionOf = qApp;
+  }
+  return g_connection;
 }
 
 // Whether the window's visual stores a surface pixel as it is: depth 24,
@@ -84,6 +95,8 @@ const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
     g_target = WindowTarget{};
     g_target.window = window;
     g_target.usable = takesSurfaceWords(c, window);
+    g_target.maxPutBytes =
+        std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
     if (g_target.usable) {
       g_target.gc = xcb_generate_id(c);
       const std::uint32_t noExposures = 0;
@@ -105,8 +118,7 @@ bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& regi
   if (bytes > kMaxSocketBytes) return false;
   const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
-  const std::size_t maxBytes =
-      std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+  const std::size_t maxBytes = t->maxPutBytes;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -133,6 +145,7 @@ void platform_x11_forget() {
   xcb_connection_t* c = connection();
   if (c != nullptr && g_target.gc != 0) xcb_free_gc(c, g_target.gc);
   g_target = WindowTarget{};
+  g_connectionOf = nullptr;
 }
 
 #else
