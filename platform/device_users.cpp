@@ -5,16 +5,20 @@
 // while no one else has it; it talks through the master and reads nothing
 // from the slave. A process that holds the matching master (its descriptor's
 // fdinfo names the terminal's index) is that host, not another user.
+//
+// The small /proc files are read with open and read, not a file stream: a
+// stream's locale machinery alone brought a third of a megabyte of the C++
+// library's code into memory on the look made at every port's opening.
 #include "platform/device_users.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -27,6 +31,26 @@ constexpr unsigned kPtySlaveMinors = 256;
 constexpr unsigned kPtmxMajor = 5;
 constexpr unsigned kPtmxMinor = 2;
 constexpr char kTtyIndexField[] = "tty-index:";
+// fdinfo and comm are a few hundred bytes at most; more is not read.
+constexpr std::size_t kProcFileMax = 4096;
+
+// The start of a small /proc file (at most kProcFileMax bytes), empty when
+// it cannot be read.
+std::string readSmallFile(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[kProcFileMax];
+  std::size_t got = 0;
+  while (got < sizeof buf) {
+    const ssize_t n = read(fd, buf + got, sizeof buf - got);
+    if (n <= 0) break;   // the end, or an error: keep what came
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text.assign(buf, got);
+  return text;
+}
 
 // The pid a /proc entry names, or 0 for anything else.
 pid_t pidOf(const char* entry) {
@@ -38,16 +62,22 @@ pid_t pidOf(const char* entry) {
 
 // The terminal index a master descriptor serves, -1 when fdinfo does not say.
 long masterIndex(const std::string& fdinfo) {
-  std::ifstream f(fdinfo);
-  std::string field;
-  long index = -1;
-  while (f >> field) {
-    if (field == kTtyIndexField) {
-      f >> index;
-      break;
+  const std::string text = readSmallFile(fdinfo);
+  // The field starts a line: "tty-index:\t3".
+  constexpr std::size_t kFieldLength = sizeof kTtyIndexField - 1;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, kFieldLength, kTtyIndexField) == 0) {
+      const char* p = text.c_str() + at + kFieldLength;
+      while (*p == ' ' || *p == '\t') ++p;
+      char* stop = nullptr;
+      const long v = std::strtol(p, &stop, 10);
+      return stop != p && v >= 0 ? v : -1;
     }
+    const std::size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) break;
+    at = eol + 1;
   }
-  return index;
+  return -1;
 }
 
 // True when the process whose descriptors are in fdDir has `device` open,
@@ -77,9 +107,8 @@ bool holdsDevice(const std::string& procDir, dev_t device, long ptyIndex) {
 }
 
 std::string commandName(pid_t pid) {
-  std::ifstream f(std::string(kProc) + "/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(f, name);
+  std::string name = readSmallFile(std::string(kProc) + "/" + std::to_string(pid) + "/comm");
+  name.resize(std::min(name.find('\n'), name.size()));   // the first line only
   return name.empty() ? std::string("a program") : name;
 }
 

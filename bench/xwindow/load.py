@@ -29,7 +29,7 @@ where cpu is the share of one core (0.01 = 1 %).
   bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
                         [--sizes 640x480,1920x1080] [--panels hidden,shown]
                         [--cases load,lamps,idle,latency,floor,start] [--repeat N] [--demo-host PATH]
-                        [--perf FILE] [--rate N]
+                        [--perf FILE] [--rate N] [--starts N]
 """
 import argparse
 import os
@@ -199,7 +199,7 @@ def run_case(case, program, size, show_panel, display, args):
         shutil.rmtree(windir, ignore_errors=True)
 
 
-START_RUNS = 7
+START_RUNS = 7   # the default of --starts
 START_SIZE = (800, 600)
 
 
@@ -230,7 +230,7 @@ def start_cases(builds, panels, display, args):
     xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_start")
     blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_blank_menu")
     runs = {}
-    for _ in range(START_RUNS):
+    for _ in range(args.starts):
         for panel in panels:
             for name, program in builds + [("blank", blank)]:
                 key = (panel, name) if name != "blank" else ("-", name)
@@ -241,7 +241,7 @@ def start_cases(builds, panels, display, args):
                     runs.setdefault(key, []).append(r)
     for (panel, name), rs in runs.items():
         print(f"start 800x600 {panel} {name} map_ms={median([r[0] for r in rs]):.1f} "
-              f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])}",
+              f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])} starts={len(rs)}",
               flush=True)
 
 
@@ -310,6 +310,8 @@ def main():
     ap.add_argument("--cases", default="load,lamps,idle,latency,floor,start")
     ap.add_argument("--rate", type=int, default=3840)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
+    ap.add_argument("--starts", type=int, default=START_RUNS,
+                    help="starts of each build and panel state in the start case, taken in turns")
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
     ap.add_argument("--demo-host", default=None, help="default: tools/demo-host of the first build")
     args = ap.parse_args()
