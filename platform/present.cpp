@@ -57,14 +57,17 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
   return image;
 }
 
-// Where the client's child widgets lie over it (their parts stay with Qt).
-QRegion coveredByChildren(const PlatformWindow* w) {
-  QRegion covered;
+// The part of `r` (client pixels) that no child widget lies over: theirs
+// stays with Qt. Only the children that reach into r are taken out, so a
+// panel of buttons beside the drawing costs no region arithmetic.
+QRegion withoutChildren(const PlatformWindow* w, QRegion r) {
   for (QObject* o : w->client->children()) {
+    if (r.isEmpty()) break;
     auto* child = qobject_cast<QWidget*>(o);
-    if (child != nullptr && child->isVisible() && !child->isWindow()) covered += child->geometry();
+    if (child == nullptr || child->isWindow() || !child->isVisible()) continue;
+    if (r.intersects(child->geometry())) r -= child->geometry();
   }
-  return covered;
+  return r;
 }
 
 // Copies the surface under `inStore` (store pixels; the client's top left
@@ -94,7 +97,8 @@ bool copyIntoStore(const PlatformWindow* w, QBackingStore* store, QImage* image,
 // may be copied now: within the client and the store, not under a child.
 QRegion behindNow(const PlatformWindow* w, const QImage* image) {
   const QRegion client = QRegion(w->surface.rect().translated(w->storeBehindAt)).intersected(image->rect());
-  return w->storeBehind.intersected(client).subtracted(coveredByChildren(w).translated(w->storeBehindAt));
+  return withoutChildren(w, w->storeBehind.intersected(client).translated(-w->storeBehindAt))
+      .translated(w->storeBehindAt);
 }
 
 // Brings the store up to date where the window was handed pixels directly.
@@ -149,7 +153,7 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   QImage* image = storeImageFor(w, &store);
   if (image == nullptr) return region;
 
-  const QRegion own = region.intersected(w->surface.rect()).subtracted(coveredByChildren(w));
+  const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()));
   if (own.isEmpty()) return region;
   const QPoint at = w->client->mapTo(w->frame, QPoint(0, 0));
   const QRegion inStore = own.translated(at).intersected(image->rect());
