@@ -48,6 +48,7 @@ struct CommPort {
   int inThreshold = -1;           // -1: no receive notifications
   bool notifyPending = false;     // one WM_COMMNOTIFY posted, no read since
   bool resting = false;           // data was read less than a display frame ago: not watched
+  bool watchDeferred = false;     // data waited when the rest ended: watched only if unread at the next wait
   bool vanished = false;          // the device went away; reported already; fd is -1
   bool dtrWanted = false;         // DTR raised by the program: raised again on reattach
   // False for a pseudo-terminal named by its own node (/dev/pts/N): once it

@@ -3,6 +3,7 @@
 //
 // Sections: watching the descriptor / a vanished device / line errors /
 // reading / writing / errors and events / notifications / escape functions.
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -59,7 +60,38 @@ void post(int id, CommPort* p, WORD flags) {
 // program's loop and a paint. What arrives meanwhile is read in one go when
 // the frame is over (the picture is shown at the same pace, paint.cpp);
 // data after a quiet spell is read at once.
-std::vector<int> g_resting;   // ids of the resting ports
+std::vector<int> g_resting;    // ids of the resting ports
+std::vector<int> g_deferred;   // ids of ports whose watch waits for the loop's next wait
+
+// Data already waiting when a rest ends is read by the receive loop in the
+// same frame, so watching the descriptor again would only be undone by that
+// read's rest: each watch switched on or off wakes the event loop once more.
+// The watch comes back only if the loop is about to wait with the data
+// still unread (the program was busy elsewhere).
+void watchDeferredPorts() {
+  if (g_deferred.empty()) return;
+  std::vector<int> ids;
+  ids.swap(g_deferred);
+  for (int id : ids) {
+    CommPort* p = comm_port(id);
+    if (p == nullptr || !p->watchDeferred) continue;
+    p->watchDeferred = false;
+    comm_update_watch(id);
+  }
+}
+
+bool deferWatch(int id, CommPort* p) {
+  static bool hooked = false;
+  if (!hooked) {
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    if (loop == nullptr) return false;
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, watchDeferredPorts);
+    hooked = true;
+  }
+  p->watchDeferred = true;
+  g_deferred.push_back(id);
+  return true;
+}
 
 void endRest() {
   std::vector<int> ids;
@@ -68,12 +100,12 @@ void endRest() {
     CommPort* p = comm_port(id);
     if (p == nullptr || !p->resting) continue;
     p->resting = false;
-    comm_update_watch(id);
     // Only a hint for pacing what is shown, so the plain call: the
     // device table's count of calls stays what the program itself makes.
     pollfd pfd{p->fd, POLLIN, 0};
-    if (p->fd >= 0 && !p->vanished && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0)
-      platform_frame_expect_read();
+    const bool waiting = p->fd >= 0 && !p->vanished && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+    if (waiting) platform_frame_expect_read();
+    if (!waiting || !deferWatch(id, p)) comm_update_watch(id);
   }
 }
 
@@ -113,7 +145,7 @@ void comm_update_watch(int id) {
   if (p == nullptr) return;
   const bool live = !p->vanished;
   if (p->readWatch != nullptr)
-    p->readWatch->setEnabled(live && wantsNotice(*p) && !p->notifyPending && !p->resting);
+    p->readWatch->setEnabled(live && wantsNotice(*p) && !p->notifyPending && !p->resting && !p->watchDeferred);
   if (p->writeWatch != nullptr) p->writeWatch->setEnabled(live && p->txLen > 0);
 }
 
@@ -196,6 +228,7 @@ int ReadComm(int id, void* buf, int max) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return 0;
   p->notifyPending = false;   // the program has answered the notification
+  p->watchDeferred = false;
   int n = 0;
   if (!p->vanished && buf != nullptr && max > 0) {
     const ssize_t r = p->ops->read(p->fd, buf, static_cast<std::size_t>(max));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
@@ -114,6 +115,36 @@ void makeStock() {
   bitmap->image = QImage(1, 1, QImage::Format_RGB32);
   bitmap->image.fill(Qt::black);
   g_objects[kDefaultBitmap] = std::move(bitmap);
+}
+
+// Pens and brushes are made and deleted around every line the host draws
+// (a rebuild makes one per segment), and a record also holds a font, a
+// region and an image, whose making and freeing cost more than the pen:
+// the records of deleted pens and brushes are kept for the next ones.
+constexpr std::size_t kSpareRecords = 8;
+std::vector<std::unique_ptr<GdiObject>> g_spareRecords;
+
+std::unique_ptr<GdiObject> newRecord() {
+  if (g_spareRecords.empty()) return std::make_unique<GdiObject>();
+  std::unique_ptr<GdiObject> o = std::move(g_spareRecords.back());
+  g_spareRecords.pop_back();
+  return o;
+}
+
+// Keeps the record of a pen or brush that holds nothing else, as new;
+// frees any other.
+void freeRecord(std::unique_ptr<GdiObject> o) {
+  const bool plain = (o->type == GdiType::Pen || o->type == GdiType::Brush) && o->image.isNull() &&
+                     o->region.isEmpty() && o->metrics == nullptr && o->runKey.isEmpty();
+  if (!plain || g_spareRecords.size() >= kSpareRecords) return;
+  o->stock = false;
+  o->selected = 0;
+  o->color = 0;
+  o->penStyle = PS_SOLID;
+  o->penWidth = 1;
+  o->hollow = false;
+  o->lf = LOGFONT{};
+  g_spareRecords.push_back(std::move(o));
 }
 
 HGDIOBJ addObject(std::unique_ptr<GdiObject> o) {
@@ -307,7 +338,7 @@ BOOL DeleteDC(HDC hdc) {
 // Objects
 // ===========================================================================
 HPEN CreatePen(int style, int width, COLORREF color) {
-  auto o = std::make_unique<GdiObject>();
+  std::unique_ptr<GdiObject> o = newRecord();
   o->type = GdiType::Pen;
   o->penStyle = style == PS_NULL ? PS_NULL : PS_SOLID;   // other styles draw solid
   o->hollow = style == PS_NULL;
@@ -317,7 +348,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  auto o = std::make_unique<GdiObject>();
+  std::unique_ptr<GdiObject> o = newRecord();
   o->type = GdiType::Brush;
   o->color = color & 0x00FFFFFF;
   return addObject(std::move(o));
@@ -374,7 +405,7 @@ BOOL DeleteObject(HGDIOBJ obj) {
   GdiObject* o = gdi_object(obj);
   if (o == nullptr || o->stock || o->selected > 0) return FALSE;
   gdi_end_painter_on(&o->image);
-  g_objects[obj].reset();
+  freeRecord(std::move(g_objects[obj]));
   --g_liveObjects;
   return TRUE;
 }

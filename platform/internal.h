@@ -74,6 +74,12 @@ struct PlatformWindow {
   bool eraseNeeded = false;      // some invalidation asked for erasing
   QRegion shownForTests;         // the areas asked to be shown (device pixels)
   QRegion toShow;                // asked to be shown, waiting for the next display frame
+  // Top-level: parts of Qt's backing store older than the surface, where the
+  // window system was handed the pixels directly (backing-store pixels),
+  // with where the client lay in the store and the store's size then.
+  QRegion storeBehind;
+  QPoint storeBehindAt;
+  QSize storeBehindSize;
 
   int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
   int reportedHeight = -1;

@@ -134,8 +134,17 @@ void platform_resize_surface(PlatformWindow* w, int width, int height) {
   gdi_end_painter_on(&w->surface);
   COLORREF bg = RGB(255, 255, 255);
   if (w->cls != nullptr) platform_brush_color(w->cls->wc.hbrBackground, &bg);
-  // Capped, or smaller still when memory is short: what fits is drawn.
-  QImage next = platform_allocate_surface(width, height, gdi_rgb(bg));
+  // A top-level's surface is shared with the X server where it can be, so
+  // that showing it copies nothing. Else capped, or smaller still when
+  // memory is short: what fits is drawn.
+  QImage next = w->parent == 0 ? platform_x11_shared_surface(std::clamp(width, 0, kMaxSurfaceSide),
+                                                             std::clamp(height, 0, kMaxSurfaceSide))
+                               : QImage();
+  if (!next.isNull()) {
+    next.fill(gdi_rgb(bg));
+  } else {
+    next = platform_allocate_surface(width, height, gdi_rgb(bg));
+  }
   if (!w->surface.isNull() && !next.isNull()) {
     // The old picture stays at the top left.
     const int rows = std::min(next.height(), w->surface.height());

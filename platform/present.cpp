@@ -6,12 +6,14 @@
 // scaled-image draw for every showing; at the line rate, with a showing a
 // display frame, that was most of Qt's share of the program's time. The
 // surface already holds the final pixels, in the backing store's own pixel
-// layout, so they are copied row by row into the backing store and flushed
-// (on X, put into the window directly: present_x11.cpp).
+// layout, so on X they are put into the window directly (present_x11.cpp)
+// and copied into the backing store only when Qt is about to show what the
+// store holds; elsewhere they are copied row by row into it and flushed.
 // Whatever cannot take this way (a scaled screen, a backing store of
 // another layout or not yet sized to the window, the parts of the client
 // under its child widgets, a child window's client) is left to Qt's update.
 #include <QBackingStore>
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +26,11 @@
 #include "platform/present_x11.h"
 
 namespace {
+
+PlatformDirectPut g_put = platform_x11_put;
+// Parts of the store left behind the surface before they are brought up to
+// date anyway, so that the region stays cheap to add to.
+constexpr int kMaxBehindRects = 32;
 
 // Backing-store layouts in which a surface pixel (0xffRRGGBB) is the same
 // 32-bit word: an opaque pixel reads alike premultiplied or not.
@@ -50,35 +57,28 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
   return image;
 }
 
-}  // namespace
-
-QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
-  if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
-  gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
-  if (platform_dpr(w) != 1.0) return region;
-  QBackingStore* store = nullptr;
-  QImage* image = storeImageFor(w, &store);
-  if (image == nullptr) return region;
-
-  // Child widgets draw over the client: their parts stay with Qt.
-  QRegion covered;
+// The part of `r` (client pixels) that no child widget lies over: theirs
+// stays with Qt. Only the children that reach into r are taken out, so a
+// panel of buttons beside the drawing costs no region arithmetic.
+QRegion withoutChildren(const PlatformWindow* w, QRegion r) {
   for (QObject* o : w->client->children()) {
+    if (r.isEmpty()) break;
     auto* child = qobject_cast<QWidget*>(o);
-    if (child != nullptr && child->isVisible() && !child->isWindow()) covered += child->geometry();
+    if (child == nullptr || child->isWindow() || !child->isVisible()) continue;
+    if (r.intersects(child->geometry())) r -= child->geometry();
   }
-  const QRegion own = region.intersected(w->surface.rect()).subtracted(covered);
-  if (own.isEmpty()) return region;
+  return r;
+}
 
-  // Drawing held back to be done band by band reaches the surface first.
-  gdi_flush_bands_for(&w->surface);
-  const QPoint at = w->client->mapTo(w->frame, QPoint(0, 0));
-  const QRegion inStore = own.translated(at).intersected(image->rect());
+// Copies the surface under `inStore` (store pixels; the client's top left
+// at `at`) into the store's image. False, with nothing copied, when
+// beginPaint hands out another image (a resize pending in the platform).
+bool copyIntoStore(const PlatformWindow* w, QBackingStore* store, QImage* image, const QRegion& inStore,
+                   QPoint at) {
   store->beginPaint(inStore);
-  // beginPaint may hand out a new image (a resize pending in the platform).
-  QPaintDevice* device = store->paintDevice();
-  if (device != image || image->size() != store->size()) {
+  if (store->paintDevice() != image || image->size() != store->size()) {
     store->endPaint();
-    return region;
+    return false;
   }
   for (const QRect& r : inStore) {
     const QRect source = r.translated(-at);
@@ -90,8 +90,91 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
     }
   }
   store->endPaint();
-  // The backing store holds the pixels for Qt's own flushes (an exposed
-  // window); the window itself takes them by the cheapest way there is.
-  if (!platform_x11_put(w->frame, w->surface, inStore, at)) store->flush(inStore, w->frame->windowHandle());
+  return true;
+}
+
+// The store's own parts of the client that are behind the surface, as they
+// may be copied now: within the client and the store, not under a child.
+QRegion behindNow(const PlatformWindow* w, const QImage* image) {
+  const QRegion client = QRegion(w->surface.rect().translated(w->storeBehindAt)).intersected(image->rect());
+  return withoutChildren(w, w->storeBehind.intersected(client).translated(-w->storeBehindAt))
+      .translated(w->storeBehindAt);
+}
+
+// Brings the store up to date where the window was handed pixels directly.
+// When the client has moved in its frame or the store was made anew, Qt
+// paints the whole client again (from the surface) instead.
+void catchUp(PlatformWindow* w) {
+  if (w->storeBehind.isEmpty()) return;
+  QBackingStore* store = nullptr;
+  QImage* image = w->surface.isNull() ? nullptr : storeImageFor(w, &store);
+  const bool same = image != nullptr && store->size() == w->storeBehindSize &&
+                    w->client->mapTo(w->frame, QPoint(0, 0)) == w->storeBehindAt;
+  gdi_flush_bands_for(&w->surface);
+  if (!same || !copyIntoStore(w, store, image, behindNow(w, image), w->storeBehindAt)) {
+    if (w->client != nullptr) w->client->update();
+  }
+  w->storeBehind = QRegion();
+}
+
+// Before Qt shows what its backing store holds for an exposed window, the
+// store is brought up to date.
+class ExposeWatch final : public QObject {
+ public:
+  ExposeWatch(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Expose) {
+      if (PlatformWindow* w = platform_window(hwnd_)) catchUp(w);
+    }
+    return false;
+  }
+
+ private:
+  HWND hwnd_;
+};
+
+void watchExposes(PlatformWindow* w) {
+  QWindow* window = w->frame->windowHandle();
+  if (window->findChild<ExposeWatch*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+  window->installEventFilter(new ExposeWatch(w->hwnd, window));
+}
+
+}  // namespace
+
+void platform_set_direct_put(PlatformDirectPut put) { g_put = put != nullptr ? put : platform_x11_put; }
+
+QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
+  if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
+  gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
+  if (platform_dpr(w) != 1.0) return region;
+  QBackingStore* store = nullptr;
+  QImage* image = storeImageFor(w, &store);
+  if (image == nullptr) return region;
+
+  const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()));
+  if (own.isEmpty()) return region;
+  const QPoint at = w->client->mapTo(w->frame, QPoint(0, 0));
+  const QRegion inStore = own.translated(at).intersected(image->rect());
+  if (at != w->storeBehindAt || store->size() != w->storeBehindSize) {
+    catchUp(w);
+    w->storeBehindAt = at;
+    w->storeBehindSize = store->size();
+  }
+
+  // The window takes the pixels by the cheapest way there is. The backing
+  // store, which Qt shows as it is when the window is exposed, is brought
+  // up to date later: at the next expose, or with the next showing that
+  // goes through it.
+  if (w->storeBehind.rectCount() < kMaxBehindRects && g_put(w->frame, w->surface, inStore, at)) {
+    if (w->storeBehind.isEmpty()) watchExposes(w);
+    w->storeBehind += inStore;
+    return region.subtracted(inStore.translated(-at));
+  }
+  const QRegion copied = inStore.united(behindNow(w, image));
+  if (!copyIntoStore(w, store, image, copied, at)) return region;
+  w->storeBehind = QRegion();
+  if (!g_put(w->frame, w->surface, inStore, at)) store->flush(inStore, w->frame->windowHandle());
   return region.subtracted(inStore.translated(-at));
 }

@@ -7,6 +7,13 @@
 // the line rate that round trip came once a display frame and woke three
 // threads of two processes. A plain PutImage of the few kilobytes a frame
 // changes costs one write to the socket and no answer.
+//
+// Better still, a top-level's surface can live in memory shared with the X
+// server (MIT-SHM): a showing of any size is then one ShmPutImage from the
+// surface itself, with nothing copied on our side and no answer awaited. The
+// server reads the pixels when it takes the request, which is before the
+// next frame's drawing in practice; if it were later, it would show pixels
+// newer than asked, which the next showing puts again anyway.
 #include "platform/present_x11.h"
 
 #ifdef TLRX_HAVE_XCB
@@ -15,6 +22,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -36,14 +46,33 @@ struct WindowTarget {
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
+  std::size_t maxPutBytes = 0;   // what one PutImage of ours carries at most
 };
 
 WindowTarget g_target;
 std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 
+// The application's connection, looked up once per application: the
+// lookup goes through a cast and an interface search at every call, a
+// tenth of a showing's own time.
+// A surface's memory shared with the X server.
+struct SharedSegment {
+  const void* data;
+  xcb_shm_seg_t seg;
+  xcb_connection_t* attachedTo;
+};
+std::vector<SharedSegment> g_segments;   // one a top-level window, at most a few
+
+const QCoreApplication* g_connectionOf = nullptr;
+xcb_connection_t* g_connection = nullptr;
+
 xcb_connection_t* connection() {
-  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 != nullptr ? x11->connection() : nullptr;
+  if (qApp != g_connectionOf) {
+    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    g_connection = x11 != nullptr ? x11->connection() : nullptr;
+    g_connectionOf = qApp;
+  }
+  return g_connection;
 }
 
 // Whether the window's visual stores a surface pixel as it is: depth 24,
@@ -84,6 +113,8 @@ const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
     g_target = WindowTarget{};
     g_target.window = window;
     g_target.usable = takesSurfaceWords(c, window);
+    g_target.maxPutBytes =
+        std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
     if (g_target.usable) {
       g_target.gc = xcb_generate_id(c);
       const std::uint32_t noExposures = 0;
@@ -93,20 +124,95 @@ const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
   return g_target.usable ? &g_target : nullptr;
 }
 
+const SharedSegment* segmentOf(const void* data, xcb_connection_t* c) {
+  for (const SharedSegment& s : g_segments)
+    if (s.data == data && s.attachedTo == c) return &s;
+  return nullptr;
+}
+
+// The QImage's cleanup: the server lets go of the segment after the
+// requests already sent (it takes them in order), we at once.
+void releaseSegment(void* data) {
+  const auto it = std::find_if(g_segments.begin(), g_segments.end(),
+                               [data](const SharedSegment& s) { return s.data == data; });
+  if (it != g_segments.end()) {
+    xcb_connection_t* c = connection();
+    if (c == it->attachedTo && xcb_connection_has_error(c) == 0) {
+      xcb_shm_detach(c, it->seg);
+      xcb_flush(c);
+    }
+    g_segments.erase(it);
+  }
+  shmdt(data);
+}
+
+// Puts the region from a surface the server shares.
+void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
+               const QRegion& region, QPoint at) {
+  for (const QRect& r : region) {
+    const QRect source = r.translated(-at).intersected(surface.rect());
+    if (source.isEmpty()) continue;
+    xcb_shm_put_image(c, t.window, t.gc, static_cast<std::uint16_t>(surface.width()),
+                      static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
+                      static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
+                      static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
+                      static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      s.seg, 0);
+  }
+  xcb_flush(c);
+}
+
 }  // namespace
+
+QImage platform_x11_shared_surface(int width, int height) {
+  xcb_connection_t* c = connection();
+  if (c == nullptr || xcb_connection_has_error(c) != 0 || width <= 0 || height <= 0) return QImage();
+  // ShmPutImage takes sizes and places of 16 bits.
+  if (width > 0x7FFF || height > 0x7FFF) return QImage();
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+  if (shm == nullptr || shm->present == 0) return QImage();
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return QImage();
+  void* data = shmat(id, nullptr, 0);
+  if (data == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return QImage();
+  }
+  // A server on another machine, or one that may not read our memory,
+  // says no here: the surface is then made the ordinary way.
+  const xcb_shm_seg_t seg = xcb_generate_id(c);
+  xcb_generic_error_t* refused = xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 1));
+  shmctl(id, IPC_RMID, nullptr);   // freed once both sides have let go
+  if (refused != nullptr) {
+    std::free(refused);
+    shmdt(data);
+    return QImage();
+  }
+  g_segments.push_back(SharedSegment{data, seg, c});
+  QImage surface(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4,
+                 QImage::Format_RGB32, releaseSegment, data);
+  if (surface.isNull()) releaseSegment(data);
+  return surface;
+}
 
 bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at) {
   xcb_connection_t* c = connection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
   QWindow* window = frame->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
+  if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
+    const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
+    if (t == nullptr) return false;
+    putShared(c, *t, *s, surface, region, at);
+    return true;
+  }
   std::size_t bytes = 0;
   for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
   if (bytes > kMaxSocketBytes) return false;
   const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
-  const std::size_t maxBytes =
-      std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+  const std::size_t maxBytes = t->maxPutBytes;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -133,10 +239,12 @@ void platform_x11_forget() {
   xcb_connection_t* c = connection();
   if (c != nullptr && g_target.gc != 0) xcb_free_gc(c, g_target.gc);
   g_target = WindowTarget{};
+  g_connectionOf = nullptr;
 }
 
 #else
 
+QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
 void platform_x11_forget() {}
 

@@ -14,6 +14,11 @@ class QWidget;
 // another platform than xcb, a window of another pixel layout, a build
 // without libxcb.
 bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at);
+// A surface of width x height in memory shared with the X server, so that
+// platform_x11_put shows any part of it without copying; null where there
+// is no such memory (another platform, no MIT-SHM, a server elsewhere). The
+// pixels are not set.
+QImage platform_x11_shared_surface(int width, int height);
 // Lets go of what was kept about the last window put into (a top-level
 // window went).
 void platform_x11_forget();

@@ -28,6 +28,45 @@ constexpr int kLcdMargin = 5;       // pixels between lcdBoarderRect and lcdRect
 constexpr int kPanelWidthPart = 6;  // the panel strip on the right: a sixth of the width
 constexpr int kPanelDepthPart = 4;  // the strip at the bottom: a quarter of the height
 
+// translatePoint's formula for one axis: trunc(units * scale + 5), clamped.
+// Its one home, used for the table below and for values outside it, so the
+// two give the same results to the bit.
+std::int16_t mapAxis(long units, long double scale) { return to_coord(units * scale + kLcdMargin); }
+
+// One axis of translatePoint for the units the host sends nearly always
+// (the LCD and a wide margin round it), worked out once per factor with
+// mapAxis itself: every point of every element is mapped, and the
+// extended-precision multiplication and conversion to an integer cost more
+// than the rest of a line's recording. Only the renderer's thread maps.
+class AxisTable {
+ public:
+  std::int16_t map(long units, long double scale) {
+    const long at = units - kFirst;
+    if (at < 0 || at >= kSize) return mapAxis(units, scale);
+    if (!made_ || !(scale == scale_)) {
+      if (scale != scale) return mapAxis(units, scale);   // not a number: nothing to keep
+      make(scale);
+    }
+    return coord_[at];
+  }
+
+ private:
+  static constexpr long kFirst = -512;
+  static constexpr long kSize = 2048;
+
+  void make(long double scale) {
+    for (long i = 0; i < kSize; ++i) coord_[i] = mapAxis(kFirst + i, scale);
+    scale_ = scale;
+    made_ = true;
+  }
+
+  bool made_ = false;
+  long double scale_ = 0.0L;
+  std::int16_t coord_[kSize] = {};
+};
+
+AxisTable across, down;
+
 HFONT remakeFont(HFONT old, const FontRow& row, long double scale, HDC hdc) {
   if (old != 0) DeleteObject(old);
   LOGFONT lf;
@@ -83,7 +122,7 @@ int translatePoint(const CGI_Point* lcd_point, POINT* winPoint) {
   if (lcd_point == nullptr || winPoint == nullptr) return 0;
   const long h = static_cast<std::int16_t>(lcd_point->h);
   const long rows_down = CGI_LCD_HEIGHT - static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
-  winPoint->x = to_coord(h * HScaleing + kLcdMargin);
-  winPoint->y = to_coord(rows_down * VScaleing + kLcdMargin);
+  winPoint->x = across.map(h, HScaleing);
+  winPoint->y = down.map(rows_down, VScaleing);
   return 0;
 }

@@ -12,6 +12,10 @@
          nothing else arriving and with the line kept busy at --rate, and
          from a size request to the picture drawn at the new size (xwindow_latency,
          which plays the host itself); p50, p99 and the worst in ms.
+  floor  no program of ours: the blank Qt program (xwindow_blank_menu) woken
+         once a display frame at the program's frame interval, doing nothing
+         (tick) and showing a small change by a widget update (tick+update);
+         the floor under the processor share at the line rate.
   start  from the exec to the window first mapped and to its first drawing,
          and the resident memory once sized to 800 x 600 (xwindow_start), against
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
@@ -25,7 +29,7 @@ where cpu is the share of one core (0.01 = 1 %).
 
   bench/xwindow/load.py --build NAME=BUILD_DIR [--build ...] [--seconds N]
                         [--sizes 640x480,1920x1080] [--panels hidden,shown]
-                        [--cases load,lamps,idle,latency,start] [--repeat N] [--demo-host PATH]
+                        [--cases load,lamps,idle,latency,floor,start] [--repeat N] [--demo-host PATH]
                         [--perf FILE] [--rate N] [--starts N]
 """
 import argparse
@@ -258,6 +262,38 @@ LATENCY_SAMPLES = 200
 RESIZES = 20
 
 
+FLOOR_MODES = (("tick", ["--tick"]), ("tick+update", ["--tick", "--update"]))
+
+
+def floor_cases(sizes, display, args):
+    """The blank program woken every display frame, at each size, in turns."""
+    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_blank_menu")
+    env = xenv(display)
+    for size in sizes:
+        got = {name: [] for name, _ in FLOOR_MODES}
+        for _ in range(args.repeat):
+            for name, extra in FLOOR_MODES:
+                prog = subprocess.Popen([blank, *extra], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                try:
+                    wid = find_window(prog.pid, display)
+                    if wid is None:
+                        continue
+                    subprocess.run(["xdotool", "windowsize", wid, str(size[0]), str(size[1])], env=env)
+                    time.sleep(SETTLE_SECONDS)
+                    got[name].append(measure(prog.pid, args.seconds))
+                finally:
+                    stop(prog)
+        for name, _ in FLOOR_MODES:
+            rs = got[name]
+            label = f"floor {size[0]}x{size[1]} {name}"
+            if not rs:
+                print(f"{label} failed", flush=True)
+            else:
+                print(f"{label} cpu={median([r[0] for r in rs]):.5f} "
+                      f"wakeups={median([r[1] for r in rs]):.2f}", flush=True)
+
+
 def latency_cases(builds, sizes, panels, display, args):
     xlatency = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_latency")
     for size in sizes:
@@ -284,7 +320,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--sizes", default="640x480,1920x1080")
     ap.add_argument("--panels", default="hidden,shown")
-    ap.add_argument("--cases", default="load,lamps,idle,latency,start")
+    ap.add_argument("--cases", default="load,lamps,idle,latency,floor,start")
     ap.add_argument("--rate", type=int, default=3840)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each case and build, taken in turns")
     ap.add_argument("--starts", type=int, default=START_RUNS,
@@ -306,6 +342,9 @@ def main():
         for case in args.cases.split(","):
             if case == "start":
                 start_cases(builds, args.panels.split(","), display, args)
+                continue
+            if case == "floor":
+                floor_cases(sizes, display, args)
                 continue
             if case == "latency":
                 latency_cases(builds, sizes, args.panels.split(","), display, args)

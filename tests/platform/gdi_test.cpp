@@ -3,6 +3,9 @@
 // regions, memory contexts, no antialiasing, and counted objects.
 #include <QImage>
 
+#include <vector>
+
+#include "platform/internal.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
@@ -253,6 +256,40 @@ TEST_F(GdiTest, ObjectsAreCountedAndStockObjectsNeverDeleted) {
     EXPECT_FALSE(DeleteObject(GetStockObject(stock)));
   }
   EXPECT_EQ(LiveGdiObjects(), before);
+}
+
+// Deleted pens and brushes leave their records for the next ones made:
+// each new one draws by its own width, colour and style only, whatever was
+// deleted before it, and its handle is a new one.
+TEST_F(GdiTest, APenOrBrushMadeAfterOthersWereDeletedIsAsNew) {
+  HWND h = MakeWindow(100, 60);
+  std::vector<HGDIOBJ> handles;
+  // More than are kept, deleted last to first: the last record kept is a
+  // null pen nine pixels wide, the one before it a brush.
+  for (int i = 0; i < 20; ++i) {
+    handles.push_back(i % 2 == 0 ? static_cast<HGDIOBJ>(CreatePen(i % 4 == 0 ? PS_NULL : PS_SOLID, 9, RGB(9, 9, 9)))
+                                 : static_cast<HGDIOBJ>(CreateSolidBrush(RGB(7, 7, 7))));
+  }
+  for (auto o = handles.rbegin(); o != handles.rend(); ++o) EXPECT_TRUE(DeleteObject(*o));
+  Paint(h, [](HDC) {}, true);
+  Paint(h, [&](HDC hdc) {
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    for (HGDIOBJ old : handles) EXPECT_NE(pen, old);
+    HGDIOBJ kept = SelectObject(hdc, pen);
+    MoveTo(hdc, 10, 30);
+    LineTo(hdc, 90, 30);
+    SelectObject(hdc, kept);
+    EXPECT_TRUE(DeleteObject(pen));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+    COLORREF colour = 1;
+    EXPECT_TRUE(platform_brush_color(brush, &colour));
+    EXPECT_EQ(colour, RGB(0, 0, 0));
+    const RECT r = {10, 40, 20, 45};
+    FillRect(hdc, &r, brush);
+    EXPECT_TRUE(DeleteObject(brush));
+  });
+  EXPECT_EQ(CountPixels(Surface(h), kBlack), 80 + 50);   // the line one pixel wide, the box 10 x 5
+  EXPECT_EQ(OtherPixels(Surface(h), kBlack, kWhite), 0);
 }
 
 TEST_F(GdiTest, SystemColoursKeepTheirClassicValues) {

@@ -2,11 +2,14 @@
 // hands to the window system: the drawn pixels where the client is bare,
 // and the child windows' own pixels where they lie over it.
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QExposeEvent>
 #include <QImage>
 #include <QWidget>
 
 #include "platform/frame_clock.h"
 #include "platform/internal.h"
+#include "platform/present.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
@@ -85,6 +88,93 @@ TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
   EXPECT_EQ(store.pixel(at + QPoint(99, 80)) & 0xFFFFFF, 0u);
   EXPECT_EQ(store.pixel(at + QPoint(150, 80)) & 0xFFFFFF, 0u);
   DestroyWindow(child);
+}
+
+// The window system handed pixels directly (as on X), recorded, where a
+// test lets it take them.
+struct DirectPuts {
+  bool takes = true;
+  QRegion taken;   // top-level pixels
+};
+DirectPuts g_puts;
+
+bool RecordingPut(QWidget*, const QImage&, const QRegion& region, QPoint) {
+  if (g_puts.takes) g_puts.taken += region;
+  return g_puts.takes;
+}
+
+class PresentDirectTest : public PresentTest {
+ protected:
+  void SetUp() override {
+    PresentTest::SetUp();
+    g_puts = DirectPuts{};
+    platform_set_direct_put(RecordingPut);
+  }
+  void TearDown() override {
+    platform_set_direct_put(nullptr);
+    PresentTest::TearDown();
+  }
+
+  // What Qt does when the window system says the window is uncovered.
+  static void Expose(HWND h) {
+    QWindow* window = platform_frame_widget(h)->windowHandle();
+    QExposeEvent e(QRegion(QRect(QPoint(0, 0), window->size())));
+    QCoreApplication::sendEvent(window, &e);
+  }
+
+  // Every client pixel of the store is the surface's.
+  static void ExpectStoreHoldsSurface(HWND h) {
+    const QImage store = StoreImage(h);
+    ASSERT_FALSE(store.isNull());
+    const QImage surface = Surface(h);
+    const QPoint at = ClientInStore(h);
+    for (int y = 0; y < surface.height(); ++y)
+      for (int x = 0; x < surface.width(); ++x)
+        ASSERT_EQ(store.pixel(at + QPoint(x, y)) & 0xFFFFFF, surface.pixel(x, y) & 0xFFFFFF)
+            << "at " << x << "," << y;
+  }
+};
+
+TEST_F(PresentDirectTest, PixelsHandedOverDirectlyAreInTheStoreBeforeAnExposeShowsIt) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  platform_frame_reset();
+  g_puts.taken = QRegion();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  const QPoint at = ClientInStore(h);
+  EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20).translated(at)));
+  Expose(h);
+  ExpectStoreHoldsSurface(h);
+}
+
+TEST_F(PresentDirectTest, AChildWindowKeepsItsPixelsWhenTheStoreCatchesUp) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
+                            static_cast<HMENU>(1), 0, nullptr);
+  ASSERT_NE(child, 0);
+  PumpMessages();
+  platform_frame_reset();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
+  Expose(h);
+  const QImage store = StoreImage(h);
+  ASSERT_FALSE(store.isNull());
+  const QPoint at = ClientInStore(h);
+  const QRgb own = Surface(child).pixel(20, 20) & 0xFFFFFF;
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(store.pixel(at + QPoint(120, 80)) & 0xFFFFFF, own);
+  EXPECT_EQ(store.pixel(at + QPoint(99, 80)) & 0xFFFFFF, 0u);
+  EXPECT_EQ(store.pixel(at + QPoint(150, 80)) & 0xFFFFFF, 0u);
+  DestroyWindow(child);
+}
+
+TEST_F(PresentDirectTest, AShowingThroughTheStoreBringsEarlierDirectOnesWithIt) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  platform_frame_reset();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  // Too much for the direct way (say): this showing goes through the store.
+  g_puts.takes = false;
+  platform_frame_reset();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 200, 100, 260, 180, RGB(0, 0, 200)); });
+  ExpectStoreHoldsSurface(h);
 }
 
 }  // namespace
