@@ -88,14 +88,18 @@ QFont baseFont(const LOGFONT& lf) {
   return f;
 }
 
-// The largest pixel size whose cell is no taller than `cell`.
+// The largest pixel size whose cell is no taller than `cell`. Every size
+// tried loads a font engine (about a millisecond at start-up), so the first
+// guess after `cell` itself is rounded up: a cell grows with the size, and
+// a rounded-down guess usually had the next size tried as well. Where the
+// search starts does not change what it finds.
 int pixelSizeForCell(QFont f, int cell) {
   auto cellAt = [&f](int px) {
     f.setPixelSize(px);
     return QFontMetrics(f).height();
   };
   const int first = std::max(1, cellAt(cell));
-  int px = std::clamp(cell * cell / first, 1, kMaxPixelSize);
+  int px = std::clamp((cell * cell + first - 1) / first, 1, kMaxPixelSize);
   while (px > 1 && cellAt(px) > cell) --px;
   while (px < kMaxPixelSize && cellAt(px + 1) <= cell) ++px;
   return px;

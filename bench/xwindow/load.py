@@ -19,7 +19,8 @@
   start  from the exec to the window first mapped and to its first drawing,
          and the resident memory once sized to 800 x 600 (xwindow_start), against
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
-         several starts, taken in turns.
+         --starts starts, taken in turns, and the medians of each start's ratio to
+         the blank program's start just before it (map_x, drawn_x, rss_x).
 
 Each case runs every build given, one after the other in the same run, at
 each window size, with the panel hidden and shown. Prints one line a case:
@@ -227,22 +228,34 @@ def median(values):
 
 
 def start_cases(builds, panels, display, args):
+    """Each round starts the blank program, then every build, for each panel
+    state in turn. Besides the medians, each build's time is divided by the
+    blank program's start just before it: the machine's load drifts over a
+    run, and a ratio taken a few seconds apart follows it."""
     xstart = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_start")
     blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_blank_menu")
     runs = {}
+    ratios = {}
     for _ in range(args.starts):
         for panel in panels:
-            for name, program in builds + [("blank", blank)]:
-                key = (panel, name) if name != "blank" else ("-", name)
-                if name == "blank" and panel != panels[0]:
-                    continue
+            b = run_start(blank, False, display, xstart)
+            if b is not None:
+                runs.setdefault(("-", "blank"), []).append(b)
+            for name, program in builds:
                 r = run_start(program, panel == "shown", display, xstart)
-                if r is not None:
-                    runs.setdefault(key, []).append(r)
+                if r is None:
+                    continue
+                runs.setdefault((panel, name), []).append(r)
+                if b is not None:
+                    ratios.setdefault((panel, name), []).append((r[0] / b[0], r[1] / b[1], r[2] / b[2]))
     for (panel, name), rs in runs.items():
-        print(f"start 800x600 {panel} {name} map_ms={median([r[0] for r in rs]):.1f} "
-              f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])} starts={len(rs)}",
-              flush=True)
+        line = (f"start 800x600 {panel} {name} map_ms={median([r[0] for r in rs]):.1f} "
+                f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])} starts={len(rs)}")
+        q = ratios.get((panel, name))
+        if q:
+            line += (f" map_x={median([v[0] for v in q]):.3f} drawn_x={median([v[1] for v in q]):.3f} "
+                     f"rss_x={median([v[2] for v in q]):.3f}")
+        print(line, flush=True)
 
 
 LATENCY_SAMPLES = 200
