@@ -1,6 +1,10 @@
 // The held-back pixel operations (see gdi_bands.h): one list for the one
-// surface being drawn on, each operation filed under every band of rows it
-// meets, drawn band after band at the flush. A list that grows full is
+// surface being drawn on, in the order made, each with the rows it meets;
+// at the flush each band goes through the list and draws what meets it.
+// (The caller writes only the list: filing each operation under every band
+// it meets as well meant stores to several places the drawing threads had
+// last read, and the wait for those was the largest single cost of
+// recording a rebuild.) A list that grows full is
 // handed to the drawing threads, and the caller goes on filling a second
 // one meanwhile, drawn after the first.
 #include "platform/gdi_bands.h"
@@ -9,13 +13,19 @@
 #include <climits>
 #include <cstdint>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -36,11 +46,16 @@ constexpr int kMinBandRows = 4;
 constexpr std::size_t kMostOps = std::size_t{1} << 14;
 // Lists that grew larger than this are given back at the end of a flush.
 constexpr std::size_t kKeptOps = std::size_t{1} << 12;
-// The bands are drawn on this many threads at most (the caller among them)
-// when there is enough to draw; a single new element is drawn on the
-// caller's alone.
-constexpr unsigned kMostThreads = 4;
+// The bands are drawn on this many threads at most (the caller among them,
+// and no more than there are cores) when there is enough to draw; a single
+// new element is drawn on the caller's alone. A full rebuild is bound by
+// the wide lines' arithmetic and the surface's memory, and kept its caller
+// waiting at four threads: at eight it takes about three quarters of the
+// time, for a millisecond or so of the cores.
+constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kParallelOps = 64;
+// How long the caller watches for the threads' end before it sleeps.
+constexpr std::chrono::microseconds kWatchForEnd{2000};
 constexpr long long kParallelPixels = 1 << 18;
 
 enum class Kind : std::uint8_t { Fill, Invert, Wide, Thin, Ink };
@@ -55,6 +70,13 @@ struct Op {
   QPoint origin;        // Ink: the cells' top-left
 };
 
+// A wide line as it was made: its line is made again where it is drawn,
+// from a sixth of the memory a made one takes, which the caller writes
+// and the drawing threads read for every line.
+struct WideEnds {
+  int x0, y0, x1, y1, width;
+};
+
 // A one-pixel line's pixels, found when it is made (the same steps as
 // drawing it at once, gdi_draw.cpp): in each row they are one run of
 // columns, since the steps never go back. Rows first, first + step, ...
@@ -66,11 +88,21 @@ struct ThinRun {
   int left, right;   // inclusive
 };
 
+// Writes over what a list held, once the drawing threads are done with
+// it. They read it from their own caches, so the caller's next writes
+// there would each wait for the other copies to be given up, one at a time
+// in the middle of decoding (half of a rebuild's recording); written here
+// in one sweep, the processor asks for all of them at once. Prefetching
+// the lines for writing instead did not help.
+template <typename T>
+void reclaim(std::vector<T>& list) {
+  if (!list.empty()) std::memset(static_cast<void*>(list.data()), 0, list.size() * sizeof(T));
+}
+
 // A list of operations and the data they refer to.
 struct Batch {
   std::vector<Op> ops;
-  std::vector<std::vector<std::uint32_t>> bins;   // per band, operations by index
-  std::vector<WideLine> wide;
+  std::vector<WideEnds> wide;
   std::vector<Thin> thin;
   std::vector<ThinRun> thinRuns;
   std::vector<platform_text::InkRun> runs;
@@ -78,7 +110,11 @@ struct Batch {
   std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
   void clear() {
-    for (std::size_t b = firstBand; b <= lastBand && b < bins.size(); ++b) bins[b].clear();
+    reclaim(ops);
+    reclaim(wide);
+    reclaim(thin);
+    reclaim(thinRuns);
+    reclaim(runs);
     firstBand = SIZE_MAX;
     lastBand = 0;
     ops.clear();
@@ -94,7 +130,6 @@ struct Batch {
   void trim() {
     if (ops.capacity() <= kKeptOps) return;
     Batch empty;
-    empty.bins.resize(bins.size());
     std::swap(*this, empty);
   }
 };
@@ -106,6 +141,12 @@ Batch* g_rec = &g_batches[0];   // being filled
 Batch* g_aside = nullptr;       // being drawn by the threads, or none
 
 bool g_workersGone = false;   // the threads were ended (the program is exiting)
+
+void pauseBriefly() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
 
 // Threads that draw bands beside the caller. Each band is drawn by one
 // thread, and bands share no pixels, so the threads never meet on a pixel;
@@ -148,8 +189,16 @@ class BandWorkers {
   }
 
   void wait() {
+    // The others are nearly done when the caller runs out of bands: it
+    // watches for the end for a while before it sleeps, since being woken
+    // takes longer than that (up to a third of a millisecond on a virtual
+    // machine whose processor had gone idle).
+    const auto until = std::chrono::steady_clock::now() + kWatchForEnd;
+    while (busy_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 64; ++i) pauseBriefly();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [this] { return busy_.load(std::memory_order_relaxed) == 0; });
     job_ = nullptr;
   }
 
@@ -173,7 +222,7 @@ class BandWorkers {
       job_ = std::move(job);
       count_ = count;
       next_.store(0);
-      busy_ = threads_.size();
+      busy_.store(threads_.size(), std::memory_order_relaxed);
       ++generation_;
     }
     wake_.notify_all();
@@ -194,7 +243,7 @@ class BandWorkers {
       }
       drawBands();
       std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
   }
 
@@ -207,7 +256,7 @@ class BandWorkers {
   std::function<void(std::size_t)> job_;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;
+  std::atomic<std::size_t> busy_{0};   // changed under mutex_, watched without it
 };
 
 BandWorkers& workers() {
@@ -219,38 +268,21 @@ int bandRowsFor(const QImage& image) {
   return std::max<int>(kMinBandRows, static_cast<int>(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
 }
 
-std::size_t bandsOf(const QImage& image) {
-  return static_cast<std::size_t>((image.height() + g_bandRows - 1) / g_bandRows);
-}
-
 // Makes the list the image's, drawing what was held for another.
 void holdFor(QImage& image) {
   if (g_image == &image && (!g_rec->ops.empty() || g_aside != nullptr)) return;
   gdi_flush_bands();
   g_image = &image;
   g_bandRows = bandRowsFor(image);
-  if (g_rec->bins.size() < bandsOf(image)) g_rec->bins.resize(bandsOf(image));
 }
 
 void handAside();
 
-// Asks for the cache line of a slot a few ahead of a list's end: the lists
-// were last read by the drawing threads, and the elements that add to them
-// come far apart, too far for the processor to fetch the lines by itself.
-template <typename T>
-void prefetchAhead(const std::vector<T>& list) {
-  constexpr std::size_t kAhead = 256 / sizeof(T) + 1;
-  if (list.size() + kAhead < list.capacity()) __builtin_prefetch(list.data() + list.size() + kAhead, 1);
-}
-
 void add(const Op& op) {
   Batch& batch = *g_rec;
-  const auto index = static_cast<std::uint32_t>(batch.ops.size());
-  prefetchAhead(batch.ops);
   batch.ops.push_back(op);
   const auto first = static_cast<std::size_t>(op.top / g_bandRows);
   const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
-  for (std::size_t b = first; b <= last; ++b) batch.bins[b].push_back(index);
   batch.firstBand = std::min(batch.firstBand, first);
   batch.lastBand = std::max(batch.lastBand, last);
   if (batch.ops.size() >= kMostOps) handAside();
@@ -278,7 +310,8 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& p
     case Kind::Wide: {
       // A copy of its own: the pixel stores may alias anything, so the
       // line's fields would be read again from memory on every row.
-      const WideLine line = batch.wide[op.data];
+      const WideEnds& e = batch.wide[op.data];
+      const WideLine line(e.x0, e.y0, e.x1, e.y1, e.width);
       const int clipLeft = op.left, clipRight = op.right + 1;
       const QRgb color = op.color;
       line.spans(top, bottom, [&](int y, int left, int right) {
@@ -325,8 +358,8 @@ bool drawBatch(Batch& batch, bool aside) {
   auto drawBand = [b, px, height, rows](std::size_t band) {
     const int bandTop = static_cast<int>(band) * rows;
     const int bandBottom = std::min(bandTop + rows, height) - 1;
-    for (std::uint32_t index : b->bins[band]) {
-      const Op& op = b->ops[index];
+    for (const Op& op : b->ops) {
+      if (op.bottom < bandTop || op.top > bandBottom) continue;
       draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
@@ -360,7 +393,6 @@ void handAside() {
   }
   g_aside = g_rec;
   g_rec = g_rec == &g_batches[0] ? &g_batches[1] : &g_batches[0];
-  if (g_rec->bins.size() < bandsOf(*g_image)) g_rec->bins.resize(bandsOf(*g_image));
 }
 
 }  // namespace
@@ -379,14 +411,14 @@ void invert(QImage& image, const QRect& rect) {
   add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
 }
 
-void wideLine(QImage& image, const WideLine& line, const QRect& clip, QRgb color) {
+void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int width, const QRect& clip,
+              QRgb color) {
   const int top = std::max(line.top(), clip.top());
   const int bottom = std::min(line.bottom(), clip.bottom());
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
-  prefetchAhead(g_rec->wide);
-  g_rec->wide.push_back(line);
+  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width});
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
 }
 

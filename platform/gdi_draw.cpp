@@ -116,7 +116,7 @@ void wideLine(const Target& t, QPoint from, QPoint to, int width, QRgb color) {
   const platform_raster::WideLine line(from.x(), from.y(), to.x(), to.y(), width);
   const QRect& box = t.dc->clipBox;
   if (t.dc->clipIsRect) {
-    if (!box.isEmpty()) platform_bands::wideLine(*t.image, line, box, color);
+    if (!box.isEmpty()) platform_bands::wideLine(*t.image, line, from, to, width, box, color);
     gdi_mark_drawn(t.dc, QRect(QPoint(line.left(), line.top()), QPoint(line.right(), line.bottom())));
     return;
   }
