@@ -4,6 +4,7 @@
 // Sections: watching the descriptor / a vanished device / line errors /
 // reading / writing / errors and events / notifications / escape functions.
 #include <QAbstractEventDispatcher>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -81,12 +82,12 @@ void watchDeferredPorts() {
 }
 
 bool deferWatch(int id, CommPort* p) {
-  static bool hooked = false;
-  if (!hooked) {
-    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
-    if (loop == nullptr) return false;
+  static QPointer<QAbstractEventDispatcher> hooked;   // null again once that loop is gone
+  QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+  if (loop == nullptr) return false;
+  if (hooked != loop) {
     QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, watchDeferredPorts);
-    hooked = true;
+    hooked = loop;
   }
   p->watchDeferred = true;
   g_deferred.push_back(id);

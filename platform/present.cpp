@@ -102,17 +102,18 @@ QRegion behindNow(const PlatformWindow* w, const QImage* image) {
 }
 
 // Brings the store up to date where the window was handed pixels directly.
-// When the client has moved in its frame or the store was made anew, Qt
-// paints the whole client again (from the surface) instead.
+// A store made anew (a resize) or a client moved in its frame is painted
+// again by Qt from the surface anyway; a store that cannot be reached now
+// is left to a repaint of the client.
 void catchUp(PlatformWindow* w) {
   if (w->storeBehind.isEmpty()) return;
   QBackingStore* store = nullptr;
   QImage* image = w->surface.isNull() ? nullptr : storeImageFor(w, &store);
-  const bool same = image != nullptr && store->size() == w->storeBehindSize &&
-                    w->client->mapTo(w->frame, QPoint(0, 0)) == w->storeBehindAt;
-  gdi_flush_bands_for(&w->surface);
-  if (!same || !copyIntoStore(w, store, image, behindNow(w, image), w->storeBehindAt)) {
+  if (image == nullptr) {
     if (w->client != nullptr) w->client->update();
+  } else if (store->size() == w->storeBehindSize && w->client->mapTo(w->frame, QPoint(0, 0)) == w->storeBehindAt) {
+    gdi_flush_bands_for(&w->surface);
+    copyIntoStore(w, store, image, behindNow(w, image), w->storeBehindAt);   // else a resize is on its way
   }
   w->storeBehind = QRegion();
 }

@@ -9,10 +9,11 @@ class QWidget;
 
 struct PlatformWindow;
 
-// Copies the region (device pixels of the window's surface) into the
-// top-level's backing store and flushes it to the window system, where that
-// can be done as it is. Returns the part left for Qt's own update: all of
-// it when nothing could be handed over this way.
+// Hands the region (device pixels of the window's surface) to the window
+// system, where that can be done as it is: directly on X (the backing store
+// catching up before Qt next shows it), else through the top-level's
+// backing store and its flush. Returns the part left for Qt's own update:
+// all of it when nothing could be handed over this way.
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region);
 
 // Hands the region (top-level pixels) of the surface, whose top left lies at

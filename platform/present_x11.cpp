@@ -60,6 +60,12 @@ struct SharedSegment {
   const void* data;
   xcb_shm_seg_t seg;
   xcb_connection_t* attachedTo;
+  // The server's answer to the attach is looked at when the segment is
+  // first put from, not when it is made: by then it has come with the
+  // events that followed, and a resize does not wait for the server.
+  xcb_void_cookie_t attach;
+  bool answered = false;
+  bool refused = false;   // the server could not take it: put through the socket
 };
 std::vector<SharedSegment> g_segments;   // one a top-level window, at most a few
 
@@ -124,9 +130,18 @@ const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
   return g_target.usable ? &g_target : nullptr;
 }
 
+// The segment under a surface's pixels, once the server has taken it.
 const SharedSegment* segmentOf(const void* data, xcb_connection_t* c) {
-  for (const SharedSegment& s : g_segments)
-    if (s.data == data && s.attachedTo == c) return &s;
+  for (SharedSegment& s : g_segments) {
+    if (s.data != data || s.attachedTo != c) continue;
+    if (!s.answered) {
+      s.answered = true;
+      xcb_generic_error_t* error = xcb_request_check(c, s.attach);
+      s.refused = error != nullptr;
+      std::free(error);
+    }
+    return s.refused ? nullptr : &s;
+  }
   return nullptr;
 }
 
@@ -137,7 +152,7 @@ void releaseSegment(void* data) {
                                [data](const SharedSegment& s) { return s.data == data; });
   if (it != g_segments.end()) {
     xcb_connection_t* c = connection();
-    if (c == it->attachedTo && xcb_connection_has_error(c) == 0) {
+    if (c == it->attachedTo && xcb_connection_has_error(c) == 0 && !it->refused) {
       xcb_shm_detach(c, it->seg);
       xcb_flush(c);
     }
@@ -180,16 +195,14 @@ QImage platform_x11_shared_surface(int width, int height) {
     return QImage();
   }
   // A server on another machine, or one that may not read our memory,
-  // says no here: the surface is then made the ordinary way.
+  // refuses the attach; the surface's showings then go through the socket.
   const xcb_shm_seg_t seg = xcb_generate_id(c);
-  xcb_generic_error_t* refused = xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 1));
-  shmctl(id, IPC_RMID, nullptr);   // freed once both sides have let go
-  if (refused != nullptr) {
-    std::free(refused);
-    shmdt(data);
-    return QImage();
-  }
-  g_segments.push_back(SharedSegment{data, seg, c});
+  const xcb_void_cookie_t attach = xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 1);
+  xcb_flush(c);
+  // Freed once both sides have let go; Linux lets the server attach it
+  // still, as the segment lives while we are attached.
+  shmctl(id, IPC_RMID, nullptr);
+  g_segments.push_back(SharedSegment{data, seg, c, attach});
   QImage surface(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4,
                  QImage::Format_RGB32, releaseSegment, data);
   if (surface.isNull()) releaseSegment(data);

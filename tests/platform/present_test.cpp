@@ -40,7 +40,32 @@ void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) 
   DeleteObject(brush);
 }
 
-class PresentTest : public PlatformTest {};
+class PresentTest : public PlatformTest {
+ protected:
+  // A button over the client and the client painted black under it: the
+  // store holds the button's own pixels there and black around it, once
+  // `reveal` (nothing, or what makes Qt show the store) has run.
+  void ExpectAChildKeepsItsPixels(void (*reveal)(HWND)) {
+    HWND h = MakeWindow(kWidth, kHeight);
+    HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
+                              static_cast<HMENU>(1), 0, nullptr);
+    ASSERT_NE(child, 0);
+    PumpMessages();
+    platform_frame_reset();
+    Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
+    reveal(h);
+    const QImage store = StoreImage(h);
+    ASSERT_FALSE(store.isNull());
+    const QPoint at = ClientInStore(h);
+    // The button's own picture is not the parent's black.
+    const QRgb own = Surface(child).pixel(20, 20) & 0xFFFFFF;
+    ASSERT_NE(own, 0u);
+    EXPECT_EQ(store.pixel(at + QPoint(120, 80)) & 0xFFFFFF, own);
+    EXPECT_EQ(store.pixel(at + QPoint(99, 80)) & 0xFFFFFF, 0u);
+    EXPECT_EQ(store.pixel(at + QPoint(150, 80)) & 0xFFFFFF, 0u);
+    DestroyWindow(child);
+  }
+};
 
 TEST_F(PresentTest, DrawnPixelsReachTheBackingStoreAtTheClientsPlace) {
   HWND h = MakeWindow(kWidth, kHeight);
@@ -71,23 +96,7 @@ TEST_F(PresentTest, DrawnPixelsReachTheBackingStoreAtTheClientsPlace) {
 }
 
 TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
-  HWND h = MakeWindow(kWidth, kHeight);
-  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
-                            static_cast<HMENU>(1), 0, nullptr);
-  ASSERT_NE(child, 0);
-  PumpMessages();
-  platform_frame_reset();
-  Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
-  const QImage store = StoreImage(h);
-  ASSERT_FALSE(store.isNull());
-  const QPoint at = ClientInStore(h);
-  // The button's own picture is not the parent's black.
-  const QRgb own = Surface(child).pixel(20, 20) & 0xFFFFFF;
-  ASSERT_NE(own, 0u);
-  EXPECT_EQ(store.pixel(at + QPoint(120, 80)) & 0xFFFFFF, own);
-  EXPECT_EQ(store.pixel(at + QPoint(99, 80)) & 0xFFFFFF, 0u);
-  EXPECT_EQ(store.pixel(at + QPoint(150, 80)) & 0xFFFFFF, 0u);
-  DestroyWindow(child);
+  ExpectAChildKeepsItsPixels([](HWND) {});
 }
 
 // The window system handed pixels directly (as on X), recorded, where a
@@ -147,23 +156,7 @@ TEST_F(PresentDirectTest, PixelsHandedOverDirectlyAreInTheStoreBeforeAnExposeSho
 }
 
 TEST_F(PresentDirectTest, AChildWindowKeepsItsPixelsWhenTheStoreCatchesUp) {
-  HWND h = MakeWindow(kWidth, kHeight);
-  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
-                            static_cast<HMENU>(1), 0, nullptr);
-  ASSERT_NE(child, 0);
-  PumpMessages();
-  platform_frame_reset();
-  Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
-  Expose(h);
-  const QImage store = StoreImage(h);
-  ASSERT_FALSE(store.isNull());
-  const QPoint at = ClientInStore(h);
-  const QRgb own = Surface(child).pixel(20, 20) & 0xFFFFFF;
-  ASSERT_NE(own, 0u);
-  EXPECT_EQ(store.pixel(at + QPoint(120, 80)) & 0xFFFFFF, own);
-  EXPECT_EQ(store.pixel(at + QPoint(99, 80)) & 0xFFFFFF, 0u);
-  EXPECT_EQ(store.pixel(at + QPoint(150, 80)) & 0xFFFFFF, 0u);
-  DestroyWindow(child);
+  ExpectAChildKeepsItsPixels(Expose);
 }
 
 TEST_F(PresentDirectTest, AShowingThroughTheStoreBringsEarlierDirectOnesWithIt) {
