@@ -22,6 +22,10 @@ namespace {
 // ser2net needs well under a second to listen; this is the most we wait.
 constexpr std::chrono::seconds kSer2netStartWait{10};
 constexpr std::chrono::milliseconds kPollStep{10};
+// ser2net ends within milliseconds of SIGTERM; one that is still there after
+// this (a SIGTERM that came while it was starting was seen to be lost, and
+// the test then waited for ever) is killed.
+constexpr std::chrono::seconds kSer2netStopWait{3};
 // The device's line in the configuration. The raw form leaves the device at
 // this; the RFC 2217 form changes it on the client's request.
 constexpr const char kDeviceLine[] = "9600n81,local";
@@ -122,7 +126,15 @@ bool Ser2netServer::Launch(std::string* error) {
 void Ser2netServer::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  const auto deadline = std::chrono::steady_clock::now() + kSer2netStopWait;
+  while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(kPollStep);
+  }
   pid_ = -1;
 }
 
