@@ -10,10 +10,9 @@
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #endif
 
 #include "platform/pixels.h"
+#include "platform/thin_line.h"
 
 namespace {
 
@@ -426,45 +426,33 @@ void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int w
 // without drawing, keeping each row's run of pixels within the clip's rows.
 void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, QRgb color) {
   holdFor(image);
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const int sy = y0 < y1 ? 1 : -1;
   // A slot for every row from the first end to the second, each step
   // widening its row's run: no test for a new row, whose outcome would be
   // as good as random to the processor on a slanting line.
-  const int rows = -dy + 1;
+  const int rows = std::abs(y1 - y0) + 1;
   std::vector<ThinRun>& runs = g_rec->thinRuns;
   const std::size_t start = runs.size();
   runs.resize(start + static_cast<std::size_t>(rows), ThinRun{INT_MAX, INT_MIN});
-  ThinRun* slot = runs.data() + start;
+  ThinRun* const rowRuns = runs.data() + start;
+  const int firstEnd = y0;
   const int clipTop = clip.top(), clipBottom = clip.bottom();
-  int err = dx + dy;
   int lo = INT_MAX, hi = INT_MIN;   // rows drawn on within the clip
-  while (x0 != x1 || y0 != y1) {
-    if (y0 >= clipTop && y0 <= clipBottom) {
-      lo = std::min(lo, y0);
-      hi = std::max(hi, y0);
-      slot->left = std::min(slot->left, x0);
-      slot->right = std::max(slot->right, x0);
-    }
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-      ++slot;
-    }
-  }
+  platform_raster::walkThinLine(x0, y0, x1, y1, [&](int x, int y) {
+    if (y < clipTop || y > clipBottom) return;
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+    ThinRun& slot = rowRuns[(y - firstEnd) * sy];
+    slot.left = std::min(slot.left, x);
+    slot.right = std::max(slot.right, x);
+  });
   if (lo > hi) {
     runs.resize(start);
     return;
   }
   // Keep the rows within the clip only, in the order they were walked.
   const int firstRow = sy > 0 ? lo : hi;
-  const int startRow = y1 - (rows - 1) * sy;   // the first end's row
-  const std::size_t skip = static_cast<std::size_t>((firstRow - startRow) * sy);
+  const std::size_t skip = static_cast<std::size_t>((firstRow - firstEnd) * sy);
   const std::size_t kept = static_cast<std::size_t>(hi - lo + 1);
   std::copy(runs.begin() + static_cast<std::ptrdiff_t>(start + skip),
             runs.begin() + static_cast<std::ptrdiff_t>(start + skip + kept),

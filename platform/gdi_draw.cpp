@@ -20,6 +20,7 @@
 #include "platform/gdi_impl.h"
 #include "platform/pixels.h"
 #include "platform/raster_line.h"
+#include "platform/thin_line.h"
 
 namespace {
 
@@ -151,31 +152,17 @@ void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
     return;
   }
   gdi_flush_bands();
-  const int dx = std::abs(x1 - x0);
-  const int sx = x0 < x1 ? 1 : -1;
-  const int dy = -std::abs(y1 - y0);
-  const int sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
+  // A clip of several rectangles: each pixel within its bounding box is asked.
   const QRect& box = t.dc->clipBox;
   const int left = box.left();
   const int top = box.top();
   const auto width = static_cast<unsigned>(box.width());
   const auto height = static_cast<unsigned>(box.height());
-  const bool rectClip = t.dc->clipIsRect;
-  while (x0 != x1 || y0 != y1) {
-    if (static_cast<unsigned>(x0 - left) < width && static_cast<unsigned>(y0 - top) < height &&
-        (rectClip || clipContains(t.dc, x0, y0)))
-      *t.pixel(x0, y0) = color;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  platform_raster::walkThinLine(x0, y0, x1, y1, [&](int x, int y) {
+    if (static_cast<unsigned>(x - left) < width && static_cast<unsigned>(y - top) < height &&
+        clipContains(t.dc, x, y))
+      *t.pixel(x, y) = color;
+  });
   gdi_mark_drawn(t.dc, reach);
 }
 
