@@ -277,6 +277,7 @@ const QRegion kEverything(0, 0, 0x8000, 0x8000);
 }  // namespace
 
 HDC platform_paint_dc(HWND hWnd, const QRegion& region) {
+  platform_make_surface(platform_window(hWnd));
   return newDc(DcKind::Paint, hWnd, region);
 }
 
@@ -312,6 +313,7 @@ HDC GetDC(HWND hWnd) {
   }
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;
+  platform_make_surface(w);   // drawn on while it has never been shown
   return newDc(DcKind::Window, hWnd, kEverything);
 }
 

@@ -70,6 +70,11 @@ struct PlatformWindow {
   int statusStripHeight = 0;     // its height, logical pixels
 
   QImage surface;                // client size in device pixels, Format_RGB32
+  // A child that was never shown nor drawn on holds no pixels yet: its
+  // surface is made, at this size, when it is first shown or drawn on
+  // (platform_make_surface); `surface` is null meanwhile.
+  QSize surfaceToMake;
+  bool surfaceWaits = false;
   QRegion update;                // device pixels; empty when nothing to paint
   bool eraseNeeded = false;      // some invalidation asked for erasing
   QRegion shownForTests;         // the areas asked to be shown (device pixels)

@@ -26,6 +26,7 @@
 #include "platform/present.h"
 #include "platform/present_x11.h"
 #include "platform/surface_memory.h"
+#include "platform/testing.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -45,7 +46,8 @@ RECT toRect(const QRect& r) {
 QRect childArea(const PlatformWindow* child) {
   const qreal dpr = platform_dpr(child);
   const QRect g = child->client->geometry();
-  return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), child->surface.width(), child->surface.height());
+  const QRect surface = platform_surface_rect(child);
+  return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), surface.width(), surface.height());
 }
 
 // ---------------------------------------------------------------------------
@@ -114,7 +116,7 @@ void platform_show_waiting() { showWaiting(); }
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
   if (w == nullptr) return;
-  const QRegion r = region.intersected(w->surface.rect());
+  const QRegion r = region.intersected(platform_surface_rect(w));
   if (r.isEmpty()) return;
   w->update += r;
   if (erase) w->eraseNeeded = true;
@@ -127,7 +129,12 @@ void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
   }
 }
 
-void platform_resize_surface(PlatformWindow* w, int width, int height) {
+namespace {
+
+bool g_surfacesWait = true;   // tests turn it off to compare with surfaces made at once
+bool g_waitHookAdded = false;
+
+void makeSurface(PlatformWindow* w, int width, int height) {
   if (w->surface.width() == std::clamp(width, 0, kMaxSurfaceSide) &&
       w->surface.height() == std::clamp(height, 0, kMaxSurfaceSide) && !w->surface.isNull())
     return;
@@ -155,6 +162,42 @@ void platform_resize_surface(PlatformWindow* w, int width, int height) {
   w->update = w->update.intersected(w->surface.rect());
 }
 
+}  // namespace
+
+void platform_resize_surface(PlatformWindow* w, int width, int height) {
+  // A child nobody has seen or drawn on yet (a panel's button while the
+  // panel is hidden) keeps only its size: its pixels would be the
+  // background, which its first showing paints anyway.
+  if (g_surfacesWait && w->parent != 0 && !w->visible && !w->shownOnce && w->surface.isNull()) {
+    w->surfaceWaits = true;
+    w->surfaceToMake = QSize(std::clamp(width, 0, kMaxSurfaceSide), std::clamp(height, 0, kMaxSurfaceSide));
+    w->update = w->update.intersected(QRect(QPoint(0, 0), w->surfaceToMake));
+    return;
+  }
+  w->surfaceWaits = false;
+  makeSurface(w, width, height);
+}
+
+namespace tlrx_test {
+void MakeSurfacesAtOnce(bool atOnce) {
+  if (!g_waitHookAdded) {
+    g_waitHookAdded = true;
+    platform_add_reset_hook([] { g_surfacesWait = true; });
+  }
+  g_surfacesWait = !atOnce;
+}
+}  // namespace tlrx_test
+
+void platform_make_surface(PlatformWindow* w) {
+  if (w == nullptr || !w->surfaceWaits) return;
+  w->surfaceWaits = false;
+  makeSurface(w, w->surfaceToMake.width(), w->surfaceToMake.height());
+}
+
+QRect platform_surface_rect(const PlatformWindow* w) {
+  return w->surfaceWaits ? QRect(QPoint(0, 0), w->surfaceToMake) : w->surface.rect();
+}
+
 void platform_release_surface(PlatformWindow* w) {
   gdi_end_painter_on(&w->surface);
   if (w->parent == 0) platform_x11_forget();
@@ -177,7 +220,7 @@ void platform_show_drawn(HDC hdc) {
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return;
-  platform_invalidate(w, rect ? QRegion(rectOf(*rect)) : QRegion(w->surface.rect()), erase != 0);
+  platform_invalidate(w, rect ? QRegion(rectOf(*rect)) : QRegion(platform_surface_rect(w)), erase != 0);
 }
 
 void ValidateRect(HWND hWnd, const RECT* rect) {

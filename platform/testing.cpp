@@ -206,12 +206,14 @@ void FireTimer(HWND hWnd, UINT id) { platform_mark_timer_due(hWnd, id); }
 QImage Surface(HWND hWnd) {
   gdi_flush_bands();
   PlatformWindow* w = platform_window(hWnd);
+  platform_make_surface(w);
   return w ? w->surface.copy() : QImage();
 }
 
 unsigned PixelAt(HWND hWnd, int x, int y) {
   gdi_flush_bands();
   PlatformWindow* w = platform_window(hWnd);
+  platform_make_surface(w);
   if (w == nullptr || !w->surface.rect().contains(x, y)) return 0xFFFFFFFFu;
   return w->surface.pixel(x, y) & 0x00FFFFFFu;
 }
@@ -221,6 +223,7 @@ SurfacePixels PixelsOf(HWND hWnd) {
   SurfacePixels out;
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return out;
+  platform_make_surface(w);
   out.width = w->surface.width();
   out.height = w->surface.height();
   out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));

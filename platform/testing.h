@@ -65,6 +65,10 @@ SurfacePixels PixelsOf(HWND hWnd);
 // had run out (0 lifts the limit). ResetPlatform lifts it too and lets the
 // note on standard error about a capped or short surface be said again.
 void LimitSurfaceBytes(std::size_t bytes);
+// Children's surfaces are made when the child is made (true), not when it
+// is first shown or drawn on, so that a test can compare the two ways.
+// ResetPlatform goes back to the second.
+void MakeSurfacesAtOnce(bool atOnce);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts

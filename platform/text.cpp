@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/font_cell.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
 #include "platform/gdi_impl.h"
@@ -86,23 +87,6 @@ QFont baseFont(const LOGFONT& lf) {
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
   return f;
-}
-
-// The largest pixel size whose cell is no taller than `cell`. Every size
-// tried loads a font engine (about a millisecond at start-up), so the first
-// guess after `cell` itself is rounded up: a cell grows with the size, and
-// a rounded-down guess usually had the next size tried as well. Where the
-// search starts does not change what it finds.
-int pixelSizeForCell(QFont f, int cell) {
-  auto cellAt = [&f](int px) {
-    f.setPixelSize(px);
-    return QFontMetrics(f).height();
-  };
-  const int first = std::max(1, cellAt(cell));
-  int px = std::clamp((cell * cell + first - 1) / first, 1, kMaxPixelSize);
-  while (px > 1 && cellAt(px) > cell) --px;
-  while (px < kMaxPixelSize && cellAt(px + 1) <= cell) ++px;
-  return px;
 }
 
 struct TextLayout {
@@ -281,7 +265,7 @@ void gdi_resolve_font(GdiObject* o) {
     const int h = o->lf.lfHeight;
     int px = 0;
     if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
-    else px = pixelSizeForCell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize));
+    else px = platform_pixel_size_for_cell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize), kMaxPixelSize);
     f.setPixelSize(std::max(px, 1));
     if (kept.size() >= kMostResolvedFonts) kept.erase(kept.begin());
     kept.push_back(ResolvedFont{o->lf, f, QFontMetrics(f), platform_text::keyOf(f)});

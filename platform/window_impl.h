@@ -33,6 +33,11 @@ void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase);
 // The surface follows a new client size, keeping its old pixels at the top
 // left; new pixels take the class background colour.
 void platform_resize_surface(PlatformWindow* w, int width, int height);
+// Makes the surface of a child that waited for its first showing or
+// drawing (nothing when it has one).
+void platform_make_surface(PlatformWindow* w);
+// The surface's rectangle (device pixels), also while it waits to be made.
+QRect platform_surface_rect(const PlatformWindow* w);
 // Ends any drawing in progress on the window's surface (before it is
 // resized or destroyed).
 void platform_release_surface(PlatformWindow* w);

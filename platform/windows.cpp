@@ -566,6 +566,7 @@ BOOL ShowWindow(HWND hWnd, int cmdShow) {
     if (!IsWindow(hWnd)) return FALSE;
   }
   w->visible = true;
+  platform_make_surface(w);
   const bool top = w->parent == 0;
   if (top) {
     switch (cmdShow) {
@@ -583,7 +584,7 @@ BOOL ShowWindow(HWND hWnd, int cmdShow) {
   platform_sync_client_size(w);
   if (!IsWindow(hWnd)) return wasVisible ? TRUE : FALSE;
   if (!wasVisible) {
-    platform_invalidate(w, QRegion(w->surface.rect()), true);
+    platform_invalidate(w, QRegion(platform_surface_rect(w)), true);
     w->shownOnce = true;
   }
   const bool activates = top && cmdShow != SW_SHOWMINIMIZED && cmdShow != SW_MINIMIZE;

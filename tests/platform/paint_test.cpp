@@ -142,5 +142,48 @@ TEST_F(PaintTest, GetDcDrawsOnTheSurfaceOutsideAPaint) {
   EXPECT_EQ(PixelAt(h, 10, 9), kWhite);
 }
 
+// A hidden child gets its pixels when first drawn on or shown; what it
+// holds then, and after, is what it held with pixels made at once: drawing
+// while hidden is kept through resizes, and the first showing paints it.
+TEST_F(PaintTest, AHiddenChildsPixelsMadeLateAreThePixelsMadeAtOnce) {
+  struct Pictures {
+    SurfacePixels untouched, drawnHidden, resizedHidden, shown;
+  };
+  auto run = [this](bool atOnce) {
+    MakeSurfacesAtOnce(atOnce);
+    HWND h = MakeWindow(100, 60);
+    HWND quiet = CreateWindow(kTestClass, "", WS_CHILD, 5, 5, 30, 20, h, 0, 1, nullptr);
+    HWND drawn = CreateWindow(kTestClass, "", WS_CHILD, 40, 5, 30, 20, h, 0, 1, nullptr);
+    MoveWindow(quiet, 5, 5, 40, 30, FALSE);
+    MoveWindow(drawn, 40, 5, 40, 30, FALSE);
+    InvalidateRect(drawn, nullptr, TRUE);   // while hidden: kept for the first showing
+    Pictures p;
+    p.untouched = PixelsOf(quiet);
+    HDC hdc = GetDC(drawn);
+    const RECT box{2, 2, 12, 12};
+    FillRect(hdc, &box, GetStockObject(BLACK_BRUSH));
+    ReleaseDC(drawn, hdc);
+    p.drawnHidden = PixelsOf(drawn);
+    MoveWindow(drawn, 40, 5, 50, 40, FALSE);
+    p.resizedHidden = PixelsOf(drawn);
+    ShowWindow(quiet, SW_SHOW);
+    ShowWindow(drawn, SW_SHOW);
+    PumpMessages();
+    p.shown = PixelsOf(drawn);
+    EXPECT_EQ(PixelsOf(quiet).width, 40);
+    DestroyWindow(h);
+    PumpMessages();
+    return p;
+  };
+  const Pictures atOnce = run(true);
+  const Pictures late = run(false);
+  EXPECT_EQ(late.untouched, atOnce.untouched);
+  EXPECT_EQ(late.drawnHidden, atOnce.drawnHidden);
+  EXPECT_EQ(late.resizedHidden, atOnce.resizedHidden);
+  EXPECT_EQ(late.shown, atOnce.shown);
+  ASSERT_EQ(late.resizedHidden.width, 50);
+  EXPECT_EQ(late.resizedHidden.pixels[3 * 50 + 3], kBlack) << "drawn while hidden, kept through a resize";
+}
+
 }  // namespace
 }  // namespace tlrx_test

@@ -318,6 +318,47 @@ TEST_F(Panel, WithThePanelHiddenLampsMoveNoFocusAndDrawNothing) {
   EXPECT_EQ(ButtonPixel(kRew, 1, 1), Rgb(127, 255, 127));
 }
 
+// A button's pixels are made when it is first shown or drawn on; the panel
+// shown from the start, or first shown long after it with lamps set while
+// it was hidden, draws every button as it did with pixels made at once.
+TEST_F(Panel, ButtonsMadeWhenFirstShownDrawAsButtonsMadeAtOnce) {
+  auto run = [this](bool shownAtStart, bool atOnce) {
+    if (hWnd_ != 0) {
+      DestroyWindow(hWnd_);
+      tlrx_test::PumpMessages();
+      tlrx_test::ResetPlatform();
+      showButtons = 0;
+      myWindow = 0;
+    }
+    tlrx_test::MakeSurfacesAtOnce(atOnce);
+    StartWithPanel(shownAtStart);
+    set_lamp(60, LAMP_ON);                              // REW, a large key
+    set_lamp(static_cast<std::int16_t>(dataButtons[kCue0].bd_switch_num - 1), LAMP_ON);
+    set_lamp(static_cast<std::int16_t>(dataButtons[kIndicator].bd_switch_num - 1), LAMP_ON);
+    tlrx_test::PumpMessages();
+    if (!shownAtStart) {
+      SendMessage(hWnd_, WM_COMMAND, 101, 0);   // show the panel
+      tlrx_test::PumpMessages();
+    }
+    std::vector<tlrx_test::SurfacePixels> pictures;
+    for (int i = 0; i < kButtons; ++i) pictures.push_back(tlrx_test::PixelsOf(Button(i)));
+    return pictures;
+  };
+  for (bool shownAtStart : {true, false}) {
+    SCOPED_TRACE(shownAtStart ? "shown at the start" : "shown later");
+    const std::vector<tlrx_test::SurfacePixels> atOnce = run(shownAtStart, true);
+    const std::vector<tlrx_test::SurfacePixels> whenShown = run(shownAtStart, false);
+    ASSERT_EQ(whenShown.size(), atOnce.size());
+    for (int i = 0; i < kButtons; ++i) {
+      SCOPED_TRACE(dataButtons[i].bd_zlegend);
+      EXPECT_GT(whenShown[i].width, 0);
+      EXPECT_TRUE(whenShown[i] == atOnce[i]);
+    }
+    EXPECT_EQ(whenShown[kRew].pixels[static_cast<std::size_t>(whenShown[kRew].width) + 1], Rgb(127, 255, 127))
+        << "a lamp lit while hidden shows lit";
+  }
+}
+
 TEST_F(Panel, AStormOfLampElementsWithThePanelShown) {
   StartWithPanel(true);
   std::string storm;
