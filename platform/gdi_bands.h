@@ -14,7 +14,7 @@
 // Only operations limited to one clip rectangle are held back. Whatever
 // else touches a surface (the shared painter, BitBlt, a resize, a context
 // freed, a reader of the pixels, bits() on a shared image, which copies it)
-// calls gdi_flush_bands first: up to four threads may be drawing into it.
+// calls gdi_flush_bands first: other threads may be drawing into it.
 #pragma once
 
 #include <QImage>
