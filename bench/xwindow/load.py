@@ -20,7 +20,8 @@
          and the resident memory once sized to 800 x 600 (xwindow_start), against
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
          --starts starts, taken in turns, and the medians of each start's ratio to
-         the blank program's start just before it (map_x, drawn_x, rss_x).
+         the blank program's start just before it (map_x, drawn_x, rss_x), with
+         the quartiles of those ratios for the map and the memory: their spread.
 
 Each case runs every build given, one after the other in the same run, at
 each window size, with the panel hidden and shown. Prints one line a case:
@@ -227,6 +228,12 @@ def median(values):
     return v[len(v) // 2] if v else float("nan")
 
 
+def quartiles(values):
+    """The first and third quartiles, as "low-high": the spread of a median."""
+    v = sorted(values)
+    return f"{v[len(v) // 4]:.3f}-{v[(3 * len(v)) // 4]:.3f}" if v else "nan"
+
+
 def start_cases(builds, panels, display, args):
     """Each round starts the blank program, then every build, for each panel
     state in turn. Besides the medians, each build's time is divided by the
@@ -254,7 +261,8 @@ def start_cases(builds, panels, display, args):
         q = ratios.get((panel, name))
         if q:
             line += (f" map_x={median([v[0] for v in q]):.3f} drawn_x={median([v[1] for v in q]):.3f} "
-                     f"rss_x={median([v[2] for v in q]):.3f}")
+                     f"rss_x={median([v[2] for v in q]):.3f}"
+                     f" map_x_quartiles={quartiles([v[0] for v in q])} rss_x_quartiles={quartiles([v[2] for v in q])}")
         print(line, flush=True)
 
 
