@@ -6,11 +6,12 @@
 // the search tries is measured on copies of that engine at other sizes
 // (QRawFont), which share its face and skip the match. The caller loads
 // the size found anyway; when the guess was right, that is the only engine
-// made. The engine of the size found is checked against its copy, and where
-// they differ, or a copy cannot be made (a bitmap face), the copies are not
-// trusted and every size tried is measured through an engine of its own.
-// Either way the search takes the same steps over the same cell heights,
-// so the size it finds does not depend on how the heights were measured.
+// made. A copy keeps its engine's face and settings, so its cell is the
+// one an engine of that size has wherever the font's settings do not
+// change with the size. The engine of the size found is checked against
+// its copy; where they differ, or a copy cannot be made (a bitmap face),
+// the copies are not trusted and the search is walked again with an engine
+// for each size tried.
 #include "platform/font_cell.h"
 
 #include <QFontMetrics>
