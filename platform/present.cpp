@@ -12,11 +12,21 @@
 // Whatever cannot take this way (a scaled screen, a backing store of
 // another layout or not yet sized to the window, the parts of the client
 // under its child widgets, a child window's client) is left to Qt's update.
+//
+// Better still on X, a top-level's client is an X window of its own that
+// Qt neither paints nor flushes (a client shown on screen): the surface is
+// put into it and into nothing else, and the backing store holds only the
+// menu bar, the status strip and the child widgets. Its pixels under the
+// client are never written, so the memory of a second copy of the picture
+// is never taken. Qt's paint events for such a client (an uncovering, a
+// map, a resize) put the whole surface: the region Qt gives them has been
+// seen to lie elsewhere after a map.
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 #include <cstring>
 
@@ -24,10 +34,15 @@
 #include "platform/internal.h"
 #include "platform/present.h"
 #include "platform/present_x11.h"
+#include "platform/testing.h"
 
 namespace {
 
 PlatformDirectPut g_put = platform_x11_put;
+// Set by a test: top-level clients are shown on screen (1) whatever the
+// platform can do (-1).
+int g_onScreenForced = -1;
+bool g_onScreenHookAdded = false;
 // Parts of the store left behind the surface before they are brought up to
 // date anyway, so that the region stays cheap to add to.
 constexpr int kMaxBehindRects = 32;
@@ -57,17 +72,31 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
   return image;
 }
 
-// The part of `r` (client pixels) that no child widget lies over: theirs
-// stays with Qt. Only the children that reach into r are taken out, so a
-// panel of buttons beside the drawing costs no region arithmetic.
-QRegion withoutChildren(const PlatformWindow* w, QRegion r) {
+// The part of `r` (client pixels; device pixels at `dpr`) that no child
+// widget lies over: theirs stays with Qt. Only the children that reach into
+// r are taken out, so a panel of buttons beside the drawing costs no region
+// arithmetic.
+QRegion withoutChildren(const PlatformWindow* w, QRegion r, qreal dpr = 1.0) {
   for (QObject* o : w->client->children()) {
     if (r.isEmpty()) break;
     auto* child = qobject_cast<QWidget*>(o);
     if (child == nullptr || child->isWindow() || !child->isVisible()) continue;
-    if (r.intersects(child->geometry())) r -= child->geometry();
+    const QRect g = child->geometry();
+    const QRect covered = dpr == 1.0 ? g
+                                     : QRect(QPoint(qFloor(g.left() * dpr), qFloor(g.top() * dpr)),
+                                             QPoint(qCeil((g.right() + 1) * dpr) - 1, qCeil((g.bottom() + 1) * dpr) - 1));
+    if (r.intersects(covered)) r -= covered;
   }
   return r;
+}
+
+// A client shown on screen takes the part of the region its children leave.
+// The rest is theirs, and Qt shows them: nothing is left over.
+QRegion putOnScreen(PlatformWindow* w, const QRegion& region) {
+  gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
+  const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()), platform_dpr(w));
+  if (!own.isEmpty() && !g_put(w->client, w->surface, own, QPoint(0, 0))) return region;
+  return QRegion();
 }
 
 // Copies the surface under `inStore` (store pixels; the client's top left
@@ -146,8 +175,28 @@ void watchExposes(PlatformWindow* w) {
 
 void platform_set_direct_put(PlatformDirectPut put) { g_put = put != nullptr ? put : platform_x11_put; }
 
+bool platform_clients_on_screen() {
+  return g_onScreenForced >= 0 ? g_onScreenForced == 1 : platform_x11_shows_on_screen();
+}
+
+void platform_present_on_screen(PlatformWindow* w) {
+  if (w == nullptr || !w->onScreen || w->surface.isNull()) return;
+  putOnScreen(w, QRegion(w->surface.rect()));
+}
+
+namespace tlrx_test {
+void ShowClientsOnScreen(bool onScreen) {
+  if (!g_onScreenHookAdded) {
+    g_onScreenHookAdded = true;
+    platform_add_reset_hook([] { g_onScreenForced = -1; });
+  }
+  g_onScreenForced = onScreen ? 1 : 0;
+}
+}  // namespace tlrx_test
+
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
+  if (w->onScreen) return putOnScreen(w, region);
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   if (platform_dpr(w) != 1.0) return region;
   QBackingStore* store = nullptr;

@@ -16,6 +16,15 @@ struct PlatformWindow;
 // all of it when nothing could be handed over this way.
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region);
 
+// Whether top-level clients made now are shown on screen: X windows of
+// their own that Qt neither paints nor flushes, into which the surface is
+// put directly (platform_x11_shows_on_screen, unless a test says).
+bool platform_clients_on_screen();
+// Puts the whole surface of a client shown on screen into its window, but
+// for what its child widgets cover: what a paint event of such a client
+// does (the window was uncovered, mapped or resized).
+void platform_present_on_screen(PlatformWindow* w);
+
 // Hands the region (top-level pixels) of the surface, whose top left lies at
 // `at`, to the window system without the backing store; false when it
 // cannot. platform_x11_put unless a test puts another in its place (null:

@@ -38,8 +38,9 @@ constexpr std::uint8_t kDepth = 24;
 // Bytes a PutImage carries at most, whatever the server allows: larger
 // areas go in bands.
 constexpr std::size_t kMaxPutBytes = 256 * 1024;
-// Larger showings are left to Qt's shared memory: through the socket they
-// would fill its buffer and wait for the server to read.
+// Larger showings are left to Qt's shared memory where there is a backing
+// store to go through: through the socket they would fill its buffer and
+// wait for the server to read.
 constexpr std::size_t kMaxSocketBytes = 64 * 1024;
 
 struct WindowTarget {
@@ -209,10 +210,23 @@ QImage platform_x11_shared_surface(int width, int height) {
   return surface;
 }
 
-bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at) {
+bool platform_x11_shows_on_screen() {
+  static const xcb_connection_t* askedOf = nullptr;
+  static bool shows = false;
   xcb_connection_t* c = connection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
-  QWindow* window = frame->windowHandle();
+  if (askedOf != c) {
+    askedOf = c;
+    const xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c));
+    shows = s.rem > 0 && takesSurfaceWords(c, s.data->root);
+  }
+  return shows;
+}
+
+bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at) {
+  xcb_connection_t* c = connection();
+  if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
+  QWindow* window = widget->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
   if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
     const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
@@ -222,7 +236,8 @@ bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& regi
   }
   std::size_t bytes = 0;
   for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
-  if (bytes > kMaxSocketBytes) return false;
+  // A client shown on screen has no other way to the window.
+  if (bytes > kMaxSocketBytes && !widget->testAttribute(Qt::WA_PaintOnScreen)) return false;
   const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
   const std::size_t maxBytes = t->maxPutBytes;
@@ -259,6 +274,7 @@ void platform_x11_forget() {
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
+bool platform_x11_shows_on_screen() { return false; }
 void platform_x11_forget() {}
 
 #endif
