@@ -43,14 +43,20 @@ constexpr std::size_t kMaxPutBytes = 256 * 1024;
 // wait for the server to read.
 constexpr std::size_t kMaxSocketBytes = 64 * 1024;
 
+// A window put into, looked at once: a client shown on screen and each of
+// its children is one, and their showings come in turns.
 struct WindowTarget {
   xcb_window_t window = 0;
-  xcb_gcontext_t gc = 0;
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
-  std::size_t maxPutBytes = 0;   // what one PutImage of ours carries at most
 };
+// Windows looked at, at most this many (a panel's buttons and their
+// top-level); beyond it the oldest is looked at again when next put into.
+constexpr std::size_t kMostTargets = 64;
 
-WindowTarget g_target;
+std::vector<WindowTarget> g_targets;
+// One context for every window: all are of one depth on one screen.
+xcb_gcontext_t g_gc = 0;
+std::size_t g_maxPutBytes = 0;   // what one PutImage of ours carries at most
 std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 
 // The application's connection, looked up once per application: the
@@ -113,22 +119,23 @@ bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
   return ok;
 }
 
-// The cached target for this window, set up at its first use.
+// The cached target for this window, looked at on its first use; null
+// when it does not take surface pixels as they are.
 const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
-  if (g_target.window != window) {
-    if (g_target.gc != 0) xcb_free_gc(c, g_target.gc);
-    g_target = WindowTarget{};
-    g_target.window = window;
-    g_target.usable = takesSurfaceWords(c, window);
-    g_target.maxPutBytes =
-        std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
-    if (g_target.usable) {
-      g_target.gc = xcb_generate_id(c);
+  auto it = std::find_if(g_targets.begin(), g_targets.end(),
+                         [window](const WindowTarget& t) { return t.window == window; });
+  if (it == g_targets.end()) {
+    if (g_targets.size() >= kMostTargets) g_targets.erase(g_targets.begin());
+    g_targets.push_back(WindowTarget{window, takesSurfaceWords(c, window)});
+    it = g_targets.end() - 1;
+    if (it->usable && g_gc == 0) {
+      g_maxPutBytes = std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+      g_gc = xcb_generate_id(c);
       const std::uint32_t noExposures = 0;
-      xcb_create_gc(c, g_target.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+      xcb_create_gc(c, g_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     }
   }
-  return g_target.usable ? &g_target : nullptr;
+  return it->usable ? &*it : nullptr;
 }
 
 // The segment under a surface's pixels, once the server has taken it.
@@ -168,7 +175,7 @@ void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& 
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    xcb_shm_put_image(c, t.window, t.gc, static_cast<std::uint16_t>(surface.width()),
+    xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
                       static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
                       static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
                       static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
@@ -240,7 +247,7 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
   if (bytes > kMaxSocketBytes && !widget->testAttribute(Qt::WA_PaintOnScreen)) return false;
   const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
-  const std::size_t maxBytes = t->maxPutBytes;
+  const std::size_t maxBytes = g_maxPutBytes;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -253,7 +260,7 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
                     surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, t->gc, static_cast<std::uint16_t>(source.width()),
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
                     static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
                     static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
                     g_rows.data());
@@ -265,8 +272,9 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
 
 void platform_x11_forget() {
   xcb_connection_t* c = connection();
-  if (c != nullptr && g_target.gc != 0) xcb_free_gc(c, g_target.gc);
-  g_target = WindowTarget{};
+  if (c != nullptr && g_gc != 0) xcb_free_gc(c, g_gc);
+  g_gc = 0;
+  g_targets.clear();
   g_connectionOf = nullptr;
 }
 

@@ -130,8 +130,8 @@ class ClientWidget final : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     if (onScreen) {
-      // The menu bar and the status strip beside it stay in the frame's
-      // window.
+      // The menu bar and the status strip beside a top-level's client stay
+      // in the frame's window.
       QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
       setAttribute(Qt::WA_NativeWindow);
       setAttribute(Qt::WA_PaintOnScreen);
@@ -299,7 +299,12 @@ bool platform_widget_in_event(const QWidget* widget) {
 QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd); }
 
 QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) {
-  w->onScreen = w->parent == 0 && platform_clients_on_screen();
+  // A child of a client shown on screen is shown so too: Qt can paint no
+  // widget inside one (it makes them X windows of their own for that
+  // reason), and flushing each of them through the backing store would
+  // cost a round trip to the server apiece.
+  const PlatformWindow* p = w->parent != 0 ? platform_window(w->parent) : nullptr;
+  w->onScreen = p != nullptr ? p->onScreen : w->parent == 0 && platform_clients_on_screen();
   return new ClientWidget(w->hwnd, parent, w->onScreen);
 }
 

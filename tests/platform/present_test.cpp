@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QExposeEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include "platform/frame_clock.h"
@@ -103,12 +104,18 @@ TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
 // test lets it take them.
 struct DirectPuts {
   bool takes = true;
-  QRegion taken;   // top-level pixels
+  QRegion taken;   // pixels of the widget put into
+  QWidget* into = nullptr;   // the last put's widget and where the surface lay in it
+  QPoint at;
 };
 DirectPuts g_puts;
 
-bool RecordingPut(QWidget*, const QImage&, const QRegion& region, QPoint) {
-  if (g_puts.takes) g_puts.taken += region;
+bool RecordingPut(QWidget* widget, const QImage&, const QRegion& region, QPoint at) {
+  if (g_puts.takes) {
+    g_puts.taken += region;
+    g_puts.into = widget;
+    g_puts.at = at;
+  }
   return g_puts.takes;
 }
 
@@ -168,6 +175,61 @@ TEST_F(PresentDirectTest, AShowingThroughTheStoreBringsEarlierDirectOnesWithIt) 
   platform_frame_reset();
   Paint(h, [](HDC hdc) { FillBox(hdc, 200, 100, 260, 180, RGB(0, 0, 200)); });
   ExpectStoreHoldsSurface(h);
+}
+
+// Clients shown on screen, as on X: an X window of the client's own that the
+// surface is put into, and Qt's backing store left out.
+class PresentOnScreenTest : public PresentDirectTest {
+ protected:
+  void SetUp() override {
+    PresentDirectTest::SetUp();
+    ShowClientsOnScreen(true);
+  }
+};
+
+TEST_F(PresentOnScreenTest, DrawnPixelsArePutIntoTheClientAndNotIntoTheStore) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  QWidget* client = platform_widget(h);
+  EXPECT_TRUE(client->testAttribute(Qt::WA_NativeWindow));
+  EXPECT_TRUE(client->testAttribute(Qt::WA_PaintOnScreen));
+  platform_frame_reset();
+  g_puts.taken = QRegion();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  EXPECT_EQ(g_puts.into, client);
+  EXPECT_EQ(g_puts.at, QPoint(0, 0));
+  EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20)));
+  const QImage store = StoreImage(h);
+  if (!store.isNull()) {
+    EXPECT_NE(store.pixel(ClientInStore(h) + QPoint(20, 20)) & 0xFFFFFF, qRgb(200, 0, 0) & 0xFFFFFF)
+        << "the picture went into the backing store too";
+  }
+}
+
+TEST_F(PresentOnScreenTest, WhatChildrenCoverIsLeftToThem) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
+                            static_cast<HMENU>(1), 0, nullptr);
+  ASSERT_NE(child, 0);
+  PumpMessages();
+  platform_frame_reset();
+  g_puts.taken = QRegion();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
+  EXPECT_EQ(g_puts.taken, QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(100, 60, 50, 40)));
+  DestroyWindow(child);
+}
+
+TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceWhateverItsRegion) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
+                            static_cast<HMENU>(1), 0, nullptr);
+  ASSERT_NE(child, 0);
+  PumpMessages();
+  g_puts.taken = QRegion();
+  // Qt's region for such a client has been seen to lie elsewhere after a map.
+  QPaintEvent e(QRect(0, 0, 5, 5));
+  QCoreApplication::sendEvent(platform_widget(h), &e);
+  EXPECT_EQ(g_puts.taken, QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(100, 60, 50, 40)));
+  DestroyWindow(child);
 }
 
 }  // namespace
