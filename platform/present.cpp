@@ -90,13 +90,36 @@ QRegion withoutChildren(const PlatformWindow* w, QRegion r, qreal dpr = 1.0) {
   return r;
 }
 
-// A client shown on screen takes the part of the region its children leave.
-// The rest is theirs, and Qt shows them: nothing is left over.
+// The top-level window of a window shown on screen, whose client's X window
+// takes the pixels of every window inside it.
+PlatformWindow* screenOf(PlatformWindow* w) {
+  while (w != nullptr && w->parent != 0) w = platform_window(w->parent);
+  return w;
+}
+
+// A window shown on screen takes the part of the region (its surface's
+// pixels) its children leave; the rest is theirs to show. Nothing is left
+// over for Qt.
 QRegion putOnScreen(PlatformWindow* w, const QRegion& region) {
+  PlatformWindow* top = screenOf(w);
+  if (top == nullptr || top->client == nullptr) return region;
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
-  const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()), platform_dpr(w));
-  if (!own.isEmpty() && !g_put(w->client, w->surface, own, QPoint(0, 0))) return region;
+  const qreal dpr = platform_dpr(w);
+  const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()), dpr);
+  if (own.isEmpty()) return QRegion();
+  const QPoint place = w == top ? QPoint(0, 0) : w->client->mapTo(top->client, QPoint(0, 0));
+  const QPoint at(qRound(place.x() * dpr), qRound(place.y() * dpr));
+  if (!g_put(top->client, w->surface, own.translated(at), at)) return region;
   return QRegion();
+}
+
+// Puts a window shown on screen whole, and the visible windows inside it.
+void putWholeOnScreen(PlatformWindow* w) {
+  if (!w->surface.isNull()) putOnScreen(w, QRegion(w->surface.rect()));
+  for (HWND h : platform_windows()) {
+    PlatformWindow* c = platform_window(h);
+    if (c != nullptr && c->parent == w->hwnd && c->visible && c->onScreen) putWholeOnScreen(c);
+  }
 }
 
 // Copies the surface under `inStore` (store pixels; the client's top left
@@ -180,8 +203,7 @@ bool platform_clients_on_screen() {
 }
 
 void platform_present_on_screen(PlatformWindow* w) {
-  if (w == nullptr || !w->onScreen || w->surface.isNull()) return;
-  putOnScreen(w, QRegion(w->surface.rect()));
+  if (w != nullptr && w->onScreen) putWholeOnScreen(w);
 }
 
 namespace tlrx_test {

@@ -126,15 +126,22 @@ bool handleKeyEvent(HWND hwnd, QEvent* e) {
 // ===========================================================================
 class ClientWidget final : public QWidget {
  public:
-  ClientWidget(HWND hwnd, QWidget* parent, bool onScreen) : QWidget(parent), hwnd_(hwnd), onScreen_(onScreen) {
+  ClientWidget(HWND hwnd, QWidget* parent, bool onScreen, bool topLevel)
+      : QWidget(parent), hwnd_(hwnd), onScreen_(onScreen) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (onScreen) {
-      // The menu bar and the status strip beside a top-level's client stay
-      // in the frame's window.
+    if (onScreen && topLevel) {
+      // The menu bar and the status strip beside the client stay in the
+      // frame's window.
       QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
       setAttribute(Qt::WA_NativeWindow);
       setAttribute(Qt::WA_PaintOnScreen);
+    } else if (onScreen) {
+      // Qt makes every child of a client painted on screen an X window of
+      // its own, so that it can paint it; ours are put into the top-level
+      // client's window instead. As X windows, each move in a resize of the
+      // panel cost three round trips to the server.
+      setAttribute(Qt::WA_NativeWindow, false);
     }
     // Focus moves only by SetFocus and activation, as on the old system,
     // and Tab or the arrows never move it.
@@ -300,12 +307,10 @@ QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd
 
 QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) {
   // A child of a client shown on screen is shown so too: Qt can paint no
-  // widget inside one (it makes them X windows of their own for that
-  // reason), and flushing each of them through the backing store would
-  // cost a round trip to the server apiece.
+  // widget inside one.
   const PlatformWindow* p = w->parent != 0 ? platform_window(w->parent) : nullptr;
   w->onScreen = p != nullptr ? p->onScreen : w->parent == 0 && platform_clients_on_screen();
-  return new ClientWidget(w->hwnd, parent, w->onScreen);
+  return new ClientWidget(w->hwnd, parent, w->onScreen, w->parent == 0);
 }
 
 void platform_layout_frame(PlatformWindow* w) {

@@ -8,6 +8,9 @@
 #include <QPaintEvent>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 #include "platform/frame_clock.h"
 #include "platform/internal.h"
 #include "platform/present.h"
@@ -107,6 +110,7 @@ struct DirectPuts {
   QRegion taken;   // pixels of the widget put into
   QWidget* into = nullptr;   // the last put's widget and where the surface lay in it
   QPoint at;
+  std::vector<std::pair<QPoint, QRegion>> each;   // every put: where the surface lay, what was put
 };
 DirectPuts g_puts;
 
@@ -115,6 +119,7 @@ bool RecordingPut(QWidget* widget, const QImage&, const QRegion& region, QPoint 
     g_puts.taken += region;
     g_puts.into = widget;
     g_puts.at = at;
+    g_puts.each.emplace_back(at, region);
   }
   return g_puts.takes;
 }
@@ -218,17 +223,40 @@ TEST_F(PresentOnScreenTest, WhatChildrenCoverIsLeftToThem) {
   DestroyWindow(child);
 }
 
-TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceWhateverItsRegion) {
+TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateverItsRegion) {
   HWND h = MakeWindow(kWidth, kHeight);
   HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
                             static_cast<HMENU>(1), 0, nullptr);
   ASSERT_NE(child, 0);
   PumpMessages();
-  g_puts.taken = QRegion();
+  g_puts = DirectPuts{};
   // Qt's region for such a client has been seen to lie elsewhere after a map.
   QPaintEvent e(QRect(0, 0, 5, 5));
   QCoreApplication::sendEvent(platform_widget(h), &e);
-  EXPECT_EQ(g_puts.taken, QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(100, 60, 50, 40)));
+  const std::vector<std::pair<QPoint, QRegion>> expected = {
+      {QPoint(0, 0), QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(100, 60, 50, 40))},
+      {QPoint(100, 60), QRegion(100, 60, 50, 40)}};
+  EXPECT_EQ(g_puts.each, expected);
+  EXPECT_EQ(g_puts.into, platform_widget(h));
+  DestroyWindow(child);
+}
+
+// Qt would make the windows inside an X window of their own, each move of
+// which costs round trips to the server; they are put into the top-level's.
+TEST_F(PresentOnScreenTest, AChildsDrawingIsPutIntoTheTopLevelsClientAtItsPlace) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 100, 60, 50, 40, h, 0, 1, nullptr);
+  ASSERT_NE(child, 0);
+  PumpMessages();
+  EXPECT_FALSE(platform_widget(child)->testAttribute(Qt::WA_NativeWindow));
+  EXPECT_EQ(platform_widget(child)->internalWinId(), WId{0});
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  Paint(child, [](HDC hdc) { FillBox(hdc, 5, 5, 15, 10, RGB(0, 200, 0)); });
+  EXPECT_EQ(g_puts.into, platform_widget(h));
+  EXPECT_EQ(g_puts.at, QPoint(100, 60));
+  EXPECT_TRUE(g_puts.taken.contains(QRect(105, 65, 10, 5)));
+  EXPECT_FALSE(g_puts.taken.intersects(QRect(0, 0, 100, 60))) << "only the child's pixels";
   DestroyWindow(child);
 }
 
