@@ -72,6 +72,7 @@ void updateClient(PlatformWindow* w, const QRegion& asked) {
 
 void showWaiting() {
   bool shown = false;
+  platform_x11_hold_flushes(true);
   for (HWND h : platform_windows()) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
@@ -79,6 +80,7 @@ void showWaiting() {
     w->toShow = QRegion();
     shown = true;
   }
+  platform_x11_hold_flushes(false);
   // Nothing to show leaves the frame's showing to what comes next.
   if (!shown) return;
   g_shownInFrame = platform_frame_now();
@@ -208,10 +210,15 @@ void platform_release_surface(PlatformWindow* w) {
   platform_dc_window_died(w->hwnd);
 }
 
-void platform_show_surface(PlatformWindow* w, const QRegion& region) {
+void platform_queue_show(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
   w->shownForTests += region;
   w->toShow += region;
+}
+
+void platform_show_surface(PlatformWindow* w, const QRegion& region) {
+  if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
+  platform_queue_show(w, region);
   scheduleShow();
 }
 

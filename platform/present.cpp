@@ -35,6 +35,7 @@
 #include "platform/present.h"
 #include "platform/present_x11.h"
 #include "platform/testing.h"
+#include "platform/window_impl.h"
 
 namespace {
 
@@ -113,12 +114,14 @@ QRegion putOnScreen(PlatformWindow* w, const QRegion& region) {
   return QRegion();
 }
 
-// Puts a window shown on screen whole, and the visible windows inside it.
-void putWholeOnScreen(PlatformWindow* w) {
-  if (!w->surface.isNull()) putOnScreen(w, QRegion(w->surface.rect()));
+// Queues a window shown on screen whole, and the visible windows inside
+// it: a paint event of each comes with the top-level's, and all of them go
+// in one showing.
+void queueWholeOnScreen(PlatformWindow* w) {
+  if (!w->surface.isNull()) platform_queue_show(w, QRegion(w->surface.rect()));
   for (HWND h : platform_windows()) {
     PlatformWindow* c = platform_window(h);
-    if (c != nullptr && c->parent == w->hwnd && c->visible && c->onScreen) putWholeOnScreen(c);
+    if (c != nullptr && c->parent == w->hwnd && c->visible && c->onScreen) queueWholeOnScreen(c);
   }
 }
 
@@ -203,7 +206,9 @@ bool platform_clients_on_screen() {
 }
 
 void platform_present_on_screen(PlatformWindow* w) {
-  if (w != nullptr && w->onScreen) putWholeOnScreen(w);
+  if (w == nullptr || !w->onScreen) return;
+  queueWholeOnScreen(w);
+  platform_show_surface(w, w->toShow);   // asks for the showing of all of them
 }
 
 namespace tlrx_test {

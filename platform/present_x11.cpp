@@ -76,6 +76,9 @@ struct SharedSegment {
 };
 std::vector<SharedSegment> g_segments;   // one a top-level window, at most a few
 
+int g_flushesHeld = 0;
+bool g_flushPending = false;
+
 const QCoreApplication* g_connectionOf = nullptr;
 xcb_connection_t* g_connection = nullptr;
 
@@ -169,6 +172,14 @@ void releaseSegment(void* data) {
   shmdt(data);
 }
 
+void flush(xcb_connection_t* c) {
+  if (g_flushesHeld > 0) {
+    g_flushPending = true;
+  } else {
+    xcb_flush(c);
+  }
+}
+
 // Puts the region from a surface the server shares.
 void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
                const QRegion& region, QPoint at) {
@@ -182,7 +193,7 @@ void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& 
                       static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       s.seg, 0);
   }
-  xcb_flush(c);
+  flush(c);
 }
 
 }  // namespace
@@ -266,8 +277,16 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
                     g_rows.data());
     }
   }
-  xcb_flush(c);
+  flush(c);
   return true;
+}
+
+void platform_x11_hold_flushes(bool hold) {
+  g_flushesHeld += hold ? 1 : -1;
+  if (g_flushesHeld > 0 || !g_flushPending) return;
+  g_flushPending = false;
+  xcb_connection_t* c = connection();
+  if (c != nullptr && xcb_connection_has_error(c) == 0) xcb_flush(c);
 }
 
 void platform_x11_forget() {
@@ -283,6 +302,7 @@ void platform_x11_forget() {
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
 bool platform_x11_shows_on_screen() { return false; }
+void platform_x11_hold_flushes(bool) {}
 void platform_x11_forget() {}
 
 #endif

@@ -23,6 +23,10 @@ bool platform_x11_shows_on_screen();
 // is no such memory (another platform, no MIT-SHM, a server elsewhere). The
 // pixels are not set.
 QImage platform_x11_shared_surface(int width, int height);
+// While held (nested), puts leave the connection unflushed; the last
+// release flushes what they wrote, so that a showing of many windows wakes
+// the server once.
+void platform_x11_hold_flushes(bool hold);
 // Lets go of what was kept about the last window put into (a top-level
 // window went).
 void platform_x11_forget();

@@ -229,6 +229,7 @@ TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateve
                             static_cast<HMENU>(1), 0, nullptr);
   ASSERT_NE(child, 0);
   PumpMessages();
+  platform_frame_reset();   // a new display frame: shown at once
   g_puts = DirectPuts{};
   // Qt's region for such a client has been seen to lie elsewhere after a map.
   QPaintEvent e(QRect(0, 0, 5, 5));
