@@ -91,32 +91,35 @@ xcb_connection_t* connection() {
   return g_connection;
 }
 
-// Whether the window's visual stores a surface pixel as it is: depth 24,
-// 32 bits a pixel, least significant byte first, red, green, blue masks of
-// 0xff0000, 0xff00, 0xff.
-bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
+// Whether pixels of this depth and visual store a surface pixel as it is:
+// depth 24, 32 bits a pixel, least significant byte first, red, green,
+// blue masks of 0xff0000, 0xff00, 0xff. From the connection's setup, with
+// no round trip to the server.
+bool takesSurfacePixels(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t visual) {
   const xcb_setup_t* setup = xcb_get_setup(c);
-  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || depth != kDepth) return false;
   bool bpp32 = false;
   for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f))
     if (f.data->depth == kDepth) bpp32 = f.data->bits_per_pixel == 32;
   if (!bpp32) return false;
+  for (auto s = xcb_setup_roots_iterator(setup); s.rem > 0; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0; xcb_depth_next(&d)) {
+      if (d.data->depth != kDepth) continue;
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+        if (v.data->visual_id != visual) continue;
+        return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+               v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+      }
+    }
+  return false;
+}
+
+// The same for a window's own depth and visual (two round trips).
+bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
   xcb_get_window_attributes_reply_t* attrs =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-  bool ok = false;
-  if (attrs != nullptr && geometry != nullptr && geometry->depth == kDepth) {
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem > 0 && !ok; xcb_screen_next(&s))
-      for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0 && !ok; xcb_depth_next(&d)) {
-        if (d.data->depth != kDepth) continue;
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
-          if (v.data->visual_id != attrs->visual) continue;
-          ok = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
-               v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
-          break;
-        }
-      }
-  }
+  const bool ok = attrs != nullptr && geometry != nullptr && takesSurfacePixels(c, geometry->depth, attrs->visual);
   std::free(attrs);
   std::free(geometry);
   return ok;
@@ -236,7 +239,7 @@ bool platform_x11_shows_on_screen() {
   if (askedOf != c) {
     askedOf = c;
     const xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c));
-    shows = s.rem > 0 && takesSurfaceWords(c, s.data->root);
+    shows = s.rem > 0 && takesSurfacePixels(c, s.data->root_depth, s.data->root_visual);
   }
   return shows;
 }
