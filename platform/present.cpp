@@ -99,24 +99,25 @@ PlatformWindow* screenOf(PlatformWindow* w) {
 }
 
 // A window shown on screen takes the part of the region (its surface's
-// pixels) its children leave; the rest is theirs to show. Nothing is left
-// over for Qt.
+// pixels) its children leave; the rest is theirs to show. Nothing is ever
+// left over for Qt, which cannot paint such a window: a put that could not
+// be made (the client's X window not made yet) is made again by the paint
+// event that comes once it is exposed.
 QRegion putOnScreen(PlatformWindow* w, const QRegion& region) {
   PlatformWindow* top = screenOf(w);
-  if (top == nullptr || top->client == nullptr) return region;
+  if (top == nullptr || top->client == nullptr) return QRegion();
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   const qreal dpr = platform_dpr(w);
   const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()), dpr);
   if (own.isEmpty()) return QRegion();
   const QPoint place = w == top ? QPoint(0, 0) : w->client->mapTo(top->client, QPoint(0, 0));
   const QPoint at(qRound(place.x() * dpr), qRound(place.y() * dpr));
-  if (!g_put(top->client, w->surface, own.translated(at), at)) return region;
+  g_put(top->client, w->surface, own.translated(at), at);
   return QRegion();
 }
 
 // Queues a window shown on screen whole, and the visible windows inside
-// it: a paint event of each comes with the top-level's, and all of them go
-// in one showing.
+// it, so that all of them go in one showing.
 void queueWholeOnScreen(PlatformWindow* w) {
   if (!w->surface.isNull()) platform_queue_show(w, QRegion(w->surface.rect()));
   for (HWND h : platform_windows()) {
@@ -206,9 +207,13 @@ bool platform_clients_on_screen() {
 }
 
 void platform_present_on_screen(PlatformWindow* w) {
-  if (w == nullptr || !w->onScreen) return;
+  // The windows inside come with their top-level's paint event, whose X
+  // window they are in; theirs add nothing.
+  if (w == nullptr || !w->onScreen || w->parent != 0) return;
   queueWholeOnScreen(w);
-  platform_show_surface(w, w->toShow);   // asks for the showing of all of them
+  // At once, and not a display frame later: after a resize the window
+  // system's own paint would come behind the new picture.
+  platform_show_waiting();
 }
 
 namespace tlrx_test {

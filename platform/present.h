@@ -20,11 +20,10 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region);
 // their own that Qt neither paints nor flushes, into which the surface is
 // put directly (platform_x11_shows_on_screen, unless a test says).
 bool platform_clients_on_screen();
-// Shows the whole surface of a window shown on screen, and those of the
-// visible windows inside it, in the top-level client's X window: what a
-// paint event of such a window does (it was uncovered, mapped, resized or
-// moved). Like drawing, at once when nothing was shown in this display
-// frame, else at its end.
+// Shows the whole surface of a top-level client shown on screen, and those
+// of the visible windows inside it, in its X window, at once: what a paint
+// event of such a client does (it was uncovered, mapped, resized, or a
+// window inside it moved). A window inside has nothing to do.
 void platform_present_on_screen(PlatformWindow* w);
 
 // Hands the region (top-level pixels) of the surface, whose top left lies at

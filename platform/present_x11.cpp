@@ -1,5 +1,6 @@
-// Putting surface pixels straight into a top-level's X window (the xcb
-// platform only; elsewhere, or built without libxcb, it declines).
+// Putting surface pixels straight into an X window: a top-level's, or a
+// client's shown on screen (the xcb platform only; elsewhere, or built
+// without libxcb, it declines).
 //
 // Qt's flush of a backing store that lives in shared memory first makes a
 // round trip to the X server whenever the area was flushed before and may

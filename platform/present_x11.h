@@ -1,5 +1,4 @@
-// Putting surface pixels straight into a top-level's X window
-// (present_x11.cpp).
+// Putting surface pixels straight into an X window (present_x11.cpp).
 #pragma once
 
 #include <QImage>

@@ -111,10 +111,12 @@ struct DirectPuts {
   QWidget* into = nullptr;   // the last put's widget and where the surface lay in it
   QPoint at;
   std::vector<std::pair<QPoint, QRegion>> each;   // every put: where the surface lay, what was put
+  int calls = 0;   // taken or not
 };
 DirectPuts g_puts;
 
 bool RecordingPut(QWidget* widget, const QImage&, const QRegion& region, QPoint at) {
+  ++g_puts.calls;
   if (g_puts.takes) {
     g_puts.taken += region;
     g_puts.into = widget;
@@ -229,7 +231,10 @@ TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateve
                             static_cast<HMENU>(1), 0, nullptr);
   ASSERT_NE(child, 0);
   PumpMessages();
-  platform_frame_reset();   // a new display frame: shown at once
+  // Something shown in this display frame already: the paint event's
+  // showing goes at once all the same, not behind the new picture.
+  platform_frame_reset();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
   g_puts = DirectPuts{};
   // Qt's region for such a client has been seen to lie elsewhere after a map.
   QPaintEvent e(QRect(0, 0, 5, 5));
@@ -239,6 +244,11 @@ TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateve
       {QPoint(100, 60), QRegion(100, 60, 50, 40)}};
   EXPECT_EQ(g_puts.each, expected);
   EXPECT_EQ(g_puts.into, platform_widget(h));
+  // The window inside has nothing to add of its own.
+  g_puts = DirectPuts{};
+  QPaintEvent childEvent(QRect(0, 0, 50, 40));
+  QCoreApplication::sendEvent(platform_widget(child), &childEvent);
+  EXPECT_EQ(g_puts.calls, 0);
   DestroyWindow(child);
 }
 
@@ -259,6 +269,22 @@ TEST_F(PresentOnScreenTest, AChildsDrawingIsPutIntoTheTopLevelsClientAtItsPlace)
   EXPECT_TRUE(g_puts.taken.contains(QRect(105, 65, 10, 5)));
   EXPECT_FALSE(g_puts.taken.intersects(QRect(0, 0, 100, 60))) << "only the child's pixels";
   DestroyWindow(child);
+}
+
+// Qt cannot paint such a client: a put that fails is not handed to Qt's
+// update, whose paint event would put again, and so on every frame.
+TEST_F(PresentOnScreenTest, APutThatFailsIsNotTriedAgainAndAgain) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  g_puts.takes = false;
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  EXPECT_EQ(g_puts.calls, 1);
+  for (int i = 0; i < 5; ++i) {
+    platform_frame_reset();
+    PumpMessages();
+  }
+  EXPECT_EQ(g_puts.calls, 1);
 }
 
 }  // namespace
