@@ -14,13 +14,13 @@
 // under its child widgets, a child window's client) is left to Qt's update.
 //
 // Better still on X, a top-level's client is an X window of its own that
-// Qt neither paints nor flushes (a client shown on screen): the surface is
-// put into it and into nothing else, and the backing store holds only the
-// menu bar, the status strip and the child widgets. Its pixels under the
-// client are never written, so the memory of a second copy of the picture
-// is never taken. Qt's paint events for such a client (an uncovering, a
-// map, a resize) put the whole surface: the region Qt gives them has been
-// seen to lie elsewhere after a map.
+// Qt neither paints nor flushes (a client shown on screen): its surface and
+// those of the windows inside it are put into it and into nothing else,
+// and the backing store holds only the menu bar and the status strip. Its
+// pixels under the client are never written, so the memory of a second
+// copy of the picture is never taken. Qt's paint events for such a client
+// (an uncovering, a map, a resize) put every surface whole: the region Qt
+// gives them has been seen to lie elsewhere after a map.
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
@@ -74,9 +74,9 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
 }
 
 // The part of `r` (client pixels; device pixels at `dpr`) that no child
-// widget lies over: theirs stays with Qt. Only the children that reach into
-// r are taken out, so a panel of buttons beside the drawing costs no region
-// arithmetic.
+// widget lies over: theirs is shown with the child (by Qt, or put on screen
+// from the child's surface). Only the children that reach into r are taken
+// out, so a panel of buttons beside the drawing costs no region arithmetic.
 QRegion withoutChildren(const PlatformWindow* w, QRegion r, qreal dpr = 1.0) {
   for (QObject* o : w->client->children()) {
     if (r.isEmpty()) break;

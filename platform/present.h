@@ -10,7 +10,8 @@ class QWidget;
 struct PlatformWindow;
 
 // Hands the region (device pixels of the window's surface) to the window
-// system, where that can be done as it is: directly on X (the backing store
+// system, where that can be done as it is: into the X window of a client
+// shown on screen (nothing is then left), directly on X (the backing store
 // catching up before Qt next shows it), else through the top-level's
 // backing store and its flush. Returns the part left for Qt's own update:
 // all of it when nothing could be handed over this way.

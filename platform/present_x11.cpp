@@ -44,14 +44,14 @@ constexpr std::size_t kMaxPutBytes = 256 * 1024;
 // wait for the server to read.
 constexpr std::size_t kMaxSocketBytes = 64 * 1024;
 
-// A window put into, looked at once: a client shown on screen and each of
-// its children is one, and their showings come in turns.
+// A window put into, looked at once: a top-level's, or its client's when
+// shown on screen; with several top-levels their showings come in turns.
 struct WindowTarget {
   xcb_window_t window = 0;
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
 };
-// Windows looked at, at most this many (a panel's buttons and their
-// top-level); beyond it the oldest is looked at again when next put into.
+// Windows looked at, at most this many; beyond it the oldest is looked at
+// again when next put into.
 constexpr std::size_t kMostTargets = 64;
 
 std::vector<WindowTarget> g_targets;
