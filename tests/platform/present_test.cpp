@@ -44,6 +44,15 @@ void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) 
   DeleteObject(brush);
 }
 
+// An owner-drawn button over the client at kButton.
+const QRect kButton(100, 60, 50, 40);
+HWND MakeButton(HWND parent) {
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButton.x(), kButton.y(),
+                            kButton.width(), kButton.height(), parent, static_cast<HMENU>(1), 0, nullptr);
+  PumpMessages();
+  return child;
+}
+
 class PresentTest : public PlatformTest {
  protected:
   // A button over the client and the client painted black under it: the
@@ -51,10 +60,8 @@ class PresentTest : public PlatformTest {
   // `reveal` (nothing, or what makes Qt show the store) has run.
   void ExpectAChildKeepsItsPixels(void (*reveal)(HWND)) {
     HWND h = MakeWindow(kWidth, kHeight);
-    HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
-                              static_cast<HMENU>(1), 0, nullptr);
+    HWND child = MakeButton(h);
     ASSERT_NE(child, 0);
-    PumpMessages();
     platform_frame_reset();
     Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
     reveal(h);
@@ -214,23 +221,19 @@ TEST_F(PresentOnScreenTest, DrawnPixelsArePutIntoTheClientAndNotIntoTheStore) {
 
 TEST_F(PresentOnScreenTest, WhatChildrenCoverIsLeftToThem) {
   HWND h = MakeWindow(kWidth, kHeight);
-  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
-                            static_cast<HMENU>(1), 0, nullptr);
+  HWND child = MakeButton(h);
   ASSERT_NE(child, 0);
-  PumpMessages();
   platform_frame_reset();
   g_puts.taken = QRegion();
   Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
-  EXPECT_EQ(g_puts.taken, QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(100, 60, 50, 40)));
+  EXPECT_EQ(g_puts.taken, QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(kButton)));
   DestroyWindow(child);
 }
 
 TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateverItsRegion) {
   HWND h = MakeWindow(kWidth, kHeight);
-  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
-                            static_cast<HMENU>(1), 0, nullptr);
+  HWND child = MakeButton(h);
   ASSERT_NE(child, 0);
-  PumpMessages();
   // Something shown in this display frame already: the paint event's
   // showing goes at once all the same, not behind the new picture.
   platform_frame_reset();
@@ -240,8 +243,8 @@ TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateve
   QPaintEvent e(QRect(0, 0, 5, 5));
   QCoreApplication::sendEvent(platform_widget(h), &e);
   const std::vector<std::pair<QPoint, QRegion>> expected = {
-      {QPoint(0, 0), QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(100, 60, 50, 40))},
-      {QPoint(100, 60), QRegion(100, 60, 50, 40)}};
+      {QPoint(0, 0), QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(kButton))},
+      {kButton.topLeft(), QRegion(kButton)}};
   EXPECT_EQ(g_puts.each, expected);
   EXPECT_EQ(g_puts.into, platform_widget(h));
   // The window inside has nothing to add of its own.
