@@ -72,6 +72,7 @@ void updateClient(PlatformWindow* w, const QRegion& asked) {
 
 void showWaiting() {
   bool shown = false;
+  platform_x11_hold_flushes(true);
   for (HWND h : platform_windows()) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
@@ -79,6 +80,7 @@ void showWaiting() {
     w->toShow = QRegion();
     shown = true;
   }
+  platform_x11_hold_flushes(false);
   // Nothing to show leaves the frame's showing to what comes next.
   if (!shown) return;
   g_shownInFrame = platform_frame_now();
@@ -147,16 +149,20 @@ void makeSurface(PlatformWindow* w, int width, int height) {
   QImage next = w->parent == 0 ? platform_x11_shared_surface(std::clamp(width, 0, kMaxSurfaceSide),
                                                              std::clamp(height, 0, kMaxSurfaceSide))
                                : QImage();
+  if (next.isNull()) next = platform_allocate_surface(width, height);
   if (!next.isNull()) {
-    next.fill(gdi_rgb(bg));
-  } else {
-    next = platform_allocate_surface(width, height, gdi_rgb(bg));
-  }
-  if (!w->surface.isNull() && !next.isNull()) {
-    // The old picture stays at the top left.
-    const int rows = std::min(next.height(), w->surface.height());
-    const int bytes = std::min(next.width(), w->surface.width()) * 4;
-    for (int y = 0; y < rows; ++y) std::memcpy(next.scanLine(y), w->surface.constScanLine(y), static_cast<size_t>(bytes));
+    // The old picture stays at the top left, the rest is the background:
+    // each pixel is written once, which at full HD is a few milliseconds of
+    // every resize.
+    const QRect kept = w->surface.isNull() ? QRect() : next.rect().intersected(w->surface.rect());
+    const std::size_t keptBytes = static_cast<std::size_t>(kept.width()) * 4;
+    for (int y = 0; y < kept.height(); ++y)
+      std::memcpy(next.scanLine(y), w->surface.constScanLine(y), keptBytes);
+    const QRgb fill = gdi_rgb(bg);
+    for (int y = 0; y < next.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(next.scanLine(y));
+      std::fill(row + (y < kept.height() ? kept.width() : 0), row + next.width(), fill);
+    }
   }
   w->surface = std::move(next);
   w->update = w->update.intersected(w->surface.rect());
@@ -204,10 +210,15 @@ void platform_release_surface(PlatformWindow* w) {
   platform_dc_window_died(w->hwnd);
 }
 
-void platform_show_surface(PlatformWindow* w, const QRegion& region) {
+void platform_queue_show(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
   w->shownForTests += region;
   w->toShow += region;
+}
+
+void platform_show_surface(PlatformWindow* w, const QRegion& region) {
+  if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
+  platform_queue_show(w, region);
   scheduleShow();
 }
 

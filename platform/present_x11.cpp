@@ -1,5 +1,6 @@
-// Putting surface pixels straight into a top-level's X window (the xcb
-// platform only; elsewhere, or built without libxcb, it declines).
+// Putting surface pixels straight into an X window: a top-level's, or a
+// client's shown on screen (the xcb platform only; elsewhere, or built
+// without libxcb, it declines).
 //
 // Qt's flush of a backing store that lives in shared memory first makes a
 // round trip to the X server whenever the area was flushed before and may
@@ -38,18 +39,25 @@ constexpr std::uint8_t kDepth = 24;
 // Bytes a PutImage carries at most, whatever the server allows: larger
 // areas go in bands.
 constexpr std::size_t kMaxPutBytes = 256 * 1024;
-// Larger showings are left to Qt's shared memory: through the socket they
-// would fill its buffer and wait for the server to read.
+// Larger showings are left to Qt's shared memory where there is a backing
+// store to go through: through the socket they would fill its buffer and
+// wait for the server to read.
 constexpr std::size_t kMaxSocketBytes = 64 * 1024;
 
+// A window put into, looked at once: a top-level's, or its client's when
+// shown on screen; with several top-levels their showings come in turns.
 struct WindowTarget {
   xcb_window_t window = 0;
-  xcb_gcontext_t gc = 0;
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
-  std::size_t maxPutBytes = 0;   // what one PutImage of ours carries at most
 };
+// Windows looked at, at most this many; beyond it the oldest is looked at
+// again when next put into.
+constexpr std::size_t kMostTargets = 64;
 
-WindowTarget g_target;
+std::vector<WindowTarget> g_targets;
+// One context for every window: all are of one depth on one screen.
+xcb_gcontext_t g_gc = 0;
+std::size_t g_maxPutBytes = 0;   // what one PutImage of ours carries at most
 std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 
 // The application's connection, looked up once per application: the
@@ -69,6 +77,9 @@ struct SharedSegment {
 };
 std::vector<SharedSegment> g_segments;   // one a top-level window, at most a few
 
+int g_flushesHeld = 0;
+bool g_flushPending = false;
+
 const QCoreApplication* g_connectionOf = nullptr;
 xcb_connection_t* g_connection = nullptr;
 
@@ -81,53 +92,57 @@ xcb_connection_t* connection() {
   return g_connection;
 }
 
-// Whether the window's visual stores a surface pixel as it is: depth 24,
-// 32 bits a pixel, least significant byte first, red, green, blue masks of
-// 0xff0000, 0xff00, 0xff.
-bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
+// Whether pixels of this depth and visual store a surface pixel as it is:
+// depth 24, 32 bits a pixel, least significant byte first, red, green,
+// blue masks of 0xff0000, 0xff00, 0xff. From the connection's setup, with
+// no round trip to the server.
+bool takesSurfacePixels(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t visual) {
   const xcb_setup_t* setup = xcb_get_setup(c);
-  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || depth != kDepth) return false;
   bool bpp32 = false;
   for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f))
     if (f.data->depth == kDepth) bpp32 = f.data->bits_per_pixel == 32;
   if (!bpp32) return false;
+  for (auto s = xcb_setup_roots_iterator(setup); s.rem > 0; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0; xcb_depth_next(&d)) {
+      if (d.data->depth != kDepth) continue;
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+        if (v.data->visual_id != visual) continue;
+        return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+               v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+      }
+    }
+  return false;
+}
+
+// The same for a window's own depth and visual (two round trips).
+bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
   xcb_get_window_attributes_reply_t* attrs =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-  bool ok = false;
-  if (attrs != nullptr && geometry != nullptr && geometry->depth == kDepth) {
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem > 0 && !ok; xcb_screen_next(&s))
-      for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0 && !ok; xcb_depth_next(&d)) {
-        if (d.data->depth != kDepth) continue;
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
-          if (v.data->visual_id != attrs->visual) continue;
-          ok = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
-               v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
-          break;
-        }
-      }
-  }
+  const bool ok = attrs != nullptr && geometry != nullptr && takesSurfacePixels(c, geometry->depth, attrs->visual);
   std::free(attrs);
   std::free(geometry);
   return ok;
 }
 
-// The cached target for this window, set up at its first use.
+// The cached target for this window, looked at on its first use; null
+// when it does not take surface pixels as they are.
 const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
-  if (g_target.window != window) {
-    if (g_target.gc != 0) xcb_free_gc(c, g_target.gc);
-    g_target = WindowTarget{};
-    g_target.window = window;
-    g_target.usable = takesSurfaceWords(c, window);
-    g_target.maxPutBytes =
-        std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
-    if (g_target.usable) {
-      g_target.gc = xcb_generate_id(c);
+  auto it = std::find_if(g_targets.begin(), g_targets.end(),
+                         [window](const WindowTarget& t) { return t.window == window; });
+  if (it == g_targets.end()) {
+    if (g_targets.size() >= kMostTargets) g_targets.erase(g_targets.begin());
+    g_targets.push_back(WindowTarget{window, takesSurfaceWords(c, window)});
+    it = g_targets.end() - 1;
+    if (it->usable && g_gc == 0) {
+      g_maxPutBytes = std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+      g_gc = xcb_generate_id(c);
       const std::uint32_t noExposures = 0;
-      xcb_create_gc(c, g_target.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+      xcb_create_gc(c, g_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     }
   }
-  return g_target.usable ? &g_target : nullptr;
+  return it->usable ? &*it : nullptr;
 }
 
 // The segment under a surface's pixels, once the server has taken it.
@@ -161,20 +176,28 @@ void releaseSegment(void* data) {
   shmdt(data);
 }
 
+void flush(xcb_connection_t* c) {
+  if (g_flushesHeld > 0) {
+    g_flushPending = true;
+  } else {
+    xcb_flush(c);
+  }
+}
+
 // Puts the region from a surface the server shares.
 void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
                const QRegion& region, QPoint at) {
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    xcb_shm_put_image(c, t.window, t.gc, static_cast<std::uint16_t>(surface.width()),
+    xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
                       static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
                       static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
                       static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
                       static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       s.seg, 0);
   }
-  xcb_flush(c);
+  flush(c);
 }
 
 }  // namespace
@@ -209,10 +232,23 @@ QImage platform_x11_shared_surface(int width, int height) {
   return surface;
 }
 
-bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at) {
+bool platform_x11_shows_on_screen() {
+  static const xcb_connection_t* askedOf = nullptr;
+  static bool shows = false;
   xcb_connection_t* c = connection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
-  QWindow* window = frame->windowHandle();
+  if (askedOf != c) {
+    askedOf = c;
+    const xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c));
+    shows = s.rem > 0 && takesSurfacePixels(c, s.data->root_depth, s.data->root_visual);
+  }
+  return shows;
+}
+
+bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at) {
+  xcb_connection_t* c = connection();
+  if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
+  QWindow* window = widget->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
   if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
     const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
@@ -222,10 +258,11 @@ bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& regi
   }
   std::size_t bytes = 0;
   for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
-  if (bytes > kMaxSocketBytes) return false;
+  // A client shown on screen has no other way to the window.
+  if (bytes > kMaxSocketBytes && !widget->testAttribute(Qt::WA_PaintOnScreen)) return false;
   const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
-  const std::size_t maxBytes = t->maxPutBytes;
+  const std::size_t maxBytes = g_maxPutBytes;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -238,20 +275,29 @@ bool platform_x11_put(QWidget* frame, const QImage& surface, const QRegion& regi
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
                     surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, t->gc, static_cast<std::uint16_t>(source.width()),
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
                     static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
                     static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
                     g_rows.data());
     }
   }
-  xcb_flush(c);
+  flush(c);
   return true;
+}
+
+void platform_x11_hold_flushes(bool hold) {
+  g_flushesHeld += hold ? 1 : -1;
+  if (g_flushesHeld > 0 || !g_flushPending) return;
+  g_flushPending = false;
+  xcb_connection_t* c = connection();
+  if (c != nullptr && xcb_connection_has_error(c) == 0) xcb_flush(c);
 }
 
 void platform_x11_forget() {
   xcb_connection_t* c = connection();
-  if (c != nullptr && g_target.gc != 0) xcb_free_gc(c, g_target.gc);
-  g_target = WindowTarget{};
+  if (c != nullptr && g_gc != 0) xcb_free_gc(c, g_gc);
+  g_gc = 0;
+  g_targets.clear();
   g_connectionOf = nullptr;
 }
 
@@ -259,6 +305,8 @@ void platform_x11_forget() {
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
+bool platform_x11_shows_on_screen() { return false; }
+void platform_x11_hold_flushes(bool) {}
 void platform_x11_forget() {}
 
 #endif

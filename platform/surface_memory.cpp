@@ -53,7 +53,7 @@ void resetNotes() {
 
 }  // namespace
 
-QImage platform_allocate_surface(int width, int height, QRgb fill) {
+QImage platform_allocate_surface(int width, int height) {
   static const bool hooked = [] {
     platform_add_reset_hook(resetNotes);
     return true;
@@ -84,7 +84,6 @@ QImage platform_allocate_surface(int width, int height, QRgb fill) {
     std::fprintf(stderr, "tellurix: not enough memory for a window of %d x %d pixels; drawing its top left %d x %d\n",
                  wantW, wantH, width, height);
   }
-  image.fill(fill);
   return image;
 }
 

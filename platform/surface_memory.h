@@ -9,11 +9,11 @@
 // the class background. Said once on standard error.
 constexpr int kMaxSurfaceSide = 8192;
 
-// A surface for a client area of width x height (device pixels), filled with
-// `fill`: capped at kMaxSurfaceSide a side, and halved again until the system
-// gives the memory for it. Null (0 x 0) only when not even one pixel fits.
-// Never throws.
-QImage platform_allocate_surface(int width, int height, QRgb fill);
+// A surface for a client area of width x height (device pixels), its pixels
+// not set: capped at kMaxSurfaceSide a side, and halved again until the
+// system gives the memory for it. Null (0 x 0) only when not even one pixel
+// fits. Never throws.
+QImage platform_allocate_surface(int width, int height);
 
 // Tests limit the memory surfaces may take with tlrx_test::LimitSurfaceBytes
 // (testing.h).

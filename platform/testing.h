@@ -69,6 +69,10 @@ void LimitSurfaceBytes(std::size_t bytes);
 // is first shown or drawn on, so that a test can compare the two ways.
 // ResetPlatform goes back to the second.
 void MakeSurfacesAtOnce(bool atOnce);
+// Top-level windows made from now on show their clients as on X: an X
+// window of the client's own, put into directly (true), whatever the
+// platform. ResetPlatform goes back to what the platform can do.
+void ShowClientsOnScreen(bool onScreen);
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts

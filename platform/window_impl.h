@@ -44,6 +44,8 @@ void platform_release_surface(PlatformWindow* w);
 // Asks Qt to show the surface (device-pixel region): at once when nothing
 // was shown during the last display frame, else when the frame is over.
 void platform_show_surface(PlatformWindow* w, const QRegion& region);
+// The same without asking: it goes with the next showing.
+void platform_queue_show(PlatformWindow* w, const QRegion& region);
 // Hands everything waiting to be shown to Qt now (tests, and before a
 // window's widgets go).
 void platform_show_waiting();

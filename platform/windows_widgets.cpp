@@ -2,10 +2,12 @@
 // mouse, key and focus events are posted; a client resize sends WM_SIZE;
 // the close button posts WM_CLOSE (Qt's close itself is refused, so only
 // DestroyWindow closes); activation changes and restoring from minimised
-// post WM_NCPAINT. A paint event only copies the window's surface.
+// post WM_NCPAINT. A paint event only copies the window's surface, or for
+// a client shown on screen puts it into the client's X window.
 //
 // Sections: key table / event depth / client widget / frame widget.
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +21,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
+#include "platform/present.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -123,13 +126,30 @@ bool handleKeyEvent(HWND hwnd, QEvent* e) {
 // ===========================================================================
 class ClientWidget final : public QWidget {
  public:
-  ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+  ClientWidget(HWND hwnd, QWidget* parent, bool onScreen, bool topLevel)
+      : QWidget(parent), hwnd_(hwnd), onScreen_(onScreen) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    if (onScreen && topLevel) {
+      // The menu bar and the status strip beside the client stay in the
+      // frame's window.
+      QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+      setAttribute(Qt::WA_NativeWindow);
+      setAttribute(Qt::WA_PaintOnScreen);
+    } else if (onScreen) {
+      // Qt makes every child of a client painted on screen an X window of
+      // its own, so that it can paint it; ours are put into the top-level
+      // client's window instead. As X windows, each move in a resize of the
+      // panel cost three round trips to the server.
+      setAttribute(Qt::WA_NativeWindow, false);
+    }
     // Focus moves only by SetFocus and activation, as on the old system,
     // and Tab or the arrows never move it.
     setFocusPolicy(Qt::NoFocus);
   }
+
+  // Nothing paints a client shown on screen through Qt.
+  QPaintEngine* paintEngine() const override { return onScreen_ ? nullptr : QWidget::paintEngine(); }
 
  protected:
   bool event(QEvent* e) override {
@@ -153,7 +173,11 @@ class ClientWidget final : public QWidget {
         platform_sync_client_size(w);
         return true;
       case QEvent::Paint:
-        paintSurface(w, static_cast<QPaintEvent*>(e));
+        if (onScreen_) {
+          platform_present_on_screen(w);
+        } else {
+          paintSurface(w, static_cast<QPaintEvent*>(e));
+        }
         return true;
       default:
         return QWidget::event(e);
@@ -209,6 +233,7 @@ class ClientWidget final : public QWidget {
   }
 
   HWND hwnd_;
+  bool onScreen_;
 };
 
 // ===========================================================================
@@ -281,7 +306,11 @@ bool platform_widget_in_event(const QWidget* widget) {
 QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd); }
 
 QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) {
-  return new ClientWidget(w->hwnd, parent);
+  // A child of a client shown on screen is shown so too: Qt can paint no
+  // widget inside one.
+  const PlatformWindow* p = w->parent != 0 ? platform_window(w->parent) : nullptr;
+  w->onScreen = p != nullptr ? p->onScreen : w->parent == 0 && platform_clients_on_screen();
+  return new ClientWidget(w->hwnd, parent, w->onScreen, w->parent == 0);
 }
 
 void platform_layout_frame(PlatformWindow* w) {

@@ -3,7 +3,8 @@
 // 10,000 bytes (also at 3840 x 2160) and of a whole 1 MiB list (what a
 // resize waits for at most),
 // and the incremental paint of one new polyline, as shares of a 16.7 ms
-// frame. The single-primitive cases show where the time goes.
+// frame. The single-primitive cases show where the time goes; the last
+// case times a resize of the surface alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -308,5 +309,25 @@ void BM_TextSteps(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_TextSteps)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A resize of the client between 1920 x 1080 and 1680 x 945 and back, its
+// surface made anew with the old picture kept at its top left, without the
+// paint that follows: what every step of dragging a window's edge costs
+// before the rebuild.
+void BM_ResizeSurface(benchmark::State& state) {
+  SetUpWindow();
+  BuildDisplayList();
+  Repaint();
+  bool small = false;
+  for (auto _ : state) {
+    small = !small;
+    tlrx_test::ResizeClient(g_window, small ? kClientWidth * 7 / 8 : kClientWidth,
+                            small ? kClientHeight * 7 / 8 : kClientHeight);
+  }
+  tlrx_test::ResizeClient(g_window, kClientWidth, kClientHeight);
+  tlrx_test::PumpMessages();
+  ReportFrameShare(state);
+}
+BENCHMARK(BM_ResizeSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

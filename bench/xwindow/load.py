@@ -75,9 +75,11 @@ def xenv(display):
 
 
 def find_window(pid, display, timeout=20.0):
+    """The program's top-level window: a child of the root, since the client
+    inside it is an X window of its own too."""
     until = time.time() + timeout
     while time.time() < until:
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+        r = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--pid", str(pid)],
                            env=xenv(display), capture_output=True, text=True)
         ids = r.stdout.split()
         if ids:

@@ -100,8 +100,18 @@ TEST_F(PaintTest, ResizeKeepsTheOldPixelsAtTheTopLeft) {
     FillRect(hdc, &r, GetStockObject(BLACK_BRUSH));
   });
   ResizeClient(h, 150, 90);
-  EXPECT_EQ(PixelAt(h, 95, 55), kBlack);
-  EXPECT_EQ(PixelAt(h, 120, 70), kWhite);
+  // Every pixel: the old picture at the top left, the background beside
+  // it and below it.
+  const SurfacePixels grown = PixelsOf(h);
+  ASSERT_EQ(grown.width, 150);
+  ASSERT_EQ(grown.height, 90);
+  int wrong = 0;
+  for (int y = 0; y < grown.height; ++y)
+    for (int x = 0; x < grown.width; ++x) {
+      const bool drawn = x >= 90 && x < 100 && y >= 50 && y < 60;
+      wrong += grown.pixels[static_cast<std::size_t>(y * grown.width + x)] != (drawn ? kBlack : kWhite);
+    }
+  EXPECT_EQ(wrong, 0);
   ResizeClient(h, 96, 56);
   EXPECT_EQ(PixelAt(h, 95, 55), kBlack);
 }

@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QExposeEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 #include "platform/frame_clock.h"
 #include "platform/internal.h"
@@ -40,6 +44,15 @@ void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) 
   DeleteObject(brush);
 }
 
+// An owner-drawn button over the client at kButton.
+const QRect kButton(100, 60, 50, 40);
+HWND MakeButton(HWND parent) {
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButton.x(), kButton.y(),
+                            kButton.width(), kButton.height(), parent, static_cast<HMENU>(1), 0, nullptr);
+  PumpMessages();
+  return child;
+}
+
 class PresentTest : public PlatformTest {
  protected:
   // A button over the client and the client painted black under it: the
@@ -47,10 +60,8 @@ class PresentTest : public PlatformTest {
   // `reveal` (nothing, or what makes Qt show the store) has run.
   void ExpectAChildKeepsItsPixels(void (*reveal)(HWND)) {
     HWND h = MakeWindow(kWidth, kHeight);
-    HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 60, 50, 40, h,
-                              static_cast<HMENU>(1), 0, nullptr);
+    HWND child = MakeButton(h);
     ASSERT_NE(child, 0);
-    PumpMessages();
     platform_frame_reset();
     Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
     reveal(h);
@@ -103,12 +114,22 @@ TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
 // test lets it take them.
 struct DirectPuts {
   bool takes = true;
-  QRegion taken;   // top-level pixels
+  QRegion taken;   // pixels of the widget put into
+  QWidget* into = nullptr;   // the last put's widget and where the surface lay in it
+  QPoint at;
+  std::vector<std::pair<QPoint, QRegion>> each;   // every put: where the surface lay, what was put
+  int calls = 0;   // taken or not
 };
 DirectPuts g_puts;
 
-bool RecordingPut(QWidget*, const QImage&, const QRegion& region, QPoint) {
-  if (g_puts.takes) g_puts.taken += region;
+bool RecordingPut(QWidget* widget, const QImage&, const QRegion& region, QPoint at) {
+  ++g_puts.calls;
+  if (g_puts.takes) {
+    g_puts.taken += region;
+    g_puts.into = widget;
+    g_puts.at = at;
+    g_puts.each.emplace_back(at, region);
+  }
   return g_puts.takes;
 }
 
@@ -168,6 +189,105 @@ TEST_F(PresentDirectTest, AShowingThroughTheStoreBringsEarlierDirectOnesWithIt) 
   platform_frame_reset();
   Paint(h, [](HDC hdc) { FillBox(hdc, 200, 100, 260, 180, RGB(0, 0, 200)); });
   ExpectStoreHoldsSurface(h);
+}
+
+// Clients shown on screen, as on X: an X window of the client's own that the
+// surface is put into, and Qt's backing store left out.
+class PresentOnScreenTest : public PresentDirectTest {
+ protected:
+  void SetUp() override {
+    PresentDirectTest::SetUp();
+    ShowClientsOnScreen(true);
+  }
+};
+
+TEST_F(PresentOnScreenTest, DrawnPixelsArePutIntoTheClientAndNotIntoTheStore) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  QWidget* client = platform_widget(h);
+  EXPECT_TRUE(client->testAttribute(Qt::WA_NativeWindow));
+  EXPECT_TRUE(client->testAttribute(Qt::WA_PaintOnScreen));
+  platform_frame_reset();
+  g_puts.taken = QRegion();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  EXPECT_EQ(g_puts.into, client);
+  EXPECT_EQ(g_puts.at, QPoint(0, 0));
+  EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20)));
+  const QImage store = StoreImage(h);
+  if (!store.isNull()) {
+    EXPECT_NE(store.pixel(ClientInStore(h) + QPoint(20, 20)) & 0xFFFFFF, qRgb(200, 0, 0) & 0xFFFFFF)
+        << "the picture went into the backing store too";
+  }
+}
+
+TEST_F(PresentOnScreenTest, WhatChildrenCoverIsLeftToThem) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = MakeButton(h);
+  ASSERT_NE(child, 0);
+  platform_frame_reset();
+  g_puts.taken = QRegion();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); });
+  EXPECT_EQ(g_puts.taken, QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(kButton)));
+  DestroyWindow(child);
+}
+
+TEST_F(PresentOnScreenTest, APaintEventPutsTheWholeSurfaceAndTheChildrensWhateverItsRegion) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = MakeButton(h);
+  ASSERT_NE(child, 0);
+  // Something shown in this display frame already: the paint event's
+  // showing goes at once all the same, not behind the new picture.
+  platform_frame_reset();
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  g_puts = DirectPuts{};
+  // Qt's region for such a client has been seen to lie elsewhere after a map.
+  QPaintEvent e(QRect(0, 0, 5, 5));
+  QCoreApplication::sendEvent(platform_widget(h), &e);
+  const std::vector<std::pair<QPoint, QRegion>> expected = {
+      {QPoint(0, 0), QRegion(0, 0, kWidth, kHeight).subtracted(QRegion(kButton))},
+      {kButton.topLeft(), QRegion(kButton)}};
+  EXPECT_EQ(g_puts.each, expected);
+  EXPECT_EQ(g_puts.into, platform_widget(h));
+  // The window inside has nothing to add of its own.
+  g_puts = DirectPuts{};
+  QPaintEvent childEvent(QRect(0, 0, 50, 40));
+  QCoreApplication::sendEvent(platform_widget(child), &childEvent);
+  EXPECT_EQ(g_puts.calls, 0);
+  DestroyWindow(child);
+}
+
+// Qt would make the windows inside an X window of their own, each move of
+// which costs round trips to the server; they are put into the top-level's.
+TEST_F(PresentOnScreenTest, AChildsDrawingIsPutIntoTheTopLevelsClientAtItsPlace) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 100, 60, 50, 40, h, 0, 1, nullptr);
+  ASSERT_NE(child, 0);
+  PumpMessages();
+  EXPECT_FALSE(platform_widget(child)->testAttribute(Qt::WA_NativeWindow));
+  EXPECT_EQ(platform_widget(child)->internalWinId(), WId{0});
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  Paint(child, [](HDC hdc) { FillBox(hdc, 5, 5, 15, 10, RGB(0, 200, 0)); });
+  EXPECT_EQ(g_puts.into, platform_widget(h));
+  EXPECT_EQ(g_puts.at, QPoint(100, 60));
+  EXPECT_TRUE(g_puts.taken.contains(QRect(105, 65, 10, 5)));
+  EXPECT_FALSE(g_puts.taken.intersects(QRect(0, 0, 100, 60))) << "only the child's pixels";
+  DestroyWindow(child);
+}
+
+// Qt cannot paint such a client: a put that fails is not handed to Qt's
+// update, whose paint event would put again, and so on every frame.
+TEST_F(PresentOnScreenTest, APutThatFailsIsNotTriedAgainAndAgain) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  g_puts.takes = false;
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  EXPECT_EQ(g_puts.calls, 1);
+  for (int i = 0; i < 5; ++i) {
+    platform_frame_reset();
+    PumpMessages();
+  }
+  EXPECT_EQ(g_puts.calls, 1);
 }
 
 }  // namespace
