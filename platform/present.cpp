@@ -98,22 +98,21 @@ PlatformWindow* screenOf(PlatformWindow* w) {
   return w;
 }
 
-// A window shown on screen takes the part of the region (its surface's
+// A window shown on screen puts the part of the region (its surface's
 // pixels) its children leave; the rest is theirs to show. Nothing is ever
 // left over for Qt, which cannot paint such a window: a put that could not
 // be made (the client's X window not made yet) is made again by the paint
 // event that comes once it is exposed.
-QRegion putOnScreen(PlatformWindow* w, const QRegion& region) {
+void putOnScreen(PlatformWindow* w, const QRegion& region) {
   PlatformWindow* top = screenOf(w);
-  if (top == nullptr || top->client == nullptr) return QRegion();
+  if (top == nullptr || top->client == nullptr) return;
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   const qreal dpr = platform_dpr(w);
   const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()), dpr);
-  if (own.isEmpty()) return QRegion();
+  if (own.isEmpty()) return;
   const QPoint place = w == top ? QPoint(0, 0) : w->client->mapTo(top->client, QPoint(0, 0));
   const QPoint at(qRound(place.x() * dpr), qRound(place.y() * dpr));
   g_put(top->client, w->surface, own.translated(at), at);
-  return QRegion();
 }
 
 // Queues a window shown on screen whole, and the visible windows inside
@@ -228,7 +227,10 @@ void ShowClientsOnScreen(bool onScreen) {
 
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
-  if (w->onScreen) return putOnScreen(w, region);
+  if (w->onScreen) {
+    putOnScreen(w, region);
+    return QRegion();
+  }
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   if (platform_dpr(w) != 1.0) return region;
   QBackingStore* store = nullptr;
