@@ -115,11 +115,13 @@ bool takesSurfacePixels(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t 
   return false;
 }
 
-// The same for a window's own depth and visual (two round trips).
+// The same for a window's own depth and visual (one round trip: both
+// questions go out before either answer is awaited).
 bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
-  xcb_get_window_attributes_reply_t* attrs =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  const xcb_get_window_attributes_cookie_t attrsAsked = xcb_get_window_attributes(c, window);
+  const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+  xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(c, attrsAsked, nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
   const bool ok = attrs != nullptr && geometry != nullptr && takesSurfacePixels(c, geometry->depth, attrs->visual);
   std::free(attrs);
   std::free(geometry);
