@@ -22,6 +22,7 @@
 #include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/present.h"
+#include "platform/present_x11.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -161,6 +162,7 @@ class ClientWidget final : public QWidget {
       return;
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NativeWindow);
+    platform_x11_look_at(this);
   }
 
  protected:
