@@ -191,6 +191,8 @@ LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->proc == nullptr) return 0;
   platform_record_message(hWnd, msg, wParam, lParam);
+  if (msg != WM_PAINT) return w->proc(hWnd, msg, wParam, lParam);
+  const PaintShowingHeld held;
   return w->proc(hWnd, msg, wParam, lParam);
 }
 
