@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/frame_clock.h"
 #include "platform/gdi.h"
@@ -149,11 +150,13 @@ void invalidate(PlatformWindow* w, const QRegion& region, bool erase, qreal dpr)
   if (r.isEmpty()) return;
   w->update += r;
   if (erase) w->eraseNeeded = true;
-  for (HWND h : platform_windows()) {
+  const QRect bounds = r.boundingRect();
+  for (HWND h : platform_window_order()) {
     PlatformWindow* c = platform_window(h);
     if (c == nullptr || c->parent != w->hwnd || !c->visible) continue;
     if (dpr == 0) dpr = platform_dpr(w);
     const QRect area = childArea(c, dpr);
+    if (!area.intersects(bounds)) continue;
     const QRegion part = r.intersected(area);
     if (!part.isEmpty()) invalidate(c, part.translated(-area.topLeft()), erase, dpr);
   }
@@ -295,10 +298,13 @@ void UpdateWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !IsWindowVisible(hWnd)) return;
   if (!w->update.isEmpty()) SendMessage(hWnd, WM_PAINT, 0, 0);
-  for (HWND h : platform_windows()) {
-    PlatformWindow* c = platform_window(h);
-    if (c != nullptr && c->parent == hWnd) UpdateWindow(h);
+  // The children as they are now: a paint may make or destroy windows.
+  std::vector<HWND> children;
+  for (HWND h : platform_window_order()) {
+    const PlatformWindow* c = platform_window(h);
+    if (c != nullptr && c->parent == hWnd) children.push_back(h);
   }
+  for (HWND h : children) UpdateWindow(h);
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {

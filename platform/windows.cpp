@@ -142,6 +142,8 @@ PlatformWindow* platform_window(HWND hWnd) {
 
 std::vector<HWND> platform_windows() { return g_order; }
 
+const std::vector<HWND>& platform_window_order() { return g_order; }
+
 QWidget* platform_widget(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   return w ? w->client : nullptr;
