@@ -108,6 +108,9 @@ void endRest() {
     if (waiting) platform_frame_expect_read();
     if (!waiting || !deferWatch(id, p)) comm_update_watch(id);
   }
+  // The list's room goes back for the next rest: this runs every frame.
+  ids.clear();
+  if (g_resting.empty()) g_resting.swap(ids);
 }
 
 void rest(int id, CommPort* p) {

@@ -115,6 +115,9 @@ struct PlatformWindow {
 PlatformWindow* platform_window(HWND hWnd);
 // Live windows in creation order (parents before their children).
 std::vector<HWND> platform_windows();
+// The same list itself, for a walk in which no window is made or destroyed
+// (a copy a call adds up where every line the host sends walks it).
+const std::vector<HWND>& platform_window_order();
 // The Qt widget behind a window: the client area (where the system draws).
 // Null for a dead window.
 QWidget* platform_widget(HWND hWnd);

@@ -324,6 +324,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The modal loop
 // ===========================================================================
 bool platform_run_modal(HWND owner, const bool* done, bool untilIdle) {
+  const PaintShowingFreed freed;
   const bool ownerWasEnabled = owner != 0 && IsWindow(owner) && platform_window(owner)->enabled;
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   bool quit = false;

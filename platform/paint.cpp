@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/frame_clock.h"
 #include "platform/gdi.h"
@@ -42,9 +43,9 @@ RECT toRect(const QRect& r) {
               static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
 }
 
-// Where a child's client area lies in its parent's client area (device pixels).
-QRect childArea(const PlatformWindow* child) {
-  const qreal dpr = platform_dpr(child);
+// Where a child's client area lies in its parent's client area (device
+// pixels); dpr is the window's, which a child shares with its parent.
+QRect childArea(const PlatformWindow* child, qreal dpr) {
   const QRect g = child->client->geometry();
   const QRect surface = platform_surface_rect(child);
   return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), surface.width(), surface.height());
@@ -103,8 +104,15 @@ void showAtTick() {
   showWaiting();
 }
 
+int g_paintsRunning = 0;   // PaintShowingHeld nesting
+bool g_showHeld = false;   // something asked to be shown meanwhile
+
 // Shows now when nothing was shown in this frame yet, else at its end.
 void scheduleShow() {
+  if (g_paintsRunning > 0) {
+    g_showHeld = true;
+    return;
+  }
   if (!g_shownOnce || platform_frame_now() != g_shownInFrame) {
     showWaiting();
   } else {
@@ -116,19 +124,48 @@ void scheduleShow() {
 
 void platform_show_waiting() { showWaiting(); }
 
-void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
-  if (w == nullptr) return;
+PaintShowingHeld::PaintShowingHeld() { ++g_paintsRunning; }
+
+PaintShowingHeld::~PaintShowingHeld() {
+  if (--g_paintsRunning > 0 || !g_showHeld) return;
+  g_showHeld = false;
+  scheduleShow();
+}
+
+PaintShowingFreed::PaintShowingFreed() : heldBefore_(g_paintsRunning) {
+  g_paintsRunning = 0;
+  if (!g_showHeld) return;
+  g_showHeld = false;
+  scheduleShow();
+}
+
+PaintShowingFreed::~PaintShowingFreed() { g_paintsRunning = heldBefore_; }
+
+namespace {
+
+// dpr is 0 until a child needs it: asking Qt walks to the screen, and the
+// host's every line invalidates the LCD under the panel's buttons.
+void invalidate(PlatformWindow* w, const QRegion& region, bool erase, qreal dpr) {
   const QRegion r = region.intersected(platform_surface_rect(w));
   if (r.isEmpty()) return;
   w->update += r;
   if (erase) w->eraseNeeded = true;
-  for (HWND h : platform_windows()) {
+  const QRect bounds = r.boundingRect();
+  for (HWND h : platform_window_order()) {
     PlatformWindow* c = platform_window(h);
     if (c == nullptr || c->parent != w->hwnd || !c->visible) continue;
-    const QRect area = childArea(c);
+    if (dpr == 0) dpr = platform_dpr(w);
+    const QRect area = childArea(c, dpr);
+    if (!area.intersects(bounds)) continue;
     const QRegion part = r.intersected(area);
-    if (!part.isEmpty()) platform_invalidate(c, part.translated(-area.topLeft()), erase);
+    if (!part.isEmpty()) invalidate(c, part.translated(-area.topLeft()), erase, dpr);
   }
+}
+
+}  // namespace
+
+void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
+  if (w != nullptr) invalidate(w, region, erase, 0);
 }
 
 namespace {
@@ -261,10 +298,13 @@ void UpdateWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !IsWindowVisible(hWnd)) return;
   if (!w->update.isEmpty()) SendMessage(hWnd, WM_PAINT, 0, 0);
-  for (HWND h : platform_windows()) {
-    PlatformWindow* c = platform_window(h);
-    if (c != nullptr && c->parent == hWnd) UpdateWindow(h);
+  // The children as they are now: a paint may make or destroy windows.
+  std::vector<HWND> children;
+  for (HWND h : platform_window_order()) {
+    const PlatformWindow* c = platform_window(h);
+    if (c != nullptr && c->parent == hWnd) children.push_back(h);
   }
+  for (HWND h : children) UpdateWindow(h);
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {

@@ -52,6 +52,27 @@ void platform_show_waiting();
 // Shows what a window's context drew since it was made (nothing when it
 // drew nothing).
 void platform_show_drawn(HDC hdc);
+// While a paint runs, what is drawn (the paint's own picture, a panel lamp
+// the paint switched) is shown together when the outermost paint ends, not
+// piece by piece. A modal loop inside a paint frees it meanwhile: the
+// dialog's windows must show.
+class PaintShowingHeld {
+ public:
+  PaintShowingHeld();
+  ~PaintShowingHeld();
+  PaintShowingHeld(const PaintShowingHeld&) = delete;
+  PaintShowingHeld& operator=(const PaintShowingHeld&) = delete;
+};
+class PaintShowingFreed {
+ public:
+  PaintShowingFreed();
+  ~PaintShowingFreed();
+  PaintShowingFreed(const PaintShowingFreed&) = delete;
+  PaintShowingFreed& operator=(const PaintShowingFreed&) = delete;
+
+ private:
+  int heldBefore_;
+};
 
 // The predefined "BUTTON" class procedure.
 LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);

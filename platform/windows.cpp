@@ -142,6 +142,8 @@ PlatformWindow* platform_window(HWND hWnd) {
 
 std::vector<HWND> platform_windows() { return g_order; }
 
+const std::vector<HWND>& platform_window_order() { return g_order; }
+
 QWidget* platform_widget(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   return w ? w->client : nullptr;
@@ -191,6 +193,8 @@ LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->proc == nullptr) return 0;
   platform_record_message(hWnd, msg, wParam, lParam);
+  if (msg != WM_PAINT) return w->proc(hWnd, msg, wParam, lParam);
+  const PaintShowingHeld held;
   return w->proc(hWnd, msg, wParam, lParam);
 }
 

@@ -192,6 +192,24 @@ TEST_F(PresentDirectTest, AShowingThroughTheStoreBringsEarlierDirectOnesWithIt) 
   ExpectStoreHoldsSurface(h);
 }
 
+// A box the paint puts up runs a loop of its own, in which the window must
+// go on showing what it draws.
+TEST_F(PresentDirectTest, ABoxPutUpDuringAPaintShowsWhatWasDrawnBeforeIt) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  int putsAfterTheBox = -1;
+  Paint(h, [&](HDC) {
+    HDC other = GetDC(h);
+    FillBox(other, 10, 10, 40, 30, RGB(200, 0, 0));
+    ReleaseDC(h, other);
+    MessageBox(h, "Line lost", "Test", MB_OK);
+    putsAfterTheBox = g_puts.calls;
+  });
+  EXPECT_GT(putsAfterTheBox, 0);
+  EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20).translated(ClientInStore(h))));
+}
+
 // Clients shown on screen, as on X: an X window of the client's own that the
 // surface is put into, and Qt's backing store left out.
 class PresentOnScreenTest : public PresentDirectTest {
@@ -305,6 +323,29 @@ TEST_F(PresentOnScreenTest, AChildsDrawingIsPutIntoTheTopLevelsClientAtItsPlace)
   EXPECT_EQ(g_puts.at, QPoint(100, 60));
   EXPECT_TRUE(g_puts.taken.contains(QRect(105, 65, 10, 5)));
   EXPECT_FALSE(g_puts.taken.intersects(QRect(0, 0, 100, 60))) << "only the child's pixels";
+  DestroyWindow(child);
+}
+
+// A paint that also draws another window (a lamp on the panel switched by
+// what the host sent) shows both together when it ends: one showing, with
+// nothing of the paint's own picture left for the next frame.
+TEST_F(PresentOnScreenTest, WhatAPaintDrawsElsewhereIsShownWithThePaintWhenItEnds) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  HWND child = MakeButton(h);
+  ASSERT_NE(child, 0);
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  int putsInsideThePaint = -1;
+  Paint(h, [&](HDC hdc) {
+    HDC lamp = GetDC(child);
+    FillBox(lamp, 0, 0, 10, 10, RGB(0, 200, 0));
+    ReleaseDC(child, lamp);
+    FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0));
+    putsInsideThePaint = g_puts.calls;
+  });
+  EXPECT_EQ(putsInsideThePaint, 0);
+  EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20))) << "the paint's own picture waited";
+  EXPECT_TRUE(g_puts.taken.contains(QRect(kButton.topLeft(), QSize(10, 10))));
   DestroyWindow(child);
 }
 
