@@ -5,10 +5,10 @@
 //
 // Watches the root window for the program's first top-level window to be
 // mapped, then for the first drawing in it or in windows inside it (the
-// DAMAGE extension), sizes
-// it to WIDTH x HEIGHT, waits a second and reads the program's resident
-// memory. Prints one line: map_ms=... drawn_ms=... rss_kb=..., times from
-// just before the exec. The program is ended afterwards.
+// DAMAGE extension), sizes it to WIDTH x HEIGHT, waits a second and reads
+// the program's resident memory. Prints one line: map_ms=... drawn_ms=...
+// rss_kb=..., times from just before the exec. The program is ended
+// afterwards.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
