@@ -48,7 +48,13 @@ constexpr std::size_t kMaxSocketBytes = 64 * 1024;
 // shown on screen; with several top-levels their showings come in turns.
 struct WindowTarget {
   xcb_window_t window = 0;
+  bool looked = false;   // its answers taken
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
+  // Asked about before its first put (platform_x11_look_at): the answers,
+  // taken at that put, have come meanwhile.
+  bool asked = false;
+  xcb_get_window_attributes_cookie_t attrsAsked{};
+  xcb_get_geometry_cookie_t geometryAsked{};
 };
 // Windows looked at, at most this many; beyond it the oldest is looked at
 // again when next put into.
@@ -115,26 +121,56 @@ bool takesSurfacePixels(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t 
   return false;
 }
 
-// The same for a window's own depth and visual (two round trips).
-bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
-  xcb_get_window_attributes_reply_t* attrs =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+// Asks for a window's own depth and visual: both questions go out before
+// either answer is awaited.
+void askAbout(xcb_connection_t* c, WindowTarget& t) {
+  t.attrsAsked = xcb_get_window_attributes(c, t.window);
+  t.geometryAsked = xcb_get_geometry(c, t.window);
+  t.asked = true;
+}
+
+// Whether the window asked about takes surface pixels as they are (one
+// round trip, none when asked early enough).
+bool takesSurfaceWords(xcb_connection_t* c, WindowTarget& t) {
+  if (!t.asked) askAbout(c, t);
+  t.asked = false;
+  xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(c, t.attrsAsked, nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, t.geometryAsked, nullptr);
   const bool ok = attrs != nullptr && geometry != nullptr && takesSurfacePixels(c, geometry->depth, attrs->visual);
   std::free(attrs);
   std::free(geometry);
   return ok;
 }
 
+std::vector<WindowTarget>::iterator findTarget(xcb_window_t window) {
+  return std::find_if(g_targets.begin(), g_targets.end(), [window](const WindowTarget& t) { return t.window == window; });
+}
+
+// Answers asked for and never to be taken: the connection lets them go.
+void discardAnswers(xcb_connection_t* c, const WindowTarget& t) {
+  if (!t.asked || c == nullptr) return;
+  xcb_discard_reply(c, t.attrsAsked.sequence);
+  xcb_discard_reply(c, t.geometryAsked.sequence);
+}
+
+// A new entry for the window, the oldest making room.
+std::vector<WindowTarget>::iterator addTarget(xcb_connection_t* c, xcb_window_t window) {
+  if (g_targets.size() >= kMostTargets) {
+    discardAnswers(c, g_targets.front());
+    g_targets.erase(g_targets.begin());
+  }
+  g_targets.push_back(WindowTarget{window});
+  return g_targets.end() - 1;
+}
+
 // The cached target for this window, looked at on its first use; null
 // when it does not take surface pixels as they are.
 const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
-  auto it = std::find_if(g_targets.begin(), g_targets.end(),
-                         [window](const WindowTarget& t) { return t.window == window; });
-  if (it == g_targets.end()) {
-    if (g_targets.size() >= kMostTargets) g_targets.erase(g_targets.begin());
-    g_targets.push_back(WindowTarget{window, takesSurfaceWords(c, window)});
-    it = g_targets.end() - 1;
+  auto it = findTarget(window);
+  if (it == g_targets.end()) it = addTarget(c, window);
+  if (!it->looked) {
+    it->looked = true;
+    it->usable = takesSurfaceWords(c, *it);
     if (it->usable && g_gc == 0) {
       g_maxPutBytes = std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
       g_gc = xcb_generate_id(c);
@@ -245,6 +281,16 @@ bool platform_x11_shows_on_screen() {
   return shows;
 }
 
+void platform_x11_look_at(QWidget* widget) {
+  xcb_connection_t* c = connection();
+  QWindow* window = widget != nullptr ? widget->windowHandle() : nullptr;
+  if (c == nullptr || xcb_connection_has_error(c) != 0 || window == nullptr) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  if (findTarget(id) != g_targets.end()) return;
+  askAbout(c, *addTarget(c, id));
+  xcb_flush(c);
+}
+
 bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at) {
   xcb_connection_t* c = connection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
@@ -297,6 +343,7 @@ void platform_x11_forget() {
   xcb_connection_t* c = connection();
   if (c != nullptr && g_gc != 0) xcb_free_gc(c, g_gc);
   g_gc = 0;
+  for (const WindowTarget& t : g_targets) discardAnswers(c, t);
   g_targets.clear();
   g_connectionOf = nullptr;
 }
@@ -305,6 +352,7 @@ void platform_x11_forget() {
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
+void platform_x11_look_at(QWidget*) {}
 bool platform_x11_shows_on_screen() { return false; }
 void platform_x11_hold_flushes(bool) {}
 void platform_x11_forget() {}

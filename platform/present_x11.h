@@ -13,6 +13,9 @@ class QWidget;
 // with nothing done, where that cannot be done as it is: another platform
 // than xcb, a window of another pixel layout, a build without libxcb.
 bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at);
+// Asks the X server now what the widget's X window is like, so that the
+// first put into it finds the answer come and does not wait for it.
+void platform_x11_look_at(QWidget* widget);
 // Whether a top-level's client can be an X window of its own shown from its
 // surface alone: the xcb platform, on a screen whose windows take a surface
 // pixel as it is.

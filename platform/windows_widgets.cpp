@@ -22,6 +22,7 @@
 #include "platform/link_status.h"
 #include "platform/messages.h"
 #include "platform/present.h"
+#include "platform/present_x11.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -132,10 +133,9 @@ class ClientWidget final : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     if (onScreen && topLevel) {
       // The menu bar and the status strip beside the client stay in the
-      // frame's window.
+      // frame's window. The client's own X window is made once the frame
+      // is shown (takeOwnWindow).
       QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-      setAttribute(Qt::WA_NativeWindow);
-      setAttribute(Qt::WA_PaintOnScreen);
     } else if (onScreen) {
       // Qt makes every child of a client painted on screen an X window of
       // its own, so that it can paint it; ours are put into the top-level
@@ -150,6 +150,20 @@ class ClientWidget final : public QWidget {
 
   // Nothing paints a client shown on screen through Qt.
   QPaintEngine* paintEngine() const override { return onScreen_ ? nullptr : QWidget::paintEngine(); }
+
+  // Makes a top-level client shown on screen an X window of its own, once
+  // its frame's window is mapped: Qt's making of a window waits on the
+  // server four times (two syncs, a property read, a check), which then
+  // follow the map instead of holding it back. Nothing is painted between:
+  // the frame's first paint comes from the event loop, which has not run.
+  void takeOwnWindow() {
+    if (!onScreen_ || parentWidget() == nullptr || !parentWidget()->isWindow() ||
+        testAttribute(Qt::WA_PaintOnScreen))
+      return;
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NativeWindow);
+    platform_x11_look_at(this);
+  }
 
  protected:
   bool event(QEvent* e) override {
@@ -278,6 +292,10 @@ class FrameWidget final : public QWidget {
         return QWidget::event(e);
       case QEvent::WindowStateChange:
         platform_window_minimized(w, isMinimized());
+        return QWidget::event(e);
+      case QEvent::ShowToParent:
+        // Sent once the frame's window is mapped.
+        if (auto* client = dynamic_cast<ClientWidget*>(w->client)) client->takeOwnWindow();
         return QWidget::event(e);
       default:
         return QWidget::event(e);

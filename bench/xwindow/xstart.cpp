@@ -4,10 +4,11 @@
 //   xstart WIDTH HEIGHT PROGRAM [ARGS...]
 //
 // Watches the root window for the program's first top-level window to be
-// mapped, then for the first drawing in it (the DAMAGE extension), sizes
-// it to WIDTH x HEIGHT, waits a second and reads the program's resident
-// memory. Prints one line: map_ms=... drawn_ms=... rss_kb=..., times from
-// just before the exec. The program is ended afterwards.
+// mapped, then for the first drawing in it or in windows inside it (the
+// DAMAGE extension), sizes it to WIDTH x HEIGHT, waits a second and reads
+// the program's resident memory. Prints one line: map_ms=... drawn_ms=...
+// rss_kb=..., times from just before the exec. The program is ended
+// afterwards.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +34,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kGiveUp = std::chrono::seconds(30);
 constexpr auto kSettle = std::chrono::seconds(1);
+// Top-level windows a program makes before its first is mapped (Qt makes a
+// few it never maps), watched for drawing at most.
+constexpr int kMostWatched = 16;
 
 double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
   }
   double mapMs = -1, drawnMs = -1;
   xcb_window_t win = XCB_NONE;
+  int watched = 0;   // top-level windows watched for drawing
   while ((mapMs < 0 || drawnMs < 0) && Clock::now() - t0 < kGiveUp) {
     xcb_generic_event_t* e = xcb_poll_for_event(c);
     if (e == nullptr) {
@@ -103,16 +108,24 @@ int main(int argc, char** argv) {
       continue;
     }
     const int type = e->response_type & 0x7f;
-    if (type == XCB_MAP_NOTIFY && win == XCB_NONE) {
+    if (type == XCB_CREATE_NOTIFY && win == XCB_NONE) {
+      // Watched for drawing from its making: made on a window already
+      // mapped, a damage object reports the whole window at once, drawn
+      // or not, and the first drawing would read as the map's time.
+      const auto* m = reinterpret_cast<xcb_create_notify_event_t*>(e);
+      if (m->override_redirect == 0 && watched < kMostWatched) {
+        ++watched;
+        xcb_damage_create(c, xcb_generate_id(c), m->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        xcb_flush(c);
+      }
+    } else if (type == XCB_MAP_NOTIFY && win == XCB_NONE) {
       const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
       if (m->override_redirect == 0) {
         mapMs = MsSince(t0);
         win = m->window;
-        const xcb_damage_damage_t d = xcb_generate_id(c);
-        xcb_damage_create(c, d, win, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-        xcb_flush(c);
       }
-    } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY && drawnMs < 0) {
+    } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY && drawnMs < 0 && win != XCB_NONE &&
+               reinterpret_cast<xcb_damage_notify_event_t*>(e)->drawable == win) {
       drawnMs = MsSince(t0);
     }
     std::free(e);

@@ -6,6 +6,7 @@
 #include <QExposeEvent>
 #include <QImage>
 #include <QPaintEvent>
+#include <QWindow>
 #include <QWidget>
 
 #include <utility>
@@ -235,6 +236,39 @@ TEST_F(PresentOnScreenTest, DrawnPixelsArePutIntoTheClientAndNotIntoTheStore) {
     EXPECT_NE(store.pixel(ClientInStore(h) + QPoint(20, 20)) & 0xFFFFFF, qRgb(200, 0, 0) & 0xFFFFFF)
         << "the picture went into the backing store too";
   }
+}
+
+// Making the client's window waits on the server; it comes after the
+// frame's window is shown, not before, and the windows made inside the
+// client before then stay without windows of their own.
+TEST_F(PresentOnScreenTest, TheClientsWindowIsMadeOnceTheFrameIsShown) {
+  HWND h = CreateWindow(kTestClass, "Test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, kWidth, kHeight, 0,
+                        0, 1, nullptr);
+  ASSERT_NE(h, 0);
+  HWND child = MakeButton(h);
+  ASSERT_NE(child, 0);
+  QWidget* client = platform_widget(h);
+  EXPECT_EQ(client->internalWinId(), WId{0});
+  EXPECT_FALSE(client->testAttribute(Qt::WA_PaintOnScreen));
+  ShowWindow(h, SW_SHOWNORMAL);
+  EXPECT_NE(client->internalWinId(), WId{0});
+  EXPECT_TRUE(client->testAttribute(Qt::WA_PaintOnScreen));
+  ASSERT_NE(client->windowHandle(), nullptr);
+  EXPECT_TRUE(client->windowHandle()->isVisible());
+  EXPECT_EQ(platform_widget(child)->internalWinId(), WId{0});
+  // Shown again after a hide, it keeps the window it has.
+  const WId made = client->internalWinId();
+  ShowWindow(h, SW_HIDE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  EXPECT_EQ(client->internalWinId(), made);
+  PumpMessages();
+  platform_frame_reset();
+  g_puts = DirectPuts{};
+  Paint(h, [](HDC hdc) { FillBox(hdc, 10, 10, 40, 30, RGB(200, 0, 0)); });
+  EXPECT_EQ(g_puts.into, client);
+  EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20)));
+  DestroyWindow(child);
+  DestroyWindow(h);
 }
 
 TEST_F(PresentOnScreenTest, WhatChildrenCoverIsLeftToThem) {
