@@ -21,7 +21,10 @@
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
          --starts starts, taken in turns, and the medians of each start's ratio to
          the blank program's start just before it (map_x, drawn_x, rss_x), with
-         the quartiles of those ratios for the map and the memory: their spread.
+         the quartiles of those ratios for the map and the memory: their spread;
+         also the processor time all the program's threads had taken when the
+         map was seen (cpu_map_ms, cpu_map_x): the start's own work, without
+         its waits for the X server or the disk.
 
 Each case runs every build given, one after the other in the same run, at
 each window size, with the panel hidden and shown. Prints one line a case:
@@ -208,7 +211,7 @@ START_SIZE = (800, 600)
 
 
 def run_start(program, show_panel, display, xstart):
-    """One start under xstart: (map_ms, drawn_ms, rss_kb) or None."""
+    """One start under xstart: (map_ms, drawn_ms, rss_kb, cpu_map_ms) or None."""
     master, slave_fd = pty.openpty()
     slave = os.ttyname(slave_fd)
     os.close(slave_fd)
@@ -218,8 +221,8 @@ def run_start(program, show_panel, display, xstart):
     try:
         r = subprocess.run([xstart, str(START_SIZE[0]), str(START_SIZE[1]), program], env=env,
                            capture_output=True, text=True, timeout=60)
-        m = re.search(r"map_ms=([\d.]+) drawn_ms=([\d.]+) rss_kb=(\d+)", r.stdout)
-        return (float(m.group(1)), float(m.group(2)), int(m.group(3))) if m else None
+        m = re.search(r"map_ms=([\d.]+) drawn_ms=([\d.]+) rss_kb=(\d+) cpu_map_ms=([\d.]+)", r.stdout)
+        return (float(m.group(1)), float(m.group(2)), int(m.group(3)), float(m.group(4))) if m else None
     finally:
         os.close(master)
         shutil.rmtree(windir, ignore_errors=True)
@@ -256,15 +259,18 @@ def start_cases(builds, panels, display, args):
                     continue
                 runs.setdefault((panel, name), []).append(r)
                 if b is not None:
-                    ratios.setdefault((panel, name), []).append((r[0] / b[0], r[1] / b[1], r[2] / b[2]))
+                    ratios.setdefault((panel, name), []).append(
+                        (r[0] / b[0], r[1] / b[1], r[2] / b[2], r[3] / b[3] if b[3] > 0 else float("nan")))
     for (panel, name), rs in runs.items():
         line = (f"start 800x600 {panel} {name} map_ms={median([r[0] for r in rs]):.1f} "
-                f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])} starts={len(rs)}")
+                f"drawn_ms={median([r[1] for r in rs]):.1f} rss_kb={median([r[2] for r in rs])} "
+                f"cpu_map_ms={median([r[3] for r in rs]):.1f} starts={len(rs)}")
         q = ratios.get((panel, name))
         if q:
             line += (f" map_x={median([v[0] for v in q]):.3f} drawn_x={median([v[1] for v in q]):.3f} "
-                     f"rss_x={median([v[2] for v in q]):.3f}"
-                     f" map_x_quartiles={quartiles([v[0] for v in q])} rss_x_quartiles={quartiles([v[2] for v in q])}")
+                     f"rss_x={median([v[2] for v in q]):.3f} cpu_map_x={median([v[3] for v in q]):.3f}"
+                     f" map_x_quartiles={quartiles([v[0] for v in q])} rss_x_quartiles={quartiles([v[2] for v in q])}"
+                     f" cpu_map_x_quartiles={quartiles([v[3] for v in q])}")
         print(line, flush=True)
 
 

@@ -7,8 +7,10 @@
 // mapped, then for the first drawing in it or in windows inside it (the
 // DAMAGE extension), sizes it to WIDTH x HEIGHT, waits a second and reads
 // the program's resident memory. Prints one line: map_ms=... drawn_ms=...
-// rss_kb=..., times from just before the exec. The program is ended
-// afterwards.
+// rss_kb=... cpu_map_ms=..., times from just before the exec; cpu_map_ms
+// is the processor time all the program's threads had taken when the map
+// was seen (schedstat): the start's own work, without its waits for the X
+// server or the disk. The program is ended afterwards.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -54,6 +57,23 @@ long ResidentKb(pid_t pid) {
     f.ignore(1 << 16, '\n');
   }
   return -1;
+}
+
+// Processor time of all the program's threads so far, ms; -1 when unknown.
+double ProcessorMs(pid_t pid) {
+  std::error_code ec;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long ns = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream f(task.path() / "schedstat");
+    long long run = 0;
+    if (f >> run) {
+      ns += run;
+      any = true;
+    }
+  }
+  return any ? static_cast<double>(ns) / 1e6 : -1;
 }
 
 template <typename T>
@@ -92,7 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xstart: cannot start %s\n", argv[3]);
     return 1;
   }
-  double mapMs = -1, drawnMs = -1;
+  double mapMs = -1, drawnMs = -1, cpuMapMs = -1;
   xcb_window_t win = XCB_NONE;
   int watched = 0;   // top-level windows watched for drawing
   while ((mapMs < 0 || drawnMs < 0) && Clock::now() - t0 < kGiveUp) {
@@ -122,6 +142,7 @@ int main(int argc, char** argv) {
       const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
       if (m->override_redirect == 0) {
         mapMs = MsSince(t0);
+        cpuMapMs = ProcessorMs(pid);
         win = m->window;
       }
     } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY && drawnMs < 0 && win != XCB_NONE &&
@@ -144,6 +165,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xstart: the program showed no window\n");
     return 1;
   }
-  std::printf("map_ms=%.1f drawn_ms=%.1f rss_kb=%ld\n", mapMs, drawnMs, rss);
+  std::printf("map_ms=%.1f drawn_ms=%.1f rss_kb=%ld cpu_map_ms=%.1f\n", mapMs, drawnMs, rss, cpuMapMs);
   return 0;
 }
