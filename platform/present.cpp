@@ -119,7 +119,7 @@ void putOnScreen(PlatformWindow* w, const QRegion& region) {
 // it, so that all of them go in one showing.
 void queueWholeOnScreen(PlatformWindow* w) {
   if (!w->surface.isNull()) platform_queue_show(w, QRegion(w->surface.rect()));
-  for (HWND h : platform_windows()) {
+  for (HWND h : platform_window_order()) {   // queueing makes and destroys nothing
     PlatformWindow* c = platform_window(h);
     if (c != nullptr && c->parent == w->hwnd && c->visible && c->onScreen) queueWholeOnScreen(c);
   }

@@ -42,7 +42,8 @@ QRect platform_surface_rect(const PlatformWindow* w);
 // resized or destroyed).
 void platform_release_surface(PlatformWindow* w);
 // Asks Qt to show the surface (device-pixel region): at once when nothing
-// was shown during the last display frame, else when the frame is over.
+// was shown during the last display frame, else when the frame is over;
+// inside a paint, when the paint ends (PaintShowingHeld below).
 void platform_show_surface(PlatformWindow* w, const QRegion& region);
 // The same without asking: it goes with the next showing.
 void platform_queue_show(PlatformWindow* w, const QRegion& region);
