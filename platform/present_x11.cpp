@@ -15,11 +15,20 @@
 // server reads the pixels when it takes the request, which is before the
 // next frame's drawing in practice; if it were later, it would show pixels
 // newer than asked, which the next showing puts again anyway.
+//
+// A resize makes a new surface. A fresh segment's pages come from the
+// kernel one at a time as they are first written, each zeroed, which at
+// full HD was three fifths of a resize's time on our side; a drag of the
+// window's edge makes a surface every few frames. So the segment a resize
+// lets go of is kept a moment, and the next surface that fits takes it.
 #include "platform/present_x11.h"
+
+#include "platform/testing.h"
 
 #ifdef TLRX_HAVE_XCB
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -72,6 +81,7 @@ std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 // A surface's memory shared with the X server.
 struct SharedSegment {
   const void* data;
+  std::size_t room;   // bytes
   xcb_shm_seg_t seg;
   xcb_connection_t* attachedTo;
   // The server's answer to the attach is looked at when the segment is
@@ -82,6 +92,20 @@ struct SharedSegment {
   bool refused = false;   // the server could not take it: put through the socket
 };
 std::vector<SharedSegment> g_segments;   // one a top-level window, at most a few
+
+// The segment last let go of, still attached, for the next surface that
+// fits; given back once no new surface has come for a while, which in a
+// drag is far longer than between its steps.
+void* g_spare = nullptr;
+constexpr int kSpareKeptMs = 500;
+int g_segmentsMade = 0;
+// A new segment has room for a surface a quarter larger, so that the next
+// steps of a drag that widens the window fit it too; pages never written
+// take no memory. A spare more than half as large again as the surface is
+// not taken: the surface would hold memory it never uses.
+constexpr std::size_t kRoomPart = 4;         // room beyond the surface: a quarter of it
+constexpr std::size_t kMostUnusedPart = 2;   // a spare is taken with at most half unused
+QTimer* g_spareTimer = nullptr;   // a child of the application
 
 int g_flushesHeld = 0;
 bool g_flushPending = false;
@@ -196,11 +220,14 @@ const SharedSegment* segmentOf(const void* data, xcb_connection_t* c) {
   return nullptr;
 }
 
-// The QImage's cleanup: the server lets go of the segment after the
-// requests already sent (it takes them in order), we at once.
-void releaseSegment(void* data) {
-  const auto it = std::find_if(g_segments.begin(), g_segments.end(),
-                               [data](const SharedSegment& s) { return s.data == data; });
+std::vector<SharedSegment>::iterator findSegment(const void* data) {
+  return std::find_if(g_segments.begin(), g_segments.end(), [data](const SharedSegment& s) { return s.data == data; });
+}
+
+// The server lets go of the segment after the requests already sent (it
+// takes them in order), we at once.
+void dropSegment(void* data) {
+  const auto it = findSegment(data);
   if (it != g_segments.end()) {
     xcb_connection_t* c = connection();
     if (c == it->attachedTo && xcb_connection_has_error(c) == 0 && !it->refused) {
@@ -210,6 +237,56 @@ void releaseSegment(void* data) {
     g_segments.erase(it);
   }
   shmdt(data);
+}
+
+void dropSpare() {
+  if (g_spare == nullptr) return;
+  void* data = g_spare;
+  g_spare = nullptr;
+  dropSegment(data);
+}
+
+// The QImage's cleanup: the segment becomes the spare, the one before it
+// goes.
+void releaseSegment(void* data) {
+  if (qApp == nullptr || connection() == nullptr || findSegment(data) == g_segments.end()) {
+    dropSegment(data);
+    return;
+  }
+  dropSpare();
+  g_spare = data;
+  if (g_spareTimer == nullptr) {
+    g_spareTimer = new QTimer(qApp);
+    g_spareTimer->setSingleShot(true);
+    QObject::connect(g_spareTimer, &QTimer::timeout, dropSpare);
+    QObject::connect(g_spareTimer, &QObject::destroyed, [] { g_spareTimer = nullptr; });
+  }
+  g_spareTimer->start(kSpareKeptMs);
+}
+
+// The spare when it fits a surface of `bytes`, else none (and the spare
+// given back before a new segment is made). The server may not yet have
+// read a put made from it before it was let go of, and its pixels are
+// about to be written in rows of another length: one round trip makes sure.
+void* takeSpare(xcb_connection_t* c, std::size_t bytes) {
+  if (g_spare == nullptr) return nullptr;
+  const auto it = findSegment(g_spare);
+  if (it == g_segments.end() || it->attachedTo != c || it->room < bytes ||
+      it->room - bytes > bytes / kMostUnusedPart) {
+    dropSpare();
+    return nullptr;
+  }
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  void* data = g_spare;
+  g_spare = nullptr;
+  return data;
+}
+
+QImage surfaceOver(void* data, int width, int height) {
+  QImage surface(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4,
+                 QImage::Format_RGB32, releaseSegment, data);
+  if (surface.isNull()) releaseSegment(data);
+  return surface;
 }
 
 void flush(xcb_connection_t* c) {
@@ -246,8 +323,11 @@ QImage platform_x11_shared_surface(int width, int height) {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm == nullptr || shm->present == 0) return QImage();
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (void* spare = takeSpare(c, bytes)) return surfaceOver(spare, width, height);
+  const std::size_t room = bytes + bytes / kRoomPart;
+  const int id = shmget(IPC_PRIVATE, room, IPC_CREAT | 0600);
   if (id < 0) return QImage();
+  ++g_segmentsMade;
   void* data = shmat(id, nullptr, 0);
   if (data == reinterpret_cast<void*>(-1)) {
     shmctl(id, IPC_RMID, nullptr);
@@ -261,11 +341,8 @@ QImage platform_x11_shared_surface(int width, int height) {
   // Freed once both sides have let go; Linux lets the server attach it
   // still, as the segment lives while we are attached.
   shmctl(id, IPC_RMID, nullptr);
-  g_segments.push_back(SharedSegment{data, seg, c, attach});
-  QImage surface(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4,
-                 QImage::Format_RGB32, releaseSegment, data);
-  if (surface.isNull()) releaseSegment(data);
-  return surface;
+  g_segments.push_back(SharedSegment{data, room, seg, c, attach});
+  return surfaceOver(data, width, height);
 }
 
 bool platform_x11_shows_on_screen() {
@@ -340,6 +417,7 @@ void platform_x11_hold_flushes(bool hold) {
 }
 
 void platform_x11_forget() {
+  dropSpare();
   xcb_connection_t* c = connection();
   if (c != nullptr && g_gc != 0) xcb_free_gc(c, g_gc);
   g_gc = 0;
@@ -348,7 +426,15 @@ void platform_x11_forget() {
   g_connectionOf = nullptr;
 }
 
+namespace tlrx_test {
+int SharedSegmentsMade() { return g_segmentsMade; }
+}  // namespace tlrx_test
+
 #else
+
+namespace tlrx_test {
+int SharedSegmentsMade() { return 0; }
+}  // namespace tlrx_test
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
