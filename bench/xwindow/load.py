@@ -12,7 +12,7 @@
          nothing else arriving and with the line kept busy at --rate, and
          from a size request to the picture drawn at the new size, and from
          the end of a drag of the window's corner to its last drawing, with
-         the processor time a step and the window-sized drawings a step
+         the processor time a step and the drawings of the LCD whole a step
          (xwindow_latency, which plays the host itself); p50, p99 and the
          worst in ms.
   floor  no program of ours: the blank Qt program (xwindow_blank_menu) woken

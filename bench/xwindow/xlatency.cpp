@@ -19,12 +19,13 @@
 //          apart, from --size to 7/8 of it in 30 steps, or back; from the
 //          last request to the last drawing (how far the picture is behind
 //          the hand when it stops), and the program's processor time (all
-//          its threads) per step.
+//          its threads) and the drawings of a quarter of the window or more
+//          (the LCD shown whole at a new size) per step.
 //
 // Prints lines like
 //   latency idle n=200 p50_ms=1.2 p99_ms=3.4 max_ms=5.0 lost=0
 //   resize n=20 p50_ms=12.0 p99_ms=20.0 max_ms=20.0 lost=0
-//   drag n=10 p50_ms=30.0 p99_ms=40.0 max_ms=40.0 lost=0 cpu_ms_per_step=8.0
+//   drag n=10 p50_ms=30.0 p99_ms=40.0 max_ms=40.0 lost=0 cpu_ms_per_step=8.0 drawn_per_step=1.5
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -93,7 +94,7 @@ struct X {
   xcb_damage_damage_t damage = 0;
   std::uint8_t damageEvent = 0;
   // Drawings of at least this many pixels at once are counted: a picture
-  // drawn whole at a new size.
+  // shown whole at a new size.
   long wholeArea = 0;
   int wholeDrawings = 0;
 };
@@ -286,8 +287,9 @@ void DrainUntil(X& x, Clock::time_point until) {
 void Drags(X& x, const Options& o, pid_t pid) {
   Stats st;
   double cpuMs = 0;
-  // Half the smallest size's area: a window-sized showing, not a line's.
-  x.wholeArea = long{o.width} * 7 / 8 * (long{o.height} * 7 / 8) / 2;
+  // A quarter of the smallest size's area: the LCD's picture shown whole
+  // (with the panel shown too), not a line's.
+  x.wholeArea = long{o.width} * 7 / 8 * (long{o.height} * 7 / 8) / 4;
   x.wholeDrawings = 0;
   for (int d = 0; d < o.drags; ++d) {
     Settle(x, 100, 1000);
