@@ -209,6 +209,9 @@ void platform_present_on_screen(PlatformWindow* w) {
   // The windows inside come with their top-level's paint event, whose X
   // window they are in; theirs add nothing.
   if (w == nullptr || !w->onScreen || w->parent != 0) return;
+  // Most paint events (a resize's, an expose the server made before it
+  // took our last showing) ask for nothing the window lacks.
+  if (!w->surface.isNull() && platform_x11_holds(w->client, w->surface.rect())) return;
   queueWholeOnScreen(w);
   // At once, and not a display frame later: after a resize the window
   // system's own paint would come behind the new picture.

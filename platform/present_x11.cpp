@@ -16,6 +16,13 @@
 // next frame's drawing in practice; if it were later, it would show pixels
 // newer than asked, which the next showing puts again anyway.
 //
+// Qt sends a paint event for the client after a resize and for each expose,
+// and a paint event puts the whole window again. Most come after the
+// resize's own picture went out: for each window we keep what our puts
+// wrote since the server last lost pixels of it (an expose it made after it
+// took the first of those puts, which the expose's sequence number tells),
+// and a paint event finds nothing to put where the window holds them all.
+//
 // A resize makes a new surface. A fresh segment's pages come from the
 // kernel one at a time as they are first written, each zeroed, which at
 // full HD was three fifths of a resize's time on our side; a drag of the
@@ -27,6 +34,8 @@
 
 #ifdef TLRX_HAVE_XCB
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -64,7 +73,14 @@ struct WindowTarget {
   bool asked = false;
   xcb_get_window_attributes_cookie_t attrsAsked{};
   xcb_get_geometry_cookie_t geometryAsked{};
+  // What our puts have written since the server last lost pixels of the
+  // window, and the sequence number of the first of them.
+  QRegion held;
+  unsigned heldSince = 0;
 };
+// Puts of small boxes make the held region ragged; past this many
+// rectangles it takes no more (too little is safe: the window is put whole).
+constexpr int kMostHeldRects = 64;
 // Windows looked at, at most this many; beyond it the oldest is looked at
 // again when next put into.
 constexpr std::size_t kMostTargets = 64;
@@ -99,6 +115,7 @@ std::vector<SharedSegment> g_segments;   // one a top-level window, at most a fe
 void* g_spare = nullptr;
 constexpr int kSpareKeptMs = 500;
 int g_segmentsMade = 0;
+int g_putsMade = 0;   // calls that put something
 // A new segment has room for a surface a quarter larger, so that the next
 // steps of a drag that widens the window fit it too; pages never written
 // take no memory. A spare more than half as large again as the surface is
@@ -183,13 +200,15 @@ std::vector<WindowTarget>::iterator addTarget(xcb_connection_t* c, xcb_window_t 
     discardAnswers(c, g_targets.front());
     g_targets.erase(g_targets.begin());
   }
-  g_targets.push_back(WindowTarget{window});
+  WindowTarget t;
+  t.window = window;
+  g_targets.push_back(t);
   return g_targets.end() - 1;
 }
 
 // The cached target for this window, looked at on its first use; null
 // when it does not take surface pixels as they are.
-const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
+WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
   auto it = findTarget(window);
   if (it == g_targets.end()) it = addTarget(c, window);
   if (!it->looked) {
@@ -298,19 +317,65 @@ void flush(xcb_connection_t* c) {
 }
 
 // Puts the region from a surface the server shares.
-void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
-               const QRegion& region, QPoint at) {
+// Notes what a put whose first request had sequence number `first` wrote.
+void noteHeld(WindowTarget& t, const QRegion& written, unsigned first) {
+  if (written.isEmpty()) return;
+  if (t.held.isEmpty()) {
+    t.held = written;
+    t.heldSince = first;
+  } else if (t.held.rectCount() == 1 && t.held.boundingRect().contains(written.boundingRect())) {
+    return;   // the usual case once the window was put whole: nothing to add
+  } else if (t.held.rectCount() < kMostHeldRects) {
+    t.held += written;
+  }
+}
+
+// Whether sequence number a comes at or after b, across the counter's wrap.
+bool atOrAfter(unsigned a, unsigned b) { return static_cast<std::int32_t>(a - b) >= 0; }
+
+// Sees the server's exposes before Qt turns them into paint events.
+class ExposeWatch final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7f) != XCB_EXPOSE) return false;
+    const auto it = findTarget(reinterpret_cast<const xcb_expose_event_t*>(e)->window);
+    // Lost after the server took puts counted as held: they no longer are.
+    if (it != g_targets.end() && !it->held.isEmpty() && atOrAfter(e->full_sequence, it->heldSince))
+      it->held = QRegion();
+    return false;
+  }
+};
+ExposeWatch g_exposeWatch;
+const QCoreApplication* g_watchedBy = nullptr;
+
+void watchExposes() {
+  if (qApp == nullptr || g_watchedBy == qApp) return;
+  g_watchedBy = qApp;
+  qApp->installNativeEventFilter(&g_exposeWatch);
+}
+
+// Puts the region from a surface the server shares; the sequence number of
+// the first request.
+unsigned putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
+                   const QRegion& region, QPoint at) {
+  unsigned first = 0;
+  bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
+    const xcb_void_cookie_t put = xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
                       static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
                       static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
                       static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
                       static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       s.seg, 0);
+    if (!any) first = put.sequence;
+    any = true;
   }
   flush(c);
+  return first;
 }
 
 }  // namespace
@@ -373,19 +438,24 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
   QWindow* window = widget->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
+  watchExposes();
+  const QRegion written = region.intersected(surface.rect().translated(at));
   if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
-    const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
+    WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
     if (t == nullptr) return false;
-    putShared(c, *t, *s, surface, region, at);
+    noteHeld(*t, written, putShared(c, *t, *s, surface, region, at));
+    if (!written.isEmpty()) ++g_putsMade;
     return true;
   }
   std::size_t bytes = 0;
   for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
   // A client shown on screen has no other way to the window.
   if (bytes > kMaxSocketBytes && !widget->testAttribute(Qt::WA_PaintOnScreen)) return false;
-  const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
+  WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
   const std::size_t maxBytes = g_maxPutBytes;
+  unsigned first = 0;
+  bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -398,14 +468,25 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
                     surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
-                    static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
-                    static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
-                    g_rows.data());
+      const xcb_void_cookie_t put = xcb_put_image(
+          c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
+          static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
+          static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()), g_rows.data());
+      if (!any) first = put.sequence;
+      any = true;
     }
   }
   flush(c);
+  noteHeld(*t, written, first);
+  if (any) ++g_putsMade;
   return true;
+}
+
+bool platform_x11_holds(QWidget* widget, const QRect& area) {
+  QWindow* window = widget != nullptr ? widget->windowHandle() : nullptr;
+  if (window == nullptr || connection() == nullptr) return false;
+  const auto it = findTarget(static_cast<xcb_window_t>(window->winId()));
+  return it != g_targets.end() && (QRegion(area) - it->held).isEmpty();
 }
 
 void platform_x11_hold_flushes(bool hold) {
@@ -428,16 +509,19 @@ void platform_x11_forget() {
 
 namespace tlrx_test {
 int SharedSegmentsMade() { return g_segmentsMade; }
+int X11PutsMade() { return g_putsMade; }
 }  // namespace tlrx_test
 
 #else
 
 namespace tlrx_test {
 int SharedSegmentsMade() { return 0; }
+int X11PutsMade() { return 0; }
 }  // namespace tlrx_test
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
+bool platform_x11_holds(QWidget*, const QRect&) { return false; }
 void platform_x11_look_at(QWidget*) {}
 bool platform_x11_shows_on_screen() { return false; }
 void platform_x11_hold_flushes(bool) {}

@@ -80,6 +80,33 @@ void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) 
   DeleteObject(brush);
 }
 
+// Puts a window of another client over the rectangle of the client, and
+// takes it away: the server loses the client's pixels there.
+void CoverAndUncover(HWND h, const QRect& r) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const auto client = static_cast<xcb_window_t>(platform_widget(h)->windowHandle()->winId());
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+      xcb_translate_coordinates_reply(
+          c, xcb_translate_coordinates(c, client, screen->root, static_cast<std::int16_t>(r.x()),
+                                       static_cast<std::int16_t>(r.y())),
+          nullptr),
+      &std::free);
+  ASSERT_TRUE(at);
+  const xcb_window_t cover = xcb_generate_id(c);
+  const std::uint32_t values[] = {0xff0000, 1};   // red, override-redirect
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, at->dst_x, at->dst_y,
+                    static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(c, cover);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_destroy_window(c, cover);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+}
+
 class XSurfaceTest : public PlatformTest {
  protected:
   void SetUp() override {
@@ -137,6 +164,20 @@ TEST_F(XSurfaceTest, TheMemoryLetGoOfIsGivenBackWhenNoResizeFollows) {
   }
   ResizeAndShow(h, 300, 200, 2);
   EXPECT_EQ(SharedSegmentsMade(), made + 1);
+  DestroyWindow(h);
+}
+
+TEST_F(XSurfaceTest, APaintEventPutsTheWindowAgainOnlyWhenTheServerLostPixels) {
+  HWND h = MakeWindow(300, 200);
+  ResizeAndShow(h, 300, 200, 1);
+  const int puts = X11PutsMade();
+  // Nothing lost since the showing: nothing to put.
+  platform_widget(h)->repaint();
+  PumpMessages();
+  EXPECT_EQ(X11PutsMade(), puts);
+  CoverAndUncover(h, QRect(50, 40, 120, 80));
+  EXPECT_TRUE(ShownOnServer(h));
+  EXPECT_GT(X11PutsMade(), puts);
   DestroyWindow(h);
 }
 

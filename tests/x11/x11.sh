@@ -10,6 +10,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+export XDG_RUNTIME_DIR=$work/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Xvfb picks a free display and writes its number once it takes clients.
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
