@@ -114,8 +114,6 @@ std::vector<SharedSegment> g_segments;   // one a top-level window, at most a fe
 // drag is far longer than between its steps.
 void* g_spare = nullptr;
 constexpr int kSpareKeptMs = 500;
-int g_segmentsMade = 0;
-int g_putsMade = 0;   // calls that put something
 // A new segment has room for a surface a quarter larger, so that the next
 // steps of a drag that widens the window fit it too; pages never written
 // take no memory. A spare more than half as large again as the surface is
@@ -123,6 +121,10 @@ int g_putsMade = 0;   // calls that put something
 constexpr std::size_t kRoomPart = 4;         // room beyond the surface: a quarter of it
 constexpr std::size_t kMostUnusedPart = 2;   // a spare is taken with at most half unused
 QTimer* g_spareTimer = nullptr;   // a child of the application
+
+// Counted for the tests.
+int g_segmentsMade = 0;
+int g_putsMade = 0;   // calls that put something
 
 int g_flushesHeld = 0;
 bool g_flushPending = false;
@@ -316,7 +318,6 @@ void flush(xcb_connection_t* c) {
   }
 }
 
-// Puts the region from a surface the server shares.
 // Notes what a put whose first request had sequence number `first` wrote.
 void noteHeld(WindowTarget& t, const QRegion& written, unsigned first) {
   if (written.isEmpty()) return;
