@@ -139,6 +139,7 @@ TEST_F(XSurfaceTest, AResizedWindowShowsItsPictureInMemoryAResizeLetGoOf) {
   ResizeAndShow(h, 300, 200, 0);
   ResizeAndShow(h, 262, 175, 1);
   const int made = SharedSegmentsMade();
+  if (made == 0) GTEST_SKIP() << "no memory can be shared with the X server here";
   // Back and forth: each takes the memory the one before let go of.
   ResizeAndShow(h, 300, 200, 2);
   ResizeAndShow(h, 262, 175, 3);
@@ -156,6 +157,7 @@ TEST_F(XSurfaceTest, TheMemoryLetGoOfIsGivenBackWhenNoResizeFollows) {
   HWND h = MakeWindow(300, 200);
   ResizeAndShow(h, 262, 175, 1);
   const int made = SharedSegmentsMade();
+  if (made == 0) GTEST_SKIP() << "no memory can be shared with the X server here";
   // Longer than any pause within a drag of the window's edge.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (std::chrono::steady_clock::now() < until) {
