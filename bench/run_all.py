@@ -110,7 +110,7 @@ def main():
             m = re.match(r"(load|lamps|idle) (\S+) (\S+) (\S+) cpu=([\d.]+) wakeups=([\d.]+)", line)
             if m:
                 res[(m[1], m[2], m[3], m[4])] = (float(m[5]), float(m[6]))
-            m = re.match(r"(latency-idle|latency-load|resize) (\S+) (\S+) (\S+) n=\d+ p50_ms=([\d.na]+) "
+            m = re.match(r"(latency-idle|latency-load|resize|drag) (\S+) (\S+) (\S+) n=\d+ p50_ms=([\d.na]+) "
                          r"p99_ms=([\d.na]+) max_ms=([\d.na]+) lost=(\d+)", line)
             if m:
                 lat[(m[1], m[2], m[3], m[4])] = (float(m[5]), float(m[6]), float(m[7]), int(m[8]))
@@ -139,7 +139,8 @@ def main():
             old = lat.get((kind, size, panel, "old"))
             vs = f"; baseline p99 {old[1] / FRAME_MS:.2f}" if old else ""
             what = {"latency-idle": "latency pty to pixels, idle", "latency-load": "latency pty to pixels, line busy",
-                    "resize": "resize to picture drawn"}[kind]
+                    "resize": "resize to picture drawn",
+                    "drag": "end of a drag to picture drawn"}[kind]
             rows.append((f"X window, {what}, {size}, panel {panel}",
                          f"p50 {p50 / FRAME_MS:.2f} p99 {p99 / FRAME_MS:.2f} max {worst / FRAME_MS:.2f} frames"
                          f"{f', {lost} lost' if lost else ''}{vs}", "16.7 ms frame"))

@@ -209,9 +209,12 @@ void platform_present_on_screen(PlatformWindow* w) {
   // The windows inside come with their top-level's paint event, whose X
   // window they are in; theirs add nothing.
   if (w == nullptr || !w->onScreen || w->parent != 0) return;
-  queueWholeOnScreen(w);
+  // Most paint events (a resize's, an expose the server made before it
+  // took our last showing) ask for nothing the window lacks.
+  if (w->surface.isNull() || !platform_x11_holds(w->client, w->surface.rect())) queueWholeOnScreen(w);
   // At once, and not a display frame later: after a resize the window
-  // system's own paint would come behind the new picture.
+  // system's own paint would come behind the new picture, and what the
+  // windows inside drew since the resize's showing would wait a frame.
   platform_show_waiting();
 }
 

@@ -15,11 +15,29 @@
 // server reads the pixels when it takes the request, which is before the
 // next frame's drawing in practice; if it were later, it would show pixels
 // newer than asked, which the next showing puts again anyway.
+//
+// Qt sends a paint event for the client after a resize and for each expose,
+// and a paint event puts the whole window again. Most come after the
+// resize's own picture went out: for each window we keep what our puts
+// wrote since the server last lost pixels of it (an expose it made after it
+// took the first of those puts, which the expose's sequence number tells),
+// and a paint event finds nothing to put where the window holds them all.
+//
+// A resize makes a new surface. A fresh segment's pages come from the
+// kernel one at a time as they are first written, each zeroed, which at
+// full HD was three fifths of a resize's time on our side; a drag of the
+// window's edge makes a surface every few frames. So the segment a resize
+// lets go of is kept a moment, and the next surface that fits takes it.
 #include "platform/present_x11.h"
+
+#include "platform/testing.h"
 
 #ifdef TLRX_HAVE_XCB
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -55,7 +73,14 @@ struct WindowTarget {
   bool asked = false;
   xcb_get_window_attributes_cookie_t attrsAsked{};
   xcb_get_geometry_cookie_t geometryAsked{};
+  // What our puts have written since the server last lost pixels of the
+  // window, and the sequence number of the first of them.
+  QRegion held;
+  unsigned heldSince = 0;
 };
+// Puts of small boxes make the held region ragged; past this many
+// rectangles it takes no more (too little is safe: the window is put whole).
+constexpr int kMostHeldRects = 64;
 // Windows looked at, at most this many; beyond it the oldest is looked at
 // again when next put into.
 constexpr std::size_t kMostTargets = 64;
@@ -72,6 +97,7 @@ std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 // A surface's memory shared with the X server.
 struct SharedSegment {
   const void* data;
+  std::size_t room;   // bytes
   xcb_shm_seg_t seg;
   xcb_connection_t* attachedTo;
   // The server's answer to the attach is looked at when the segment is
@@ -82,6 +108,23 @@ struct SharedSegment {
   bool refused = false;   // the server could not take it: put through the socket
 };
 std::vector<SharedSegment> g_segments;   // one a top-level window, at most a few
+
+// The segment last let go of, still attached, for the next surface that
+// fits; given back once no new surface has come for a while, which in a
+// drag is far longer than between its steps.
+void* g_spare = nullptr;
+constexpr int kSpareKeptMs = 500;
+// A new segment has room for a surface a quarter larger, so that the next
+// steps of a drag that widens the window fit it too; pages never written
+// take no memory. A spare more than half as large again as the surface is
+// not taken: the surface would hold memory it never uses.
+constexpr std::size_t kRoomPart = 4;         // room beyond the surface: a quarter of it
+constexpr std::size_t kMostUnusedPart = 2;   // a spare is taken with at most half unused
+QTimer* g_spareTimer = nullptr;   // a child of the application
+
+// Counted for the tests.
+int g_segmentsMade = 0;
+int g_putsMade = 0;   // calls that put something
 
 int g_flushesHeld = 0;
 bool g_flushPending = false;
@@ -159,13 +202,15 @@ std::vector<WindowTarget>::iterator addTarget(xcb_connection_t* c, xcb_window_t 
     discardAnswers(c, g_targets.front());
     g_targets.erase(g_targets.begin());
   }
-  g_targets.push_back(WindowTarget{window});
+  WindowTarget t;
+  t.window = window;
+  g_targets.push_back(t);
   return g_targets.end() - 1;
 }
 
 // The cached target for this window, looked at on its first use; null
 // when it does not take surface pixels as they are.
-const WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
+WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
   auto it = findTarget(window);
   if (it == g_targets.end()) it = addTarget(c, window);
   if (!it->looked) {
@@ -196,11 +241,14 @@ const SharedSegment* segmentOf(const void* data, xcb_connection_t* c) {
   return nullptr;
 }
 
-// The QImage's cleanup: the server lets go of the segment after the
-// requests already sent (it takes them in order), we at once.
-void releaseSegment(void* data) {
-  const auto it = std::find_if(g_segments.begin(), g_segments.end(),
-                               [data](const SharedSegment& s) { return s.data == data; });
+std::vector<SharedSegment>::iterator findSegment(const void* data) {
+  return std::find_if(g_segments.begin(), g_segments.end(), [data](const SharedSegment& s) { return s.data == data; });
+}
+
+// The server lets go of the segment after the requests already sent (it
+// takes them in order), we at once.
+void dropSegment(void* data) {
+  const auto it = findSegment(data);
   if (it != g_segments.end()) {
     xcb_connection_t* c = connection();
     if (c == it->attachedTo && xcb_connection_has_error(c) == 0 && !it->refused) {
@@ -212,6 +260,56 @@ void releaseSegment(void* data) {
   shmdt(data);
 }
 
+void dropSpare() {
+  if (g_spare == nullptr) return;
+  void* data = g_spare;
+  g_spare = nullptr;
+  dropSegment(data);
+}
+
+// The QImage's cleanup: the segment becomes the spare, the one before it
+// goes.
+void releaseSegment(void* data) {
+  if (qApp == nullptr || connection() == nullptr || findSegment(data) == g_segments.end()) {
+    dropSegment(data);
+    return;
+  }
+  dropSpare();
+  g_spare = data;
+  if (g_spareTimer == nullptr) {
+    g_spareTimer = new QTimer(qApp);
+    g_spareTimer->setSingleShot(true);
+    QObject::connect(g_spareTimer, &QTimer::timeout, dropSpare);
+    QObject::connect(g_spareTimer, &QObject::destroyed, [] { g_spareTimer = nullptr; });
+  }
+  g_spareTimer->start(kSpareKeptMs);
+}
+
+// The spare when it fits a surface of `bytes`, else none (and the spare
+// given back before a new segment is made). The server may not yet have
+// read a put made from it before it was let go of, and its pixels are
+// about to be written in rows of another length: one round trip makes sure.
+void* takeSpare(xcb_connection_t* c, std::size_t bytes) {
+  if (g_spare == nullptr) return nullptr;
+  const auto it = findSegment(g_spare);
+  if (it == g_segments.end() || it->attachedTo != c || it->room < bytes ||
+      it->room - bytes > bytes / kMostUnusedPart) {
+    dropSpare();
+    return nullptr;
+  }
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  void* data = g_spare;
+  g_spare = nullptr;
+  return data;
+}
+
+QImage surfaceOver(void* data, int width, int height) {
+  QImage surface(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4,
+                 QImage::Format_RGB32, releaseSegment, data);
+  if (surface.isNull()) releaseSegment(data);
+  return surface;
+}
+
 void flush(xcb_connection_t* c) {
   if (g_flushesHeld > 0) {
     g_flushPending = true;
@@ -220,20 +318,65 @@ void flush(xcb_connection_t* c) {
   }
 }
 
-// Puts the region from a surface the server shares.
-void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
-               const QRegion& region, QPoint at) {
+// Notes what a put whose first request had sequence number `first` wrote.
+void noteHeld(WindowTarget& t, const QRegion& written, unsigned first) {
+  if (written.isEmpty()) return;
+  if (t.held.isEmpty()) {
+    t.held = written;
+    t.heldSince = first;
+  } else if (t.held.rectCount() == 1 && t.held.boundingRect().contains(written.boundingRect())) {
+    return;   // the usual case once the window was put whole: nothing to add
+  } else if (t.held.rectCount() < kMostHeldRects) {
+    t.held += written;
+  }
+}
+
+// Whether sequence number a comes at or after b, across the counter's wrap.
+bool atOrAfter(unsigned a, unsigned b) { return static_cast<std::int32_t>(a - b) >= 0; }
+
+// Sees the server's exposes before Qt turns them into paint events.
+class ExposeWatch final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7f) != XCB_EXPOSE) return false;
+    const auto it = findTarget(reinterpret_cast<const xcb_expose_event_t*>(e)->window);
+    // Lost after the server took puts counted as held: they no longer are.
+    if (it != g_targets.end() && !it->held.isEmpty() && atOrAfter(e->full_sequence, it->heldSince))
+      it->held = QRegion();
+    return false;
+  }
+};
+ExposeWatch g_exposeWatch;
+const QCoreApplication* g_watchedBy = nullptr;
+
+void watchExposes() {
+  if (qApp == nullptr || g_watchedBy == qApp) return;
+  g_watchedBy = qApp;
+  qApp->installNativeEventFilter(&g_exposeWatch);
+}
+
+// Puts the region from a surface the server shares; the sequence number of
+// the first request.
+unsigned putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
+                   const QRegion& region, QPoint at) {
+  unsigned first = 0;
+  bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
+    const xcb_void_cookie_t put = xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
                       static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
                       static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
                       static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
                       static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       s.seg, 0);
+    if (!any) first = put.sequence;
+    any = true;
   }
   flush(c);
+  return first;
 }
 
 }  // namespace
@@ -246,8 +389,11 @@ QImage platform_x11_shared_surface(int width, int height) {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm == nullptr || shm->present == 0) return QImage();
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (void* spare = takeSpare(c, bytes)) return surfaceOver(spare, width, height);
+  const std::size_t room = bytes + bytes / kRoomPart;
+  const int id = shmget(IPC_PRIVATE, room, IPC_CREAT | 0600);
   if (id < 0) return QImage();
+  ++g_segmentsMade;
   void* data = shmat(id, nullptr, 0);
   if (data == reinterpret_cast<void*>(-1)) {
     shmctl(id, IPC_RMID, nullptr);
@@ -261,11 +407,8 @@ QImage platform_x11_shared_surface(int width, int height) {
   // Freed once both sides have let go; Linux lets the server attach it
   // still, as the segment lives while we are attached.
   shmctl(id, IPC_RMID, nullptr);
-  g_segments.push_back(SharedSegment{data, seg, c, attach});
-  QImage surface(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4,
-                 QImage::Format_RGB32, releaseSegment, data);
-  if (surface.isNull()) releaseSegment(data);
-  return surface;
+  g_segments.push_back(SharedSegment{data, room, seg, c, attach});
+  return surfaceOver(data, width, height);
 }
 
 bool platform_x11_shows_on_screen() {
@@ -296,19 +439,24 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
   QWindow* window = widget->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
+  watchExposes();
+  const QRegion written = region.intersected(surface.rect().translated(at));
   if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
-    const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
+    WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
     if (t == nullptr) return false;
-    putShared(c, *t, *s, surface, region, at);
+    noteHeld(*t, written, putShared(c, *t, *s, surface, region, at));
+    if (!written.isEmpty()) ++g_putsMade;
     return true;
   }
   std::size_t bytes = 0;
   for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
   // A client shown on screen has no other way to the window.
   if (bytes > kMaxSocketBytes && !widget->testAttribute(Qt::WA_PaintOnScreen)) return false;
-  const WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
+  WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
   const std::size_t maxBytes = g_maxPutBytes;
+  unsigned first = 0;
+  bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -321,14 +469,25 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
                     surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
-                    static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
-                    static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
-                    g_rows.data());
+      const xcb_void_cookie_t put = xcb_put_image(
+          c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
+          static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
+          static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()), g_rows.data());
+      if (!any) first = put.sequence;
+      any = true;
     }
   }
   flush(c);
+  noteHeld(*t, written, first);
+  if (any) ++g_putsMade;
   return true;
+}
+
+bool platform_x11_holds(QWidget* widget, const QRect& area) {
+  QWindow* window = widget != nullptr ? widget->windowHandle() : nullptr;
+  if (window == nullptr || connection() == nullptr) return false;
+  const auto it = findTarget(static_cast<xcb_window_t>(window->winId()));
+  return it != g_targets.end() && (QRegion(area) - it->held).isEmpty();
 }
 
 void platform_x11_hold_flushes(bool hold) {
@@ -340,6 +499,7 @@ void platform_x11_hold_flushes(bool hold) {
 }
 
 void platform_x11_forget() {
+  dropSpare();
   xcb_connection_t* c = connection();
   if (c != nullptr && g_gc != 0) xcb_free_gc(c, g_gc);
   g_gc = 0;
@@ -348,10 +508,21 @@ void platform_x11_forget() {
   g_connectionOf = nullptr;
 }
 
+namespace tlrx_test {
+int SharedSegmentsMade() { return g_segmentsMade; }
+int X11PutsMade() { return g_putsMade; }
+}  // namespace tlrx_test
+
 #else
+
+namespace tlrx_test {
+int SharedSegmentsMade() { return 0; }
+int X11PutsMade() { return 0; }
+}  // namespace tlrx_test
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
+bool platform_x11_holds(QWidget*, const QRect&) { return false; }
 void platform_x11_look_at(QWidget*) {}
 bool platform_x11_shows_on_screen() { return false; }
 void platform_x11_hold_flushes(bool) {}

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 
 class QWidget;
@@ -13,6 +14,10 @@ class QWidget;
 // with nothing done, where that cannot be done as it is: another platform
 // than xcb, a window of another pixel layout, a build without libxcb.
 bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at);
+// Whether the widget's X window holds what our puts wrote over all of the
+// area (its pixels): nothing of it lost since, by an expose the server made
+// after it took them.
+bool platform_x11_holds(QWidget* widget, const QRect& area);
 // Asks the X server now what the widget's X window is like, so that the
 // first put into it finds the answer come and does not wait for it.
 void platform_x11_look_at(QWidget* widget);

@@ -73,6 +73,11 @@ void MakeSurfacesAtOnce(bool atOnce);
 // window of the client's own, put into directly (true), whatever the
 // platform. ResetPlatform goes back to what the platform can do.
 void ShowClientsOnScreen(bool onScreen);
+// Segments of memory shared with the X server made for surfaces so far: a
+// new surface that takes the one a resize let go of makes none.
+int SharedSegmentsMade();
+// Puts into X windows so far that wrote pixels.
+int X11PutsMade();
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
 // first in first out; without one a box is answered IDOK. Returns the texts

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   desktop-file-utils appstream groff-base dpkg-dev file
-  weston qt6-wayland socat
+  weston qt6-wayland socat xvfb
   ser2net
 )
 

@@ -10,8 +10,11 @@
          wake-ups a second.
   latency  from a line's end at the pty to its pixels in the window, with
          nothing else arriving and with the line kept busy at --rate, and
-         from a size request to the picture drawn at the new size (xwindow_latency,
-         which plays the host itself); p50, p99 and the worst in ms.
+         from a size request to the picture drawn at the new size, and from
+         the end of a drag of the window's corner to its last drawing, with
+         the processor time a step and the drawings of the LCD whole a step
+         (xwindow_latency, which plays the host itself); p50, p99 and the
+         worst in ms.
   floor  no program of ours: the blank Qt program (xwindow_blank_menu) woken
          once a display frame at the program's frame interval, doing nothing
          (tick) and showing a small change by a widget update (tick+update);
@@ -276,6 +279,7 @@ def start_cases(builds, panels, display, args):
 
 LATENCY_SAMPLES = 200
 RESIZES = 20
+DRAGS = 10
 
 
 FLOOR_MODES = (("tick", ["--tick"]), ("tick+update", ["--tick", "--update"]))
@@ -317,11 +321,11 @@ def latency_cases(builds, sizes, panels, display, args):
             for name, program in builds:
                 r = subprocess.run([xlatency, program, "--size", f"{size[0]}x{size[1]}", "--panel", panel,
                                     "--samples", str(LATENCY_SAMPLES), "--rate", str(args.rate),
-                                    "--resizes", str(RESIZES)],
+                                    "--resizes", str(RESIZES), "--drags", str(DRAGS)],
                                    env=xenv(display), capture_output=True, text=True, timeout=600)
                 got = False
                 for line in r.stdout.splitlines():
-                    m = re.match(r"(latency idle|latency load|resize) (.*)", line)
+                    m = re.match(r"(latency idle|latency load|resize|drag) (.*)", line)
                     if m:
                         kind = m[1].replace(" ", "-")
                         print(f"{kind} {size[0]}x{size[1]} {panel} {name} {m[2]}", flush=True)

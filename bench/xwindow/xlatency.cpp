@@ -2,7 +2,7 @@
 // from outside, with this tool playing the host on a pseudo-terminal.
 //
 //   xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]
-//                    [--rate BYTES_A_SECOND] [--resizes N]
+//                    [--rate BYTES_A_SECOND] [--resizes N] [--drags N]
 //
 // latency  from the moment a line's last byte is written to the pty to the
 //          moment its pixels are in the window on the X server: a probe
@@ -15,10 +15,17 @@
 // resize   from a size request to the last drawing of the picture at the
 //          new size (the last DAMAGE report before a quiet spell), the
 //          window switched between --size and a size 7/8 of it.
+// drag     a drag of the window's corner: size requests one display frame
+//          apart, from --size to 7/8 of it in 30 steps, or back; from the
+//          last request to the last drawing (how far the picture is behind
+//          the hand when it stops), and the program's processor time (all
+//          its threads) and the drawings of a quarter of the window or more
+//          (the LCD shown whole at a new size) per step.
 //
 // Prints lines like
 //   latency idle n=200 p50_ms=1.2 p99_ms=3.4 max_ms=5.0 lost=0
-//   resize n=20 p50_ms=12.0 p99_ms=20.0 max_ms=20.0
+//   resize n=20 p50_ms=12.0 p99_ms=20.0 max_ms=20.0 lost=0
+//   drag n=10 p50_ms=30.0 p99_ms=40.0 max_ms=40.0 lost=0 cpu_ms_per_step=8.0 drawn_per_step=1.5
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/xwindow/proc_time.h"
 #include "tools/demo_launch.h"
 #include "tools/demo_lines.h"
 #include "tools/pty_pair.h"
@@ -55,6 +63,8 @@ constexpr int kProbeTimeoutMs = 2000;                // a probe not seen by then
 constexpr int kQuietMs = 250;                        // no drawing this long: a resize is done
 constexpr int kGapMinMs = 40, kGapMaxMs = 90;        // between probes
 constexpr int kClearEveryBytes = 7000;               // within the program's 10000-byte display list
+constexpr int kDragSteps = 30;
+constexpr auto kFrame = std::chrono::microseconds(16667);   // a drag's steps, as a pointer moves them
 
 // The probe's box, and the filler's area to its left and below it.
 constexpr Box kProbe{272, 192, 320, 240};
@@ -74,6 +84,7 @@ struct Options {
   int samples = 200;
   long rate = 3840;
   int resizes = 20;
+  int drags = 0;
 };
 
 struct X {
@@ -82,6 +93,10 @@ struct X {
   xcb_window_t win = XCB_NONE;
   xcb_damage_damage_t damage = 0;
   std::uint8_t damageEvent = 0;
+  // Drawings of at least this many pixels at once are counted: a picture
+  // shown whole at a new size.
+  long wholeArea = 0;
+  int wholeDrawings = 0;
 };
 
 // Waits up to ms for a DAMAGE report; true when one came. Other events
@@ -91,7 +106,11 @@ bool WaitDamage(X& x, int ms) {
   bool damaged = false;
   for (;;) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(x.c)) {
-      if ((e->response_type & 0x7f) == x.damageEvent) damaged = true;
+      if ((e->response_type & 0x7f) == x.damageEvent) {
+        damaged = true;
+        const xcb_rectangle_t& a = reinterpret_cast<xcb_damage_notify_event_t*>(e)->area;
+        if (x.wholeArea > 0 && long{a.width} * a.height >= x.wholeArea) ++x.wholeDrawings;
+      }
       std::free(e);
     }
     const int left = static_cast<int>(std::ceil(MsBetween(Clock::now(), end)));
@@ -138,15 +157,22 @@ void Settle(X& x, int quietMs, int maxMs) {
 struct Stats {
   std::vector<double> ms;
   int lost = 0;
-  void Print(const char* label) const {
+  void Add(double sample) {
+    if (sample < 0) {
+      ++lost;
+    } else {
+      ms.push_back(sample);
+    }
+  }
+  void Print(const char* label, const std::string& more = "") const {
     std::vector<double> v = ms;
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
       if (v.empty()) return std::nan("");
       return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
     };
-    std::printf("%s n=%zu p50_ms=%.2f p99_ms=%.2f max_ms=%.2f lost=%d\n", label, v.size(), at(0.5), at(0.99),
-                v.empty() ? std::nan("") : v.back(), lost);
+    std::printf("%s n=%zu p50_ms=%.2f p99_ms=%.2f max_ms=%.2f lost=%d%s\n", label, v.size(), at(0.5), at(0.99),
+                v.empty() ? std::nan("") : v.back(), lost, more.c_str());
     std::fflush(stdout);
   }
 };
@@ -235,6 +261,57 @@ void FillFor(X& x, Host& host, int ms) {
   }
 }
 
+// From now to the last drawing before a quiet spell, ms; -1 when nothing
+// was drawn.
+double UntilLastDrawing(X& x) {
+  const Clock::time_point t0 = Clock::now();
+  Clock::time_point last = t0;
+  bool any = false;
+  while (WaitDamage(x, kQuietMs)) {
+    last = Clock::now();
+    any = true;
+    SubtractDamage(x);
+    if (MsBetween(t0, last) > kProbeTimeoutMs) break;
+  }
+  return any ? MsBetween(t0, last) : -1;
+}
+
+// Takes the events that come until `until`.
+void DrainUntil(X& x, Clock::time_point until) {
+  for (Clock::time_point now = Clock::now(); now < until; now = Clock::now()) {
+    if (WaitDamage(x, static_cast<int>(std::ceil(MsBetween(now, until))))) SubtractDamage(x);
+  }
+}
+
+// Drags the window's corner from --size to 7/8 of it and back, in turns.
+void Drags(X& x, const Options& o, pid_t pid) {
+  Stats st;
+  double cpuMs = 0;
+  // A quarter of the smallest size's area: the LCD's picture shown whole
+  // (with the panel shown too), not a line's.
+  x.wholeArea = long{o.width} * 7 / 8 * (long{o.height} * 7 / 8) / 4;
+  x.wholeDrawings = 0;
+  for (int d = 0; d < o.drags; ++d) {
+    Settle(x, 100, 1000);
+    const double cpu0 = bench_x::ProcessorMs(pid);
+    const bool shrinking = d % 2 == 0;
+    Clock::time_point step = Clock::now();
+    for (int k = 1; k <= kDragSteps; ++k) {
+      const int part = shrinking ? k : kDragSteps - k;   // eighths of the way, out of kDragSteps
+      Resize(x, o.width - o.width * part / (8 * kDragSteps), o.height - o.height * part / (8 * kDragSteps));
+      step += kFrame;
+      if (k < kDragSteps) DrainUntil(x, step);
+    }
+    st.Add(UntilLastDrawing(x));
+    cpuMs += bench_x::ProcessorMs(pid) - cpu0;
+  }
+  char more[96];
+  std::snprintf(more, sizeof more, " cpu_ms_per_step=%.2f drawn_per_step=%.2f", cpuMs / (o.drags * kDragSteps),
+                static_cast<double>(x.wholeDrawings) / (o.drags * kDragSteps));
+  x.wholeArea = 0;
+  st.Print("drag", more);
+}
+
 bool Parse(int argc, char** argv, Options& o) {
   if (argc < 2) return false;
   o.program = argv[1];
@@ -253,6 +330,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.rate = std::clamp(std::atol(v), 0L, 1000000L);
     } else if (a == "--resizes") {
       o.resizes = std::clamp(std::atoi(v), 0, 10000);
+    } else if (a == "--drags") {
+      o.drags = std::clamp(std::atoi(v), 0, 10000);
     } else {
       return false;
     }
@@ -386,12 +465,7 @@ int Run(const Options& o) {
           use.Picture();
           FillFor(x, use, 150);
         }
-        const double ms = TimeProbe(x, use, px, py);
-        if (ms < 0) {
-          ++st.lost;
-        } else {
-          st.ms.push_back(ms);
-        }
+        st.Add(TimeProbe(x, use, px, py));
       }
       st.Print(loaded ? "latency load" : "latency idle");
     }
@@ -401,22 +475,10 @@ int Run(const Options& o) {
       const int w = small ? o.width * 7 / 8 : o.width, hgt = small ? o.height * 7 / 8 : o.height;
       Settle(x, 100, 1000);
       Resize(x, w, hgt);
-      const Clock::time_point t0 = Clock::now();
-      Clock::time_point last = t0;
-      bool any = false;
-      while (WaitDamage(x, kQuietMs)) {
-        last = Clock::now();
-        any = true;
-        SubtractDamage(x);
-        if (MsBetween(t0, last) > kProbeTimeoutMs) break;
-      }
-      if (any) {
-        rs.ms.push_back(MsBetween(t0, last));
-      } else {
-        ++rs.lost;
-      }
+      rs.Add(UntilLastDrawing(x));
     }
     if (o.resizes > 0) rs.Print("resize");
+    if (o.drags > 0) Drags(x, o, pid);
   }
   demo::program_stop(pid);
   demo::windir_remove(windir);
@@ -431,7 +493,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]\n"
-                 "                [--rate BYTES_A_SECOND] [--resizes N]\n");
+                 "                [--rate BYTES_A_SECOND] [--resizes N] [--drags N]\n");
     return 2;
   }
   return Run(o);

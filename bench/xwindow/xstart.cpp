@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "bench/xwindow/proc_time.h"
 #include "tools/demo_launch.h"
 
 extern char** environ;
@@ -57,23 +57,6 @@ long ResidentKb(pid_t pid) {
     f.ignore(1 << 16, '\n');
   }
   return -1;
-}
-
-// Processor time of all the program's threads so far, ms; -1 when unknown.
-double ProcessorMs(pid_t pid) {
-  std::error_code ec;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long ns = 0;
-  bool any = false;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream f(task.path() / "schedstat");
-    long long run = 0;
-    if (f >> run) {
-      ns += run;
-      any = true;
-    }
-  }
-  return any ? static_cast<double>(ns) / 1e6 : -1;
 }
 
 template <typename T>
@@ -142,7 +125,7 @@ int main(int argc, char** argv) {
       const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
       if (m->override_redirect == 0) {
         mapMs = MsSince(t0);
-        cpuMapMs = ProcessorMs(pid);
+        cpuMapMs = bench_x::ProcessorMs(pid);
         win = m->window;
       }
     } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY && drawnMs < 0 && win != XCB_NONE &&
