@@ -2,6 +2,7 @@
 #include "tests/platform/platform_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tlrx_test {
 namespace {
@@ -62,6 +63,14 @@ void PlatformTest::Paint(HWND hWnd, const std::function<void(HDC)>& draw, bool e
   InvalidateRect(hWnd, nullptr, erase ? TRUE : FALSE);
   PumpMessages();
   Handlers().paint = nullptr;
+}
+
+void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
+         static_cast<std::int16_t>(bottom)};
+  FillRect(hdc, &r, brush);
+  DeleteObject(brush);
 }
 
 std::vector<Seen> Only(const std::vector<Delivered>& all, const std::vector<UINT>& keep) {

@@ -35,6 +35,9 @@ class PlatformTest : public ::testing::Test {
   void Paint(HWND hWnd, const std::function<void(HDC)>& draw, bool erase = false);
 };
 
+// Fills the box (client pixels, right and bottom left out) with a colour.
+void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color);
+
 // Message numbers only, for comparison with a table.
 struct Seen {
   HWND hwnd;

@@ -37,14 +37,6 @@ QPoint ClientInStore(HWND top) {
   return platform_widget(top)->mapTo(platform_frame_widget(top), QPoint(0, 0));
 }
 
-void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
-         static_cast<std::int16_t>(bottom)};
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
 // An owner-drawn button over the client at kButton.
 const QRect kButton(100, 60, 50, 40);
 HWND MakeButton(HWND parent) {

@@ -72,14 +72,6 @@ bool ShownOnServer(HWND h) {
   return false;
 }
 
-void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
-         static_cast<std::int16_t>(bottom)};
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
 // Puts a window of another client over the rectangle of the client, and
 // takes it away: the server loses the client's pixels there.
 void CoverAndUncover(HWND h, const QRect& r) {
