@@ -51,6 +51,7 @@ QImage WindowPixels(HWND h) {
   return pixels;
 }
 
+// The colour bits alone: the server's fourth byte is not our alpha.
 QImage Rgb(const QImage& image) {
   QImage out = image.convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < out.height(); ++y) {
