@@ -318,14 +318,28 @@ void flush(xcb_connection_t* c) {
   }
 }
 
-// Notes what a put whose first request had sequence number `first` wrote.
-void noteHeld(WindowTarget& t, const QRegion& written, unsigned first) {
-  if (written.isEmpty()) return;
+// The requests of one put: whether any went out, and the first one's
+// sequence number.
+struct PutRequests {
+  bool any = false;
+  unsigned first = 0;
+  void sent(xcb_void_cookie_t cookie) {
+    if (!any) first = cookie.sequence;
+    any = true;
+  }
+};
+
+// Notes what a put wrote: the region within `onto`, the surface's place in
+// the window. Every frame's put comes here, so the usual case (a window
+// already held whole) makes no region.
+void noteHeld(WindowTarget& t, const QRegion& region, const QRect& onto, const PutRequests& put) {
+  if (!put.any) return;
+  ++g_putsMade;
+  if (t.held.rectCount() == 1 && t.held.boundingRect().contains(region.boundingRect() & onto)) return;
+  const QRegion written = region.intersected(onto);
   if (t.held.isEmpty()) {
     t.held = written;
-    t.heldSince = first;
-  } else if (t.held.rectCount() == 1 && t.held.boundingRect().contains(written.boundingRect())) {
-    return;   // the usual case once the window was put whole: nothing to add
+    t.heldSince = put.first;
   } else if (t.held.rectCount() < kMostHeldRects) {
     t.held += written;
   }
@@ -357,26 +371,23 @@ void watchExposes() {
   qApp->installNativeEventFilter(&g_exposeWatch);
 }
 
-// Puts the region from a surface the server shares; the sequence number of
-// the first request.
-unsigned putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
-                   const QRegion& region, QPoint at) {
-  unsigned first = 0;
-  bool any = false;
+// Puts the region from a surface the server shares.
+PutRequests putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
+                      const QRegion& region, QPoint at) {
+  PutRequests put;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    const xcb_void_cookie_t put = xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
-                      static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
-                      static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
-                      static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
-                      static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                      s.seg, 0);
-    if (!any) first = put.sequence;
-    any = true;
+    put.sent(xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
+                               static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
+                               static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
+                               static_cast<std::uint16_t>(source.height()),
+                               static_cast<std::int16_t>(source.x() + at.x()),
+                               static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                               s.seg, 0));
   }
   flush(c);
-  return first;
+  return put;
 }
 
 }  // namespace
@@ -440,12 +451,11 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
   QWindow* window = widget->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
   watchExposes();
-  const QRegion written = region.intersected(surface.rect().translated(at));
+  const QRect onto = surface.rect().translated(at);
   if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
     WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
     if (t == nullptr) return false;
-    noteHeld(*t, written, putShared(c, *t, *s, surface, region, at));
-    if (!written.isEmpty()) ++g_putsMade;
+    noteHeld(*t, region, onto, putShared(c, *t, *s, surface, region, at));
     return true;
   }
   std::size_t bytes = 0;
@@ -455,8 +465,7 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
   WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
   const std::size_t maxBytes = g_maxPutBytes;
-  unsigned first = 0;
-  bool any = false;
+  PutRequests put;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -469,17 +478,14 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
                     surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      const xcb_void_cookie_t put = xcb_put_image(
-          c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
-          static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
-          static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()), g_rows.data());
-      if (!any) first = put.sequence;
-      any = true;
+      put.sent(xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc,
+                             static_cast<std::uint16_t>(source.width()), static_cast<std::uint16_t>(rows),
+                             static_cast<std::int16_t>(source.x() + at.x()), static_cast<std::int16_t>(y + at.y()),
+                             0, kDepth, static_cast<std::uint32_t>(g_rows.size()), g_rows.data()));
     }
   }
   flush(c);
-  noteHeld(*t, written, first);
-  if (any) ++g_putsMade;
+  noteHeld(*t, region, onto, put);
   return true;
 }
 
