@@ -65,8 +65,7 @@ struct Op {
   QRgb color;
   int top, bottom;      // rows met, inclusive, within the image
   int left, right;      // columns it may touch, inclusive (its clip for lines and ink)
-  std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: its first run
-  std::uint32_t count;  // Ink: runs
+  std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: in its inks
   QPoint origin;        // Ink: the cells' top-left
 };
 
@@ -88,6 +87,16 @@ struct ThinRun {
   int left, right;   // inclusive
 };
 
+// A string's ink, read in place by the drawing threads (a rebuild draws the
+// same few labels many times, and copies of their runs would be written by
+// the caller and fetched from it by every thread). `kept` holds it until it
+// is drawn.
+struct InkRef {
+  const platform_text::InkRun* runs;
+  std::uint32_t count;
+  platform_text::Ink kept;
+};
+
 // Writes over what a list held, once the drawing threads are done with
 // it. They read it from their own caches, so the caller's next writes
 // there would each wait for the other copies to be given up, one at a time
@@ -105,7 +114,7 @@ struct Batch {
   std::vector<WideEnds> wide;
   std::vector<Thin> thin;
   std::vector<ThinRun> thinRuns;
-  std::vector<platform_text::InkRun> runs;
+  std::vector<InkRef> inks;
   long long areaPixels = 0;   // of the fills and inversions
   std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
@@ -114,14 +123,13 @@ struct Batch {
     reclaim(wide);
     reclaim(thin);
     reclaim(thinRuns);
-    reclaim(runs);
     firstBand = SIZE_MAX;
     lastBand = 0;
     ops.clear();
     wide.clear();
     thin.clear();
     thinRuns.clear();
-    runs.clear();
+    inks.clear();
     areaPixels = 0;
   }
 
@@ -148,6 +156,11 @@ void pauseBriefly() {
 #endif
 }
 
+// Bands first..last of the `ofImage` an image has.
+struct Bands {
+  std::size_t first, last, ofImage;
+};
+
 // Threads that draw bands beside the caller. Each band is drawn by one
 // thread, and bands share no pixels, so the threads never meet on a pixel;
 // the operations are only read while they draw.
@@ -166,25 +179,25 @@ class BandWorkers {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Calls draw(band) once for each band 0..count-1, on the caller's
+  // Calls draw(band) once for each band of the range, on the caller's
   // thread too, and returns when all are drawn.
-  void run(std::size_t count, std::function<void(std::size_t)> draw) {
+  void run(Bands range, std::function<void(std::size_t)> draw) {
     start();
     if (threads_.empty()) {
-      for (std::size_t b = 0; b < count; ++b) draw(b);
+      for (std::size_t b = range.first; b <= range.last; ++b) draw(b);
       return;
     }
-    hand(std::move(draw), count);
-    drawBands();
+    hand(std::move(draw), range);
+    drawBands(0);
     wait();
   }
 
   // The same on the other threads alone, returning at once (false, having
   // done nothing, when there are none); wait() for the end.
-  bool runAside(std::size_t count, std::function<void(std::size_t)> draw) {
+  bool runAside(Bands range, std::function<void(std::size_t)> draw) {
     start();
     if (threads_.empty()) return false;
-    hand(std::move(draw), count);
+    hand(std::move(draw), range);
     return true;
   }
 
@@ -209,30 +222,45 @@ class BandWorkers {
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned extra = std::min(kMostThreads, std::max(cores, 1u)) - 1;
     for (unsigned i = 0; i < extra; ++i) {
-      threads_.emplace_back([this] { work(); });
+      threads_.emplace_back([this, i] { work(i + 1); });
 #if defined(__linux__)
       pthread_setname_np(threads_.back().native_handle(), "tlrx-bands");   // for top and perf
 #endif
     }
   }
 
-  void hand(std::function<void(std::size_t)> job, std::size_t count) {
+  // Each thread has a share of the image's bands, the same ones every
+  // time, and takes the bands left in the others' shares once its own are
+  // drawn; the caller has the first share. A band's pixels then stay in the
+  // caches of the core that drew them last: when any thread took any band,
+  // a full-HD rebuild spent most of its time fetching pixels another core
+  // had just written.
+  void hand(std::function<void(std::size_t)> job, Bands range) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = std::move(job);
-      count_ = count;
-      next_.store(0);
+      const std::size_t owners = threads_.size() + 1;
+      for (std::size_t s = 0; s < owners; ++s) {
+        const std::size_t from = s * range.ofImage / owners, to = (s + 1) * range.ofImage / owners;
+        shares_[s].next.store(std::max(from, range.first), std::memory_order_relaxed);
+        shares_[s].end = std::min(to, range.last + 1);
+      }
       busy_.store(threads_.size(), std::memory_order_relaxed);
       ++generation_;
     }
     wake_.notify_all();
   }
 
-  void drawBands() {
-    for (std::size_t b = next_.fetch_add(1); b < count_; b = next_.fetch_add(1)) job_(b);
+  // Share `owner` first, then what is left of the others.
+  void drawBands(std::size_t owner) {
+    const std::size_t owners = threads_.size() + 1;
+    for (std::size_t k = 0; k < owners; ++k) {
+      Share& share = shares_[(owner + k) % owners];
+      for (std::size_t b = share.next.fetch_add(1); b < share.end; b = share.next.fetch_add(1)) job_(b);
+    }
   }
 
-  void work() {
+  void work(std::size_t owner) {
     std::uint64_t seen = 0;
     for (;;) {
       {
@@ -241,7 +269,7 @@ class BandWorkers {
         if (stopping_) return;
         seen = generation_;
       }
-      drawBands();
+      drawBands(owner);
       std::lock_guard<std::mutex> lock(mutex_);
       if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
@@ -254,8 +282,12 @@ class BandWorkers {
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
   std::function<void(std::size_t)> job_;
-  std::size_t count_ = 0;
-  std::atomic<std::size_t> next_{0};
+  // A thread's share: bands next..end-1, each on a cache line of its own.
+  struct alignas(64) Share {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+  };
+  Share shares_[kMostThreads];
   std::atomic<std::size_t> busy_{0};   // changed under mutex_, watched without it
 };
 
@@ -333,13 +365,16 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& p
       break;
     }
     case Kind::Ink: {
-      const platform_text::InkRun* run = &batch.runs[op.data];
-      for (const platform_text::InkRun* end = run + op.count; run != end; ++run) {
-        const int y = op.origin.y() + run->y;
-        if (y < top || y > bottom) continue;
+      // The runs go down the rows: only those on the band's rows are read.
+      const InkRef& ink = batch.inks[op.data];
+      const platform_text::InkRun* const end = ink.runs + ink.count;
+      const int firstY = top - op.origin.y(), lastY = bottom - op.origin.y();
+      const platform_text::InkRun* run = std::lower_bound(
+          ink.runs, end, firstY, [](const platform_text::InkRun& r, int y) { return r.y < y; });
+      for (; run != end && run->y <= lastY; ++run) {
         const int left = std::max(op.origin.x() + run->x, op.left);
         const int right = std::min(op.origin.x() + run->x + run->length, op.right + 1);
-        if (left < right) platform_pixels::fill(px.at(left, y), right - left, op.color);
+        if (left < right) platform_pixels::fill(px.at(left, op.origin.y() + run->y), right - left, op.color);
       }
       break;
     }
@@ -363,15 +398,13 @@ bool drawBatch(Batch& batch, bool aside) {
       draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
-  // Only the bands met, numbered from the first of them.
-  const std::size_t firstBand = batch.firstBand;
-  const std::size_t bands = batch.ops.empty() ? 0 : batch.lastBand - firstBand + 1;
-  auto drawNth = [drawBand, firstBand](std::size_t n) { drawBand(firstBand + n); };
-  if (aside) return !g_workersGone && workers().runAside(bands, drawNth);
+  if (batch.ops.empty()) return true;
+  const Bands range{batch.firstBand, batch.lastBand, static_cast<std::size_t>((height + rows - 1) / rows)};
+  if (aside) return !g_workersGone && workers().runAside(range, drawBand);
   if (!g_workersGone && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
-    workers().run(bands, drawNth);
+    workers().run(range, drawBand);
   } else {
-    for (std::size_t n = 0; n < bands; ++n) drawNth(n);
+    for (std::size_t band = range.first; band <= range.last; ++band) drawBand(band);
   }
   batch.clear();
   return true;
@@ -402,13 +435,13 @@ namespace platform_bands {
 void fill(QImage& image, const QRect& rect, QRgb color) {
   holdFor(image);
   g_rec->areaPixels += static_cast<long long>(rect.width()) * rect.height();
-  add(Op{Kind::Fill, color, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
+  add(Op{Kind::Fill, color, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, QPoint()});
 }
 
 void invert(QImage& image, const QRect& rect) {
   holdFor(image);
   g_rec->areaPixels += static_cast<long long>(rect.width()) * rect.height();
-  add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
+  add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, QPoint()});
 }
 
 void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int width, const QRect& clip,
@@ -419,7 +452,7 @@ void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int w
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
   g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width});
-  add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
+  add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, QPoint()});
 }
 
 // The same steps as drawing it at once (gdi_draw.cpp), walked here
@@ -461,17 +494,15 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
   const Thin t{firstRow, sy, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(kept)};
   const auto index = static_cast<std::uint32_t>(g_rec->thin.size());
   g_rec->thin.push_back(t);
-  add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, 0, QPoint()});
+  add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, QPoint()});
 }
 
-void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QPoint origin,
-         const QRect& area, QRgb color) {
-  if (count == 0 || area.isEmpty()) return;
+void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area, QRgb color) {
+  if (!runs || runs->empty() || area.isEmpty()) return;
   holdFor(image);
-  const auto first = static_cast<std::uint32_t>(g_rec->runs.size());
-  g_rec->runs.insert(g_rec->runs.end(), runs, runs + count);
-  add(Op{Kind::Ink, color, area.top(), area.bottom(), area.left(), area.right(), first,
-         static_cast<std::uint32_t>(count), origin});
+  const auto index = static_cast<std::uint32_t>(g_rec->inks.size());
+  g_rec->inks.push_back(InkRef{runs->data(), static_cast<std::uint32_t>(runs->size()), runs});
+  add(Op{Kind::Ink, color, area.top(), area.bottom(), area.left(), area.right(), index, origin});
 }
 
 }  // namespace platform_bands
