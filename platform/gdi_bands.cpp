@@ -44,6 +44,13 @@ constexpr int kMinBandRows = 4;
 // Operations held back at most: their data stays within the caches (about
 // two megabytes), and a paint that never ends still draws in pieces.
 constexpr std::size_t kMostOps = std::size_t{1} << 14;
+// A list this long goes to the drawing threads as soon as they are free,
+// so that they draw the start of a rebuild while the caller decodes the
+// rest of it; but only on a surface that stays in the caches between the
+// lists (full HD does). A larger one would be fetched from memory once
+// more for every list, and a 4K rebuild took a sixth longer.
+constexpr std::size_t kAsideOps = 256;
+constexpr qsizetype kAsideMostBytes = qsizetype{16} << 20;
 // Lists that grew larger than this are given back at the end of a flush.
 constexpr std::size_t kKeptOps = std::size_t{1} << 12;
 // The bands are drawn on this many threads at most (the caller among them,
@@ -56,6 +63,10 @@ constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kParallelOps = 64;
 // How long the caller watches for the threads' end before it sleeps.
 constexpr std::chrono::microseconds kWatchForEnd{2000};
+// How long a thread that drew a list handed aside watches for the next
+// one before it sleeps: a rebuild hands one every few tens of
+// microseconds, and waking a thread takes about a tenth of a millisecond.
+constexpr std::chrono::microseconds kWatchForWork{300};
 constexpr long long kParallelPixels = 1 << 18;
 
 enum class Kind : std::uint8_t { Fill, Invert, Wide, Thin, Ink };
@@ -187,7 +198,7 @@ class BandWorkers {
       for (std::size_t b = range.first; b <= range.last; ++b) draw(b);
       return;
     }
-    hand(std::move(draw), range);
+    hand(std::move(draw), range, false);
     drawBands(0);
     wait();
   }
@@ -197,9 +208,11 @@ class BandWorkers {
   bool runAside(Bands range, std::function<void(std::size_t)> draw) {
     start();
     if (threads_.empty()) return false;
-    hand(std::move(draw), range);
+    hand(std::move(draw), range, true);
     return true;
   }
+
+  bool idle() const { return busy_.load(std::memory_order_acquire) == 0; }
 
   void wait() {
     // The others are nearly done when the caller runs out of bands: it
@@ -235,7 +248,7 @@ class BandWorkers {
   // caches of the core that drew them last: when any thread took any band,
   // a full-HD rebuild spent most of its time fetching pixels another core
   // had just written.
-  void hand(std::function<void(std::size_t)> job, Bands range) {
+  void hand(std::function<void(std::size_t)> job, Bands range, bool aside) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = std::move(job);
@@ -246,7 +259,8 @@ class BandWorkers {
         shares_[s].end = std::min(to, range.last + 1);
       }
       busy_.store(threads_.size(), std::memory_order_relaxed);
-      ++generation_;
+      aside_ = aside;
+      generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
   }
@@ -262,12 +276,20 @@ class BandWorkers {
 
   void work(std::size_t owner) {
     std::uint64_t seen = 0;
+    bool watch = false;   // the last list was handed aside: more may follow at once
     for (;;) {
+      if (watch) {
+        const auto until = std::chrono::steady_clock::now() + kWatchForWork;
+        while (generation_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+          for (int i = 0; i < 64; ++i) pauseBriefly();
+        }
+      }
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
         if (stopping_) return;
-        seen = generation_;
+        seen = generation_.load(std::memory_order_relaxed);
+        watch = aside_;
       }
       drawBands(owner);
       std::lock_guard<std::mutex> lock(mutex_);
@@ -279,7 +301,8 @@ class BandWorkers {
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> generation_{0};   // changed under mutex_, watched without it
+  bool aside_ = false;                          // the list was handed aside
   bool stopping_ = false;
   std::function<void(std::size_t)> job_;
   // A thread's share: bands next..end-1, each on a cache line of its own.
@@ -317,7 +340,10 @@ void add(const Op& op) {
   const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
   batch.firstBand = std::min(batch.firstBand, first);
   batch.lastBand = std::max(batch.lastBand, last);
-  if (batch.ops.size() >= kMostOps) handAside();
+  const std::size_t n = batch.ops.size();
+  if (n >= kMostOps || (n >= kAsideOps && g_image->sizeInBytes() <= kAsideMostBytes &&
+                        (g_aside == nullptr || workers().idle())))
+    handAside();
 }
 
 struct Pixels {
