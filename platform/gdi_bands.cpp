@@ -81,10 +81,11 @@ struct Op {
 };
 
 // A wide line as it was made: its line is made again where it is drawn,
-// from a sixth of the memory a made one takes, which the caller writes
+// from a quarter of the memory a made one takes, which the caller writes
 // and the drawing threads read for every line.
 struct WideEnds {
   int x0, y0, x1, y1, width;
+  double length;   // as the caller worked it out (the square root is slow)
 };
 
 // A one-pixel line's pixels, found when it is made (the same steps as
@@ -369,7 +370,7 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& p
       // A copy of its own: the pixel stores may alias anything, so the
       // line's fields would be read again from memory on every row.
       const WideEnds& e = batch.wide[op.data];
-      const WideLine line(e.x0, e.y0, e.x1, e.y1, e.width);
+      const WideLine line(e.x0, e.y0, e.x1, e.y1, e.width, e.length);
       const int clipLeft = op.left, clipRight = op.right + 1;
       const QRgb color = op.color;
       line.spans(top, bottom, [&](int y, int left, int right) {
@@ -477,7 +478,7 @@ void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int w
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
-  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width});
+  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width, line.length()});
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, QPoint()});
 }
 
