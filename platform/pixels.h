@@ -1,9 +1,9 @@
 // Runs of 32-bit pixels set to a colour or complemented, four at a time
 // where the processor has 128-bit stores (long runs are set by the C
-// library, with wider stores where there are some). Every fill, line, glyph run and
-// inversion of the platform ends here, and a full-HD surface holds two
-// million pixels, so the plain one-pixel loop (which the compiler leaves
-// unvectorised at our optimisation level) is worth avoiding.
+// library, with wider stores where there are some). Every fill, line,
+// glyph run and inversion of the platform ends here, and a full-HD surface
+// holds two million pixels, so the plain one-pixel loop (which the
+// compiler leaves unvectorised at our optimisation level) is worth avoiding.
 #pragma once
 
 #include <QRgb>
