@@ -44,6 +44,13 @@ constexpr int kMinBandRows = 4;
 // Operations held back at most: their data stays within the caches (about
 // two megabytes), and a paint that never ends still draws in pieces.
 constexpr std::size_t kMostOps = std::size_t{1} << 14;
+// A list this long goes to the drawing threads as soon as they are free,
+// so that they draw the start of a rebuild while the caller decodes the
+// rest of it; but only on a surface that stays in the caches between the
+// lists (full HD does). A larger one would be fetched from memory once
+// more for every list, and a 4K rebuild took a sixth longer.
+constexpr std::size_t kAsideOps = 256;
+constexpr qsizetype kAsideMostBytes = qsizetype{16} << 20;
 // Lists that grew larger than this are given back at the end of a flush.
 constexpr std::size_t kKeptOps = std::size_t{1} << 12;
 // The bands are drawn on this many threads at most (the caller among them,
@@ -56,6 +63,10 @@ constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kParallelOps = 64;
 // How long the caller watches for the threads' end before it sleeps.
 constexpr std::chrono::microseconds kWatchForEnd{2000};
+// How long a thread that drew a list handed aside watches for the next
+// one before it sleeps: a rebuild hands one every few tens of
+// microseconds, and waking a thread takes about a tenth of a millisecond.
+constexpr std::chrono::microseconds kWatchForWork{300};
 constexpr long long kParallelPixels = 1 << 18;
 
 enum class Kind : std::uint8_t { Fill, Invert, Wide, Thin, Ink };
@@ -65,16 +76,16 @@ struct Op {
   QRgb color;
   int top, bottom;      // rows met, inclusive, within the image
   int left, right;      // columns it may touch, inclusive (its clip for lines and ink)
-  std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: its first run
-  std::uint32_t count;  // Ink: runs
+  std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: in its inks
   QPoint origin;        // Ink: the cells' top-left
 };
 
 // A wide line as it was made: its line is made again where it is drawn,
-// from a sixth of the memory a made one takes, which the caller writes
+// from a quarter of the memory a made one takes, which the caller writes
 // and the drawing threads read for every line.
 struct WideEnds {
   int x0, y0, x1, y1, width;
+  double length;   // as the caller worked it out (the square root is slow)
 };
 
 // A one-pixel line's pixels, found when it is made (the same steps as
@@ -86,6 +97,16 @@ struct Thin {
 };
 struct ThinRun {
   int left, right;   // inclusive
+};
+
+// A string's ink, read in place by the drawing threads (a rebuild draws the
+// same few labels many times, and copies of their runs would be written by
+// the caller and fetched from it by every thread). `kept` holds it until it
+// is drawn.
+struct InkRef {
+  const platform_text::InkRun* runs;
+  std::uint32_t count;
+  platform_text::Ink kept;
 };
 
 // Writes over what a list held, once the drawing threads are done with
@@ -105,7 +126,7 @@ struct Batch {
   std::vector<WideEnds> wide;
   std::vector<Thin> thin;
   std::vector<ThinRun> thinRuns;
-  std::vector<platform_text::InkRun> runs;
+  std::vector<InkRef> inks;
   long long areaPixels = 0;   // of the fills and inversions
   std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
@@ -114,14 +135,13 @@ struct Batch {
     reclaim(wide);
     reclaim(thin);
     reclaim(thinRuns);
-    reclaim(runs);
     firstBand = SIZE_MAX;
     lastBand = 0;
     ops.clear();
     wide.clear();
     thin.clear();
     thinRuns.clear();
-    runs.clear();
+    inks.clear();
     areaPixels = 0;
   }
 
@@ -148,6 +168,11 @@ void pauseBriefly() {
 #endif
 }
 
+// Bands first..last of the `ofImage` an image has.
+struct Bands {
+  std::size_t first, last, ofImage;
+};
+
 // Threads that draw bands beside the caller. Each band is drawn by one
 // thread, and bands share no pixels, so the threads never meet on a pixel;
 // the operations are only read while they draw.
@@ -166,27 +191,29 @@ class BandWorkers {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Calls draw(band) once for each band 0..count-1, on the caller's
+  // Calls draw(band) once for each band of the range, on the caller's
   // thread too, and returns when all are drawn.
-  void run(std::size_t count, std::function<void(std::size_t)> draw) {
+  void run(Bands range, std::function<void(std::size_t)> draw) {
     start();
     if (threads_.empty()) {
-      for (std::size_t b = 0; b < count; ++b) draw(b);
+      for (std::size_t b = range.first; b <= range.last; ++b) draw(b);
       return;
     }
-    hand(std::move(draw), count);
-    drawBands();
+    hand(std::move(draw), range, false);
+    drawBands(0);
     wait();
   }
 
   // The same on the other threads alone, returning at once (false, having
   // done nothing, when there are none); wait() for the end.
-  bool runAside(std::size_t count, std::function<void(std::size_t)> draw) {
+  bool runAside(Bands range, std::function<void(std::size_t)> draw) {
     start();
     if (threads_.empty()) return false;
-    hand(std::move(draw), count);
+    hand(std::move(draw), range, true);
     return true;
   }
+
+  bool idle() const { return busy_.load(std::memory_order_acquire) == 0; }
 
   void wait() {
     // The others are nearly done when the caller runs out of bands: it
@@ -209,39 +236,63 @@ class BandWorkers {
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned extra = std::min(kMostThreads, std::max(cores, 1u)) - 1;
     for (unsigned i = 0; i < extra; ++i) {
-      threads_.emplace_back([this] { work(); });
+      threads_.emplace_back([this, i] { work(i + 1); });
 #if defined(__linux__)
       pthread_setname_np(threads_.back().native_handle(), "tlrx-bands");   // for top and perf
 #endif
     }
   }
 
-  void hand(std::function<void(std::size_t)> job, std::size_t count) {
+  // Each thread has a share of the image's bands, the same ones every
+  // time, and takes the bands left in the others' shares once its own are
+  // drawn; the caller has the first share. A band's pixels then stay in the
+  // caches of the core that drew them last: when any thread took any band,
+  // a full-HD rebuild spent most of its time fetching pixels another core
+  // had just written.
+  void hand(std::function<void(std::size_t)> job, Bands range, bool aside) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = std::move(job);
-      count_ = count;
-      next_.store(0);
+      const std::size_t owners = threads_.size() + 1;
+      for (std::size_t s = 0; s < owners; ++s) {
+        const std::size_t from = s * range.ofImage / owners, to = (s + 1) * range.ofImage / owners;
+        shares_[s].next.store(std::max(from, range.first), std::memory_order_relaxed);
+        shares_[s].end = std::min(to, range.last + 1);
+      }
       busy_.store(threads_.size(), std::memory_order_relaxed);
-      ++generation_;
+      aside_ = aside;
+      generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
   }
 
-  void drawBands() {
-    for (std::size_t b = next_.fetch_add(1); b < count_; b = next_.fetch_add(1)) job_(b);
+  // Share `owner` first, then what is left of the others.
+  void drawBands(std::size_t owner) {
+    const std::size_t owners = threads_.size() + 1;
+    for (std::size_t k = 0; k < owners; ++k) {
+      Share& share = shares_[(owner + k) % owners];
+      for (std::size_t b = share.next.fetch_add(1); b < share.end; b = share.next.fetch_add(1)) job_(b);
+    }
   }
 
-  void work() {
+  void work(std::size_t owner) {
     std::uint64_t seen = 0;
+    bool watch = false;   // the last list was handed aside: more may follow at once
     for (;;) {
+      if (watch) {
+        const auto until = std::chrono::steady_clock::now() + kWatchForWork;
+        while (generation_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+          for (int i = 0; i < 64; ++i) pauseBriefly();
+        }
+      }
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
         if (stopping_) return;
-        seen = generation_;
+        seen = generation_.load(std::memory_order_relaxed);
+        watch = aside_;
       }
-      drawBands();
+      drawBands(owner);
       std::lock_guard<std::mutex> lock(mutex_);
       if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
@@ -251,11 +302,16 @@ class BandWorkers {
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> generation_{0};   // changed under mutex_, watched without it
+  bool aside_ = false;                          // the list was handed aside
   bool stopping_ = false;
   std::function<void(std::size_t)> job_;
-  std::size_t count_ = 0;
-  std::atomic<std::size_t> next_{0};
+  // A thread's share: bands next..end-1, each on a cache line of its own.
+  struct alignas(64) Share {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+  };
+  Share shares_[kMostThreads];
   std::atomic<std::size_t> busy_{0};   // changed under mutex_, watched without it
 };
 
@@ -285,7 +341,10 @@ void add(const Op& op) {
   const auto last = static_cast<std::size_t>(op.bottom / g_bandRows);
   batch.firstBand = std::min(batch.firstBand, first);
   batch.lastBand = std::max(batch.lastBand, last);
-  if (batch.ops.size() >= kMostOps) handAside();
+  const std::size_t n = batch.ops.size();
+  if (n >= kMostOps || (n >= kAsideOps && g_image->sizeInBytes() <= kAsideMostBytes &&
+                        (g_aside == nullptr || workers().idle())))
+    handAside();
 }
 
 struct Pixels {
@@ -311,7 +370,7 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& p
       // A copy of its own: the pixel stores may alias anything, so the
       // line's fields would be read again from memory on every row.
       const WideEnds& e = batch.wide[op.data];
-      const WideLine line(e.x0, e.y0, e.x1, e.y1, e.width);
+      const WideLine line(e.x0, e.y0, e.x1, e.y1, e.width, e.length);
       const int clipLeft = op.left, clipRight = op.right + 1;
       const QRgb color = op.color;
       line.spans(top, bottom, [&](int y, int left, int right) {
@@ -333,13 +392,16 @@ void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& p
       break;
     }
     case Kind::Ink: {
-      const platform_text::InkRun* run = &batch.runs[op.data];
-      for (const platform_text::InkRun* end = run + op.count; run != end; ++run) {
-        const int y = op.origin.y() + run->y;
-        if (y < top || y > bottom) continue;
+      // The runs go down the rows: only those on the band's rows are read.
+      const InkRef& ink = batch.inks[op.data];
+      const platform_text::InkRun* const end = ink.runs + ink.count;
+      const int firstY = top - op.origin.y(), lastY = bottom - op.origin.y();
+      const platform_text::InkRun* run = std::lower_bound(
+          ink.runs, end, firstY, [](const platform_text::InkRun& r, int y) { return r.y < y; });
+      for (; run != end && run->y <= lastY; ++run) {
         const int left = std::max(op.origin.x() + run->x, op.left);
         const int right = std::min(op.origin.x() + run->x + run->length, op.right + 1);
-        if (left < right) platform_pixels::fill(px.at(left, y), right - left, op.color);
+        if (left < right) platform_pixels::fill(px.at(left, op.origin.y() + run->y), right - left, op.color);
       }
       break;
     }
@@ -363,15 +425,13 @@ bool drawBatch(Batch& batch, bool aside) {
       draw(*b, op, std::max(op.top, bandTop), std::min(op.bottom, bandBottom), px);
     }
   };
-  // Only the bands met, numbered from the first of them.
-  const std::size_t firstBand = batch.firstBand;
-  const std::size_t bands = batch.ops.empty() ? 0 : batch.lastBand - firstBand + 1;
-  auto drawNth = [drawBand, firstBand](std::size_t n) { drawBand(firstBand + n); };
-  if (aside) return !g_workersGone && workers().runAside(bands, drawNth);
+  if (batch.ops.empty()) return true;
+  const Bands range{batch.firstBand, batch.lastBand, static_cast<std::size_t>((height + rows - 1) / rows)};
+  if (aside) return !g_workersGone && workers().runAside(range, drawBand);
   if (!g_workersGone && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
-    workers().run(bands, drawNth);
+    workers().run(range, drawBand);
   } else {
-    for (std::size_t n = 0; n < bands; ++n) drawNth(n);
+    for (std::size_t band = range.first; band <= range.last; ++band) drawBand(band);
   }
   batch.clear();
   return true;
@@ -402,13 +462,13 @@ namespace platform_bands {
 void fill(QImage& image, const QRect& rect, QRgb color) {
   holdFor(image);
   g_rec->areaPixels += static_cast<long long>(rect.width()) * rect.height();
-  add(Op{Kind::Fill, color, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
+  add(Op{Kind::Fill, color, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, QPoint()});
 }
 
 void invert(QImage& image, const QRect& rect) {
   holdFor(image);
   g_rec->areaPixels += static_cast<long long>(rect.width()) * rect.height();
-  add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, 0, QPoint()});
+  add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, QPoint()});
 }
 
 void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int width, const QRect& clip,
@@ -418,8 +478,8 @@ void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int w
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
-  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width});
-  add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, 0, QPoint()});
+  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width, line.length()});
+  add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, QPoint()});
 }
 
 // The same steps as drawing it at once (gdi_draw.cpp), walked here
@@ -461,17 +521,15 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
   const Thin t{firstRow, sy, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(kept)};
   const auto index = static_cast<std::uint32_t>(g_rec->thin.size());
   g_rec->thin.push_back(t);
-  add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, 0, QPoint()});
+  add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, QPoint()});
 }
 
-void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QPoint origin,
-         const QRect& area, QRgb color) {
-  if (count == 0 || area.isEmpty()) return;
+void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area, QRgb color) {
+  if (!runs || runs->empty() || area.isEmpty()) return;
   holdFor(image);
-  const auto first = static_cast<std::uint32_t>(g_rec->runs.size());
-  g_rec->runs.insert(g_rec->runs.end(), runs, runs + count);
-  add(Op{Kind::Ink, color, area.top(), area.bottom(), area.left(), area.right(), first,
-         static_cast<std::uint32_t>(count), origin});
+  const auto index = static_cast<std::uint32_t>(g_rec->inks.size());
+  g_rec->inks.push_back(InkRef{runs->data(), static_cast<std::uint32_t>(runs->size()), runs});
+  add(Op{Kind::Ink, color, area.top(), area.bottom(), area.left(), area.right(), index, origin});
 }
 
 }  // namespace platform_bands

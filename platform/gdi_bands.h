@@ -37,9 +37,9 @@ void wideLine(QImage& image, const platform_raster::WideLine& line, QPoint from,
 // A one-pixel line from (x0, y0) towards (x1, y1), its end pixel left out,
 // the pixels within `clip` only.
 void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, QRgb color);
-// Glyph ink: the runs, relative to `origin`, within `area`.
-void ink(QImage& image, const platform_text::InkRun* runs, std::size_t count, QPoint origin,
-         const QRect& area, QRgb color);
+// Glyph ink: the runs, relative to `origin`, within `area`. The runs are
+// read where they are, and kept until drawn.
+void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area, QRgb color);
 
 }  // namespace platform_bands
 

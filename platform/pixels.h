@@ -1,11 +1,15 @@
 // Runs of 32-bit pixels set to a colour or complemented, four at a time
-// where the processor has 128-bit stores. Every fill, line, glyph run and
-// inversion of the platform ends here, and a full-HD surface holds two
-// million pixels, so the plain one-pixel loop (which the compiler leaves
-// unvectorised at our optimisation level) is worth avoiding.
+// where the processor has 128-bit stores (long runs are set by the C
+// library, with wider stores where there are some). Every fill, line,
+// glyph run and inversion of the platform ends here, and a full-HD surface
+// holds two million pixels, so the plain one-pixel loop (which the
+// compiler leaves unvectorised at our optimisation level) is worth avoiding.
 #pragma once
 
 #include <QRgb>
+
+#include <cstddef>
+#include <cwchar>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,7 +17,17 @@
 
 namespace platform_pixels {
 
+// From this many pixels on, the C library's wide-character fill is
+// quicker: it picks the widest stores the processor has (a third more
+// pixels a second on full-HD rows, within the cache).
+inline constexpr int kLibraryFillPixels = 64;
+
 inline void fill(QRgb* p, int n, QRgb color) {
+  static_assert(sizeof(wchar_t) == sizeof(QRgb));
+  if (n >= kLibraryFillPixels) {
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(color), static_cast<std::size_t>(n));
+    return;
+  }
 #if defined(__SSE2__)
   if (n >= 4) {
     // The last four end exactly at the run's end (overlapping the ones

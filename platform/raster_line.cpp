@@ -5,10 +5,12 @@
 namespace platform_raster {
 
 WideLine::WideLine(int x0, int y0, int x1, int y1, int width)
+    : WideLine(x0, y0, x1, y1, width, std::hypot(static_cast<double>(x1) - x0, static_cast<double>(y1) - y0)) {}
+
+WideLine::WideLine(int x0, int y0, int x1, int y1, int width, double length)
     : ax_(x0), ay_(y0), bx_(x1), by_(y1), radius_(width / 2.0), radius2_(radius_ * radius_) {
   const double dx = bx_ - ax_;
   const double dy = by_ - ay_;
-  const double length = std::hypot(dx, dy);
   if (length > 0) {
     const double ux = dx / length;
     const double uy = dy / length;

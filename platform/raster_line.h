@@ -31,6 +31,11 @@ class WideLine {
  public:
   // The segment from (x0, y0) to (x1, y1) drawn with a pen `width` pixels wide.
   WideLine(int x0, int y0, int x1, int y1, int width);
+  // The same line again, its length() given (saves working it out anew).
+  WideLine(int x0, int y0, int x1, int y1, int width, double length);
+
+  // The segment's length (0 for a single point).
+  double length() const { return length_; }
 
   // Bounding box of the ink, inclusive (top > bottom for none).
   int top() const { return top_; }

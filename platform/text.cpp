@@ -127,7 +127,7 @@ void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin
   auto drawIn = [&](const QRect& clip) {
     const QRect area = inkBox.intersected(clip);
     if (area.isEmpty()) return;
-    for (const platform_text::InkRun& r : run.ink) {
+    for (const platform_text::InkRun& r : *run.ink) {
       const int y = origin.y() + r.y;
       if (y < area.top() || y > area.bottom()) continue;
       const int left = std::max(origin.x() + r.x, area.left());
@@ -138,7 +138,7 @@ void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin
   if (dc->clipIsRect) {
     // Held back and drawn with the rest (gdi_bands.h).
     const QRect area = inkBox.intersected(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
-    if (!area.isEmpty()) platform_bands::ink(image, run.ink.data(), run.ink.size(), origin, area, color);
+    if (!area.isEmpty()) platform_bands::ink(image, run.ink, origin, area, color);
   } else {
     gdi_flush_bands();
     for (const QRect& c : extra != nullptr ? dc->clip.intersected(*extra) : dc->clip) drawIn(c);

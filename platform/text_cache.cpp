@@ -40,7 +40,7 @@ bool g_enabled = true;
 
 void dropOldest() {
   Entry& last = g_entries.back();
-  g_totalInkRuns -= last.run.ink.size();
+  if (last.run.ink) g_totalInkRuns -= last.run.ink->size();
   g_index.remove(last.key);
   g_entries.pop_back();
 }
@@ -54,7 +54,7 @@ void trim() {
 
 // The rows of a rendered picture as ink runs; false when a pixel is partly
 // covered or ink touches the picture's edge.
-bool collectInk(const QImage& picture, QPoint offset, TextRun* run) {
+bool collectInk(const QImage& picture, QPoint offset, std::vector<InkRun>* ink, QRect* inkBox) {
   const int w = picture.width();
   const int h = picture.height();
   for (int y = 0; y < h; ++y) {
@@ -70,8 +70,8 @@ bool collectInk(const QImage& picture, QPoint offset, TextRun* run) {
       const int start = x;
       while (x < w && qAlpha(row[x]) == kInk) ++x;
       if (x == w || qAlpha(row[x]) != 0) return false;
-      run->ink.push_back(InkRun{y + offset.y(), start + offset.x(), x - start});
-      run->inkBox |= QRect(start + offset.x(), y + offset.y(), x - start, 1);
+      ink->push_back(InkRun{y + offset.y(), start + offset.x(), x - start});
+      *inkBox |= QRect(start + offset.x(), y + offset.y(), x - start, 1);
     }
   }
   return true;
@@ -117,15 +117,14 @@ bool render(TextRun* run, const QString& text, const QFont& font, const QFontMet
     p.setPen(QColor(Qt::black));
     p.drawText(QPoint(-box.left(), metrics.ascent() - box.top()), text);
   }
-  if (!collectInk(picture, box.topLeft(), run)) {
-    run->ink.clear();
-    run->ink.shrink_to_fit();
-    run->inkBox = QRect();
-    return false;
-  }
+  auto ink = std::make_shared<std::vector<InkRun>>();
+  QRect inkBox;
+  if (!collectInk(picture, box.topLeft(), ink.get(), &inkBox)) return false;
   // The limit on all ink is kept by the next find (this run is in use).
   run->hasInk = true;
-  g_totalInkRuns += run->ink.size();
+  run->inkBox = inkBox;
+  g_totalInkRuns += ink->size();
+  run->ink = std::move(ink);
   return true;
 }
 

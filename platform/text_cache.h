@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QFontMetrics;
@@ -30,12 +31,18 @@ struct InkRun {
   std::int32_t length;           // >= 1
 };
 
+// A string's ink runs, top row first, left to right within a row. Never
+// changed once made: the drawing threads read a run's ink in place, and it
+// lives as long as a drawing held back still needs it, even if the cache
+// lets it go meanwhile.
+using Ink = std::shared_ptr<const std::vector<InkRun>>;
+
 struct TextRun {
   int width = 0;                 // horizontalAdvance of the string
   bool rendered = false;         // ink below was looked for
   bool hasInk = false;           // rendered, and exact as runs (see above)
   QRect inkBox;                  // bounding box of `ink`, relative to the cell
-  std::vector<InkRun> ink;
+  Ink ink;                       // null unless hasInk
 };
 
 // The run of `text` in the font whose cache key is `fontKey` (see

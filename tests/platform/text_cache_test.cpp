@@ -4,6 +4,7 @@
 // the same widths, and it never holds more runs than its limit.
 #include <QImage>
 
+#include <functional>
 #include <string>
 
 #include "tests/platform/platform_fixture.h"
@@ -57,8 +58,9 @@ int CountPixels(const QImage& image, unsigned pixel) {
 
 class TextCacheTest : public PlatformTest {
  protected:
-  // The surface after drawing the case on white.
-  QImage DrawCase(HWND h, const TextCase& c) {
+  // The surface after drawing the case on white; `then` runs in the same
+  // paint, after the text.
+  QImage DrawCase(HWND h, const TextCase& c, const std::function<void()>& then = [] {}) {
     Paint(h, [](HDC) {}, /*erase=*/true);
     Paint(h, [&](HDC hdc) {
       HFONT f = CreateFont(c.height, 0, 0, 0, c.weight, static_cast<BYTE>(c.italic),
@@ -71,6 +73,7 @@ class TextCacheTest : public PlatformTest {
       const RECT clip{40, 38, 110, 52};
       ExtTextOut(hdc, c.x, c.y, c.clipped ? ETO_CLIPPED : 0, c.clipped ? &clip : nullptr, c.text.data(),
                  static_cast<UINT>(c.text.size()), nullptr);
+      then();
       SelectObject(hdc, old);
       DeleteObject(f);
     });
@@ -93,6 +96,24 @@ TEST_F(TextCacheTest, CachedTextSetsTheSamePixelsAsThePainter) {
     EXPECT_EQ(first, painter);
     EXPECT_EQ(again, painter);
   }
+}
+
+// A string's ink is drawn with the rest of the paint, when the paint ends:
+// the cache letting the string go before then must not take its ink away.
+TEST_F(TextCacheTest, InkHeldBackOutlivesTheCacheEmptied) {
+  HWND h = MakeWindow(300, 140);
+  const TextCase& c = kCases[0];
+  UseTextRunCache(false);
+  const QImage painter = DrawCase(h, c);
+  UseTextRunCache(true);
+  DrawCase(h, c);   // kept
+  const QImage held = DrawCase(h, c, [] {
+    EXPECT_EQ(CachedTextRunsWithInk(), 1);
+    UseTextRunCache(false);
+    EXPECT_EQ(CachedTextRuns(), 0);
+  });
+  EXPECT_GT(CountPixels(held, kTextPixel), 0);
+  EXPECT_EQ(held, painter);
 }
 
 TEST_F(TextCacheTest, WidthsAreTheSameWithAndWithoutTheCache) {
