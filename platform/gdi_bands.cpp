@@ -4,9 +4,9 @@
 // (The caller writes only the list: filing each operation under every band
 // it meets as well meant stores to several places the drawing threads had
 // last read, and the wait for those was the largest single cost of
-// recording a rebuild.) A list that grows full is
-// handed to the drawing threads, and the caller goes on filling a second
-// one meanwhile, drawn after the first.
+// recording a rebuild.) A list that grows full, or long enough while the
+// drawing threads are free, is handed to them, and the caller goes on
+// filling a second one meanwhile, drawn after the first.
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
@@ -102,7 +102,8 @@ struct ThinRun {
 // A string's ink, read in place by the drawing threads (a rebuild draws the
 // same few labels many times, and copies of their runs would be written by
 // the caller and fetched from it by every thread). `kept` holds it until it
-// is drawn.
+// is drawn; the threads read only `runs` and `count`, never the shared
+// count beside the vector, which the caller changes.
 struct InkRef {
   const platform_text::InkRun* runs;
   std::uint32_t count;
@@ -156,6 +157,7 @@ struct Batch {
 
 QImage* g_image = nullptr;   // the surface the operations are for
 int g_bandRows = 0;
+bool g_asideFits = false;   // the surface is small enough for lists handed aside early
 Batch g_batches[2];
 Batch* g_rec = &g_batches[0];   // being filled
 Batch* g_aside = nullptr;       // being drawn by the threads, or none
@@ -330,6 +332,7 @@ void holdFor(QImage& image) {
   gdi_flush_bands();
   g_image = &image;
   g_bandRows = bandRowsFor(image);
+  g_asideFits = image.sizeInBytes() <= kAsideMostBytes;
 }
 
 void handAside();
@@ -342,9 +345,7 @@ void add(const Op& op) {
   batch.firstBand = std::min(batch.firstBand, first);
   batch.lastBand = std::max(batch.lastBand, last);
   const std::size_t n = batch.ops.size();
-  if (n >= kMostOps || (n >= kAsideOps && g_image->sizeInBytes() <= kAsideMostBytes &&
-                        (g_aside == nullptr || workers().idle())))
-    handAside();
+  if (n >= kMostOps || (n >= kAsideOps && g_asideFits && (g_aside == nullptr || workers().idle()))) handAside();
 }
 
 struct Pixels {
@@ -444,7 +445,7 @@ void waitAside() {
   g_aside = nullptr;
 }
 
-// The full list goes to the threads, and the other one is filled meanwhile.
+// The list goes to the threads, and the other one is filled meanwhile.
 void handAside() {
   waitAside();
   if (!drawBatch(*g_rec, true)) {
