@@ -6,7 +6,8 @@
 // last read, and the wait for those was the largest single cost of
 // recording a rebuild.) A list that grows full, or long enough while the
 // drawing threads are free, is handed to them, and the caller goes on
-// filling a second one meanwhile, drawn after the first.
+// filling a second one meanwhile, drawn after the first; when the caller
+// needs the first done, it draws what is left of it beside them.
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
