@@ -64,6 +64,18 @@ void post(int id, CommPort* p, WORD flags) {
 std::vector<int> g_resting;    // ids of the resting ports
 std::vector<int> g_deferred;   // ids of ports whose watch waits for the loop's next wait
 
+// Visits the ids a list holds now (ids added meanwhile wait for the next
+// walk), then gives the list back its room: both lists are walked every
+// frame, and an allocation a frame is a measurable share of the line rate.
+template <typename Visit>
+void walkTaken(std::vector<int>& list, Visit visit) {
+  std::vector<int> ids;
+  ids.swap(list);
+  for (int id : ids) visit(id);
+  ids.clear();
+  if (list.empty()) list.swap(ids);
+}
+
 // Data already waiting when a rest ends is read by the receive loop in the
 // same frame, so watching the descriptor again would only be undone by that
 // read's rest: each watch switched on or off wakes the event loop once more.
@@ -71,14 +83,12 @@ std::vector<int> g_deferred;   // ids of ports whose watch waits for the loop's 
 // still unread (the program was busy elsewhere).
 void watchDeferredPorts() {
   if (g_deferred.empty()) return;
-  std::vector<int> ids;
-  ids.swap(g_deferred);
-  for (int id : ids) {
+  walkTaken(g_deferred, [](int id) {
     CommPort* p = comm_port(id);
-    if (p == nullptr || !p->watchDeferred) continue;
+    if (p == nullptr || !p->watchDeferred) return;
     p->watchDeferred = false;
     comm_update_watch(id);
-  }
+  });
 }
 
 bool deferWatch(int id, CommPort* p) {
@@ -95,11 +105,9 @@ bool deferWatch(int id, CommPort* p) {
 }
 
 void endRest() {
-  std::vector<int> ids;
-  ids.swap(g_resting);
-  for (int id : ids) {
+  walkTaken(g_resting, [](int id) {
     CommPort* p = comm_port(id);
-    if (p == nullptr || !p->resting) continue;
+    if (p == nullptr || !p->resting) return;
     p->resting = false;
     // Only a hint for pacing what is shown, so the plain call: the
     // device table's count of calls stays what the program itself makes.
@@ -107,10 +115,7 @@ void endRest() {
     const bool waiting = p->fd >= 0 && !p->vanished && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
     if (waiting) platform_frame_expect_read();
     if (!waiting || !deferWatch(id, p)) comm_update_watch(id);
-  }
-  // The list's room goes back for the next rest: this runs every frame.
-  ids.clear();
-  if (g_resting.empty()) g_resting.swap(ids);
+  });
 }
 
 void rest(int id, CommPort* p) {

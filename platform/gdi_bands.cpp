@@ -6,7 +6,8 @@
 // last read, and the wait for those was the largest single cost of
 // recording a rebuild.) A list that grows full, or long enough while the
 // drawing threads are free, is handed to them, and the caller goes on
-// filling a second one meanwhile, drawn after the first.
+// filling a second one meanwhile, drawn after the first; when the caller
+// needs the first done, it draws what is left of it beside them.
 #include "platform/gdi_bands.h"
 
 #include <algorithm>
@@ -216,6 +217,12 @@ class BandWorkers {
   }
 
   bool idle() const { return busy_.load(std::memory_order_acquire) == 0; }
+
+  // The caller draws what is left of a list handed aside, from its own
+  // share on, rather than wait for it.
+  void help() {
+    if (job_) drawBands(0);
+  }
 
   void wait() {
     // The others are nearly done when the caller runs out of bands: it
@@ -440,6 +447,7 @@ bool drawBatch(Batch& batch, bool aside) {
 
 void waitAside() {
   if (g_aside == nullptr) return;
+  workers().help();
   workers().wait();
   g_aside->clear();
   g_aside = nullptr;
@@ -472,14 +480,15 @@ void invert(QImage& image, const QRect& rect) {
   add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, QPoint()});
 }
 
-void wideLine(QImage& image, const WideLine& line, QPoint from, QPoint to, int width, const QRect& clip,
+void wideLine(QImage& image, const WideLine::Box& ink, QPoint from, QPoint to, int width, const QRect& clip,
               QRgb color) {
-  const int top = std::max(line.top(), clip.top());
-  const int bottom = std::min(line.bottom(), clip.bottom());
+  const int top = std::max(ink.top, clip.top());
+  const int bottom = std::min(ink.bottom, clip.bottom());
   if (top > bottom) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->wide.size());
-  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width, line.length()});
+  const double length = WideLine::lengthOf(from.x(), from.y(), to.x(), to.y());
+  g_rec->wide.push_back(WideEnds{from.x(), from.y(), to.x(), to.y(), width, length});
   add(Op{Kind::Wide, color, top, bottom, clip.left(), clip.right(), index, QPoint()});
 }
 

@@ -31,8 +31,9 @@ namespace platform_bands {
 // Each rectangle or clip is within the image and not empty.
 void fill(QImage& image, const QRect& rect, QRgb color);
 void invert(QImage& image, const QRect& rect);
-// A wide line, `line` made from the other arguments, within `clip`.
-void wideLine(QImage& image, const platform_raster::WideLine& line, QPoint from, QPoint to, int width,
+// A wide line from `from` to `to`, its ink within `ink` (its bounds), drawn
+// within `clip`.
+void wideLine(QImage& image, const platform_raster::WideLine::Box& ink, QPoint from, QPoint to, int width,
               const QRect& clip, QRgb color);
 // A one-pixel line from (x0, y0) towards (x1, y1), its end pixel left out,
 // the pixels within `clip` only.

@@ -114,14 +114,16 @@ void fillRow(const Target& t, int y, int left, int right, QRgb color) {
 void wideLine(const Target& t, QPoint from, QPoint to, int width, QRgb color) {
   t.dc->drew = true;
   if (from == to) return;
-  const platform_raster::WideLine line(from.x(), from.y(), to.x(), to.y(), width);
   const QRect& box = t.dc->clipBox;
   if (t.dc->clipIsRect) {
-    if (!box.isEmpty()) platform_bands::wideLine(*t.image, line, from, to, width, box, color);
-    gdi_mark_drawn(t.dc, QRect(QPoint(line.left(), line.top()), QPoint(line.right(), line.bottom())));
+    // Only filed here: the line is set up where it is drawn.
+    const auto ink = platform_raster::WideLine::bounds(from.x(), from.y(), to.x(), to.y(), width);
+    if (!box.isEmpty()) platform_bands::wideLine(*t.image, ink, from, to, width, box, color);
+    gdi_mark_drawn(t.dc, QRect(QPoint(ink.left, ink.top), QPoint(ink.right, ink.bottom)));
     return;
   }
   gdi_flush_bands();
+  const platform_raster::WideLine line(from.x(), from.y(), to.x(), to.y(), width);
   const int top = std::max(line.top(), box.top());
   const int bottom = std::min(line.bottom(), box.bottom());
   for (int y = top; y <= bottom; ++y) {

@@ -17,6 +17,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,6 +91,11 @@ struct PlatformWindow {
   QRegion storeBehind;
   QPoint storeBehindAt;
   QSize storeBehindSize;
+
+  // platform_dpr's answer, kept for the rest of the running display frame
+  // it was asked in (0: none kept).
+  mutable qreal dprKept = 0;
+  mutable std::uint64_t dprKeptFrame = 0;
 
   int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
   int reportedHeight = -1;

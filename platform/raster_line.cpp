@@ -5,7 +5,7 @@
 namespace platform_raster {
 
 WideLine::WideLine(int x0, int y0, int x1, int y1, int width)
-    : WideLine(x0, y0, x1, y1, width, std::hypot(static_cast<double>(x1) - x0, static_cast<double>(y1) - y0)) {}
+    : WideLine(x0, y0, x1, y1, width, lengthOf(x0, y0, x1, y1)) {}
 
 WideLine::WideLine(int x0, int y0, int x1, int y1, int width, double length)
     : ax_(x0), ay_(y0), bx_(x1), by_(y1), radius_(width / 2.0), radius2_(radius_ * radius_) {
@@ -28,10 +28,11 @@ WideLine::WideLine(int x0, int y0, int x1, int y1, int width, double length)
     uy_ = uy;
     length_ = length;
   }
-  top_ = detail::firstPixel(std::min(ay_, by_) - radius_);
-  bottom_ = detail::lastPixel(std::max(ay_, by_) + radius_);
-  left_ = detail::firstPixel(std::min(ax_, bx_) - radius_);
-  right_ = detail::lastPixel(std::max(ax_, bx_) + radius_);
+  const Box box = bounds(x0, y0, x1, y1, width);
+  top_ = box.top;
+  bottom_ = box.bottom;
+  left_ = box.left;
+  right_ = box.right;
 }
 
 }  // namespace platform_raster

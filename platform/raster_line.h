@@ -34,6 +34,18 @@ class WideLine {
   // The same line again, its length() given (saves working it out anew).
   WideLine(int x0, int y0, int x1, int y1, int width, double length);
 
+  // The bounding box of the ink, inclusive, without the rest of the set-up
+  // (its divisions): what a caller that only files the line needs.
+  struct Box {
+    int top, bottom, left, right;
+  };
+  static Box bounds(int x0, int y0, int x1, int y1, int width);
+
+  // The segment's length, as the constructor without one works it out.
+  static double lengthOf(int x0, int y0, int x1, int y1) {
+    return std::hypot(static_cast<double>(x1) - x0, static_cast<double>(y1) - y0);
+  }
+
   // The segment's length (0 for a single point).
   double length() const { return length_; }
 
@@ -99,6 +111,12 @@ inline int lastPixel(double v) {
 }
 
 }  // namespace detail
+
+inline WideLine::Box WideLine::bounds(int x0, int y0, int x1, int y1, int width) {
+  const double radius = width / 2.0;
+  return Box{detail::firstPixel(std::min(y0, y1) - radius), detail::lastPixel(std::max(y0, y1) + radius),
+             detail::firstPixel(std::min(x0, x1) - radius), detail::lastPixel(std::max(x0, x1) + radius)};
+}
 
 // The body's interval on a row d below the first end, as offsets from it.
 inline bool WideLine::body(double d, double* lo, double* hi) const {

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/dialog_impl.h"
+#include "platform/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/handle_table.h"
 #include "platform/link_status.h"
@@ -163,10 +164,21 @@ HWND platform_hwnd_of(const QWidget* widget) {
   return 0;
 }
 
+// Asked at every paint and every invalidation, and Qt walks to the screen
+// for it. A window's ratio changes only with its screen, which Qt reports
+// by events between frames (they drop what was kept), so the answer holds
+// for the rest of a running display frame.
 qreal platform_dpr(const PlatformWindow* w) {
   if (w == nullptr || w->client == nullptr) return 1.0;
+  const bool running = platform_frame_running();
+  if (running && w->dprKept > 0 && w->dprKeptFrame == platform_frame_now()) return w->dprKept;
   qreal dpr = w->client->devicePixelRatioF();
-  return dpr > 0 ? dpr : 1.0;
+  if (dpr <= 0) dpr = 1.0;
+  if (running) {
+    w->dprKept = dpr;
+    w->dprKeptFrame = platform_frame_now();
+  }
+  return dpr;
 }
 
 void platform_set_menu_hook(PlatformMenuHook hook) { g_menuHook = hook; }

@@ -184,8 +184,12 @@ class ClientWidget final : public QWidget {
         platform_qt_focus_out(hwnd_);
         return true;
       case QEvent::Resize:
+        w->dprKept = 0;
         platform_sync_client_size(w);
         return true;
+      case QEvent::ScreenChangeInternal:   // a new screen may have a new ratio
+        w->dprKept = 0;
+        return QWidget::event(e);
       case QEvent::Paint:
         if (onScreen_) {
           platform_present_on_screen(w);
@@ -275,6 +279,7 @@ class FrameWidget final : public QWidget {
         if (w->enabled) PostMessage(hwnd_, WM_CLOSE, 0, 0);
         return true;
       case QEvent::Resize:
+        w->dprKept = 0;
         platform_layout_frame(w);
         platform_sync_client_size(w);
         return true;
