@@ -28,11 +28,7 @@ WideLine::WideLine(int x0, int y0, int x1, int y1, int width, double length)
     uy_ = uy;
     length_ = length;
   }
-  const Box box = bounds(x0, y0, x1, y1, width);
-  top_ = box.top;
-  bottom_ = box.bottom;
-  left_ = box.left;
-  right_ = box.right;
+  box_ = bounds(x0, y0, x1, y1, width);
 }
 
 }  // namespace platform_raster

@@ -50,10 +50,10 @@ class WideLine {
   double length() const { return length_; }
 
   // Bounding box of the ink, inclusive (top > bottom for none).
-  int top() const { return top_; }
-  int bottom() const { return bottom_; }
-  int left() const { return left_; }
-  int right() const { return right_; }
+  int top() const { return box_.top; }
+  int bottom() const { return box_.bottom; }
+  int left() const { return box_.left; }
+  int right() const { return box_.right; }
 
   // The ink of row y as columns [*left, *right); false when the row has none.
   bool span(int y, int* left, int* right) const;
@@ -79,7 +79,7 @@ class WideLine {
   double alongSlope_ = 0, alongSpan_ = 0;
   double uy_ = 0;              // direction's vertical part, and the length:
   double length_ = 0;          // a vertical body's rows
-  int top_, bottom_, left_, right_;
+  Box box_;
 };
 
 // ===========================================================================
@@ -160,8 +160,8 @@ inline bool WideLine::span(int y, int* left, int* right) const {
     hi = std::max(hi, ax_ + bodyHi);
   }
   if (lo > hi) return false;
-  const int first = std::max(detail::firstPixel(lo), left_);
-  const int last = std::min(detail::lastPixel(hi), right_);
+  const int first = std::max(detail::firstPixel(lo), box_.left);
+  const int last = std::min(detail::lastPixel(hi), box_.right);
   if (first > last) return false;
   *left = first;
   *right = last + 1;
@@ -245,8 +245,8 @@ void WideLine::spans(int top, int bottom, Row row) const {
     const int lasts[2] = {_mm_cvtsi128_si32(last), _mm_cvtsi128_si32(_mm_srli_si128(last, 4))};
     for (int k = 0; k < 2; ++k) {
       if ((none >> k) & 1) continue;
-      const int f = std::max(firsts[k], left_);
-      const int l = std::min(lasts[k], right_);
+      const int f = std::max(firsts[k], box_.left);
+      const int l = std::min(lasts[k], box_.right);
       if (f <= l) row(y + k, f, l + 1);
     }
   }

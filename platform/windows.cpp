@@ -171,12 +171,13 @@ HWND platform_hwnd_of(const QWidget* widget) {
 qreal platform_dpr(const PlatformWindow* w) {
   if (w == nullptr || w->client == nullptr) return 1.0;
   const bool running = platform_frame_running();
-  if (running && w->dprKept > 0 && w->dprKeptFrame == platform_frame_now()) return w->dprKept;
+  const std::uint64_t frame = running ? platform_frame_now() : 0;
+  if (running && w->dprKept > 0 && w->dprKeptFrame == frame) return w->dprKept;
   qreal dpr = w->client->devicePixelRatioF();
   if (dpr <= 0) dpr = 1.0;
   if (running) {
     w->dprKept = dpr;
-    w->dprKeptFrame = platform_frame_now();
+    w->dprKeptFrame = frame;
   }
   return dpr;
 }
