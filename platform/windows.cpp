@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <memory>
 
 #include "platform/dialog_impl.h"
-#include "platform/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/handle_table.h"
 #include "platform/link_status.h"
@@ -164,20 +165,46 @@ HWND platform_hwnd_of(const QWidget* widget) {
   return 0;
 }
 
-// Asked at every paint and every invalidation, and Qt walks to the screen
-// for it. A window's ratio changes only with its screen, which Qt reports
-// by events between frames (they drop what was kept), so the answer holds
-// for the rest of a running display frame.
+namespace {
+
+// Every window forgets its kept ratio: a screen's dots per inch, and with
+// them the ratio Qt works out for the windows on it, changed.
+void forgetKeptRatios() {
+  for (HWND h : g_order) g_windows[h]->dprKept = 0;
+}
+
+void watchScreen(QScreen* screen) {
+  QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, forgetKeptRatios);
+  QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, forgetKeptRatios);
+}
+
+// Hooks every screen, now and to come, once for each application object.
+void watchScreens() {
+  static QPointer<QGuiApplication> hooked;   // null again once that application is gone
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr || hooked == app) return;
+  hooked = app;
+  for (QScreen* s : QGuiApplication::screens()) watchScreen(s);
+  QObject::connect(app, &QGuiApplication::screenAdded, watchScreen);
+  QObject::connect(app, &QGuiApplication::screenRemoved, forgetKeptRatios);
+}
+
+}  // namespace
+
+// Asked at every paint and every invalidation, and Qt walks from the widget
+// to its screen for it. A window's ratio changes only when it goes to
+// another screen or a screen's dots per inch change: Qt tells the widget of
+// the first (windows_widgets.cpp) and the screens' signals tell of the
+// second, and either drops what was kept. Until the window exists on a
+// screen the answer is only Qt's guess, so it is not kept.
 qreal platform_dpr(const PlatformWindow* w) {
   if (w == nullptr || w->client == nullptr) return 1.0;
-  const bool running = platform_frame_running();
-  const std::uint64_t frame = running ? platform_frame_now() : 0;
-  if (running && w->dprKept > 0 && w->dprKeptFrame == frame) return w->dprKept;
+  if (w->dprKept > 0) return w->dprKept;
   qreal dpr = w->client->devicePixelRatioF();
   if (dpr <= 0) dpr = 1.0;
-  if (running) {
+  if (w->client->window()->windowHandle() != nullptr) {
+    watchScreens();
     w->dprKept = dpr;
-    w->dprKeptFrame = frame;
   }
   return dpr;
 }
