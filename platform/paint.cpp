@@ -149,6 +149,7 @@ void invalidate(PlatformWindow* w, const QRegion& region, bool erase, qreal dpr)
   const QRegion r = region.intersected(platform_surface_rect(w));
   if (r.isEmpty()) return;
   w->update += r;
+  platform_note_paint_waits();
   if (erase) w->eraseNeeded = true;
   const QRect bounds = r.boundingRect();
   for (HWND h : platform_window_order()) {

@@ -113,6 +113,11 @@ bool isButtonClass(const PlatformClass* cls) { return cls != nullptr && sameName
 // ===========================================================================
 HandleTable<PlatformWindow, 1> g_windows;
 std::vector<HWND> g_order;    // creation order
+// False only while no window's update region holds anything: the receive
+// loop asks for a window to paint a few times a frame, and looking into
+// every window's record (the panel's buttons among them) each time showed
+// at the line rate. Only an invalidation adds to a region.
+bool g_somePaintWaits = false;
 HWND g_focus = 0;
 HWND g_focusLost = 0;         // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
@@ -391,6 +396,7 @@ void platform_reset_windows() {
   for (HWND h : g_order)
     if (g_windows[h]->parent == 0) tops.push_back(h);
   for (HWND h : tops) destroyTree(h, false);
+  g_somePaintWaits = false;
   g_focus = 0;
   g_focusLost = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
@@ -579,12 +585,22 @@ HWND platform_due_timer(HWND hWnd, PlatformTimer** timer) {
   return owner;
 }
 
+void platform_note_paint_waits() { g_somePaintWaits = true; }
+
 HWND platform_window_to_paint(HWND hWnd) {
-  for (HWND h : g_order) {
-    if (hWnd != 0 && h != hWnd) continue;
-    PlatformWindow* w = g_windows[h].get();
-    if (!w->update.isEmpty() && visibleChain(w)) return h;
+  if (hWnd != 0) {
+    const PlatformWindow* w = platform_window(hWnd);
+    return w != nullptr && !w->update.isEmpty() && visibleChain(w) ? hWnd : 0;
   }
+  if (!g_somePaintWaits) return 0;
+  bool someWaits = false;   // hidden windows' too: showing one must find it
+  for (HWND h : g_order) {
+    PlatformWindow* w = g_windows[h].get();
+    if (w->update.isEmpty()) continue;
+    if (visibleChain(w)) return h;
+    someWaits = true;
+  }
+  g_somePaintWaits = someWaits;
   return 0;
 }
 
