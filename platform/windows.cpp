@@ -118,6 +118,8 @@ std::vector<HWND> g_order;    // creation order
 // every window's record (the panel's buttons among them) each time showed
 // at the line rate. Only an invalidation adds to a region.
 bool g_somePaintWaits = false;
+// The same for the windows' timers: false only while none is due.
+bool g_someTimerDue = false;
 HWND g_focus = 0;
 HWND g_focusLost = 0;         // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
@@ -397,6 +399,7 @@ void platform_reset_windows() {
     if (g_windows[h]->parent == 0) tops.push_back(h);
   for (HWND h : tops) destroyTree(h, false);
   g_somePaintWaits = false;
+  g_someTimerDue = false;
   g_focus = 0;
   g_focusLost = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
@@ -563,6 +566,7 @@ bool platform_mark_timer_due(HWND hWnd, UINT id) {
       if (!t.due) {
         t.due = true;
         t.dueSeq = ++g_dueCounter;
+        g_someTimerDue = true;
       }
       return true;
     }
@@ -572,6 +576,7 @@ bool platform_mark_timer_due(HWND hWnd, UINT id) {
 
 HWND platform_due_timer(HWND hWnd, PlatformTimer** timer) {
   *timer = nullptr;
+  if (hWnd == 0 && !g_someTimerDue) return 0;
   HWND owner = 0;
   for (HWND h : g_order) {
     if (hWnd != 0 && h != hWnd) continue;
@@ -582,6 +587,7 @@ HWND platform_due_timer(HWND hWnd, PlatformTimer** timer) {
       }
     }
   }
+  if (hWnd == 0 && owner == 0) g_someTimerDue = false;
   return owner;
 }
 
