@@ -143,30 +143,35 @@ PaintShowingFreed::~PaintShowingFreed() { g_paintsRunning = heldBefore_; }
 
 namespace {
 
-// dpr is 0 until a child needs it: asking Qt walks to the screen, and the
-// host's every line invalidates the LCD under the panel's buttons.
-void invalidate(PlatformWindow* w, const QRegion& region, bool erase, qreal dpr) {
-  const QRegion r = region.intersected(platform_surface_rect(w));
+QRect boundsOf(const QRect& r) { return r; }
+QRect boundsOf(const QRegion& r) { return r.boundingRect(); }
+
+// Area is a QRect or a QRegion: the host's every line invalidates one
+// rectangle, and a region made for it costs an allocation or two. An
+// inverted rectangle is empty, as in a region (QRect's & would turn it).
+template <typename Area>
+void invalidate(PlatformWindow* w, const Area& area, bool erase) {
+  if (area.isEmpty()) return;
+  const Area r = area.intersected(platform_surface_rect(w));
   if (r.isEmpty()) return;
   w->update += r;
   platform_note_paint_waits();
   if (erase) w->eraseNeeded = true;
-  const QRect bounds = r.boundingRect();
+  const QRect bounds = boundsOf(r);
   for (HWND h : platform_window_order()) {
     PlatformWindow* c = platform_window(h);
     if (c == nullptr || c->parent != w->hwnd || !c->visible) continue;
-    if (dpr == 0) dpr = platform_dpr(w);
-    const QRect area = childArea(c, dpr);
-    if (!area.intersects(bounds)) continue;
-    const QRegion part = r.intersected(area);
-    if (!part.isEmpty()) invalidate(c, part.translated(-area.topLeft()), erase, dpr);
+    const QRect childAt = childArea(c, platform_dpr(w));
+    if (!childAt.intersects(bounds)) continue;
+    const Area part = r.intersected(childAt);
+    if (!part.isEmpty()) invalidate(c, part.translated(-childAt.topLeft()), erase);
   }
 }
 
 }  // namespace
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
-  if (w != nullptr) invalidate(w, region, erase, 0);
+  if (w != nullptr) invalidate(w, region, erase);
 }
 
 namespace {
@@ -269,7 +274,7 @@ void platform_show_drawn(HDC hdc) {
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return;
-  platform_invalidate(w, rect ? QRegion(rectOf(*rect)) : QRegion(platform_surface_rect(w)), erase != 0);
+  invalidate(w, rect ? rectOf(*rect) : platform_surface_rect(w), erase != 0);
 }
 
 void ValidateRect(HWND hWnd, const RECT* rect) {
