@@ -71,10 +71,26 @@ void updateClient(PlatformWindow* w, const QRegion& asked) {
   }
 }
 
+// The windows whose toShow was empty when something was queued for them:
+// the showing looks into their records only, not into every window's (the
+// panel's buttons among them) at every frame. A handle may be stale or
+// twice here; its window's toShow says whether anything waits.
+std::vector<HWND> g_queuedToShow;
+
+// Parents before children, in the order the windows were made.
+void sortByCreation(std::vector<HWND>& windows) {
+  if (windows.size() < 2) return;
+  const std::vector<HWND>& order = platform_window_order();
+  std::ranges::sort(windows, {}, [&order](HWND h) { return std::ranges::find(order, h) - order.begin(); });
+}
+
 void showWaiting() {
   bool shown = false;
+  std::vector<HWND> queued;
+  queued.swap(g_queuedToShow);
+  sortByCreation(queued);
   platform_x11_hold_flushes(true);
-  for (HWND h : platform_windows()) {
+  for (HWND h : queued) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
     if (w->client != nullptr) updateClient(w, w->toShow);
@@ -82,6 +98,8 @@ void showWaiting() {
     shown = true;
   }
   platform_x11_hold_flushes(false);
+  queued.clear();   // its room back: an allocation a frame shows at the line rate
+  if (g_queuedToShow.empty()) g_queuedToShow.swap(queued);
   // Nothing to show leaves the frame's showing to what comes next.
   if (!shown) return;
   g_shownInFrame = platform_frame_now();
@@ -256,6 +274,7 @@ void platform_release_surface(PlatformWindow* w) {
 void platform_queue_show(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
   w->shownForTests += region;
+  if (w->toShow.isEmpty()) g_queuedToShow.push_back(w->hwnd);
   w->toShow += region;
 }
 
