@@ -92,10 +92,9 @@ struct PlatformWindow {
   QPoint storeBehindAt;
   QSize storeBehindSize;
 
-  // platform_dpr's answer, kept for the rest of the running display frame
-  // it was asked in (0: none kept).
+  // platform_dpr's answer, kept until the window's screen or that
+  // screen's dots per inch change (0: none kept).
   mutable qreal dprKept = 0;
-  mutable std::uint64_t dprKeptFrame = 0;
 
   int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
   int reportedHeight = -1;

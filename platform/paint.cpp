@@ -71,10 +71,26 @@ void updateClient(PlatformWindow* w, const QRegion& asked) {
   }
 }
 
+// The windows whose toShow was empty when something was queued for them:
+// the showing looks into their records only, not into every window's (the
+// panel's buttons among them) at every frame. A handle may be stale or
+// twice here; its window's toShow says whether anything waits.
+std::vector<HWND> g_queuedToShow;
+
+// Parents before children, in the order the windows were made.
+void sortByCreation(std::vector<HWND>& windows) {
+  if (windows.size() < 2) return;
+  const std::vector<HWND>& order = platform_window_order();
+  std::ranges::sort(windows, {}, [&order](HWND h) { return std::ranges::find(order, h) - order.begin(); });
+}
+
 void showWaiting() {
   bool shown = false;
+  std::vector<HWND> queued;
+  queued.swap(g_queuedToShow);
+  sortByCreation(queued);
   platform_x11_hold_flushes(true);
-  for (HWND h : platform_windows()) {
+  for (HWND h : queued) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
     if (w->client != nullptr) updateClient(w, w->toShow);
@@ -82,6 +98,8 @@ void showWaiting() {
     shown = true;
   }
   platform_x11_hold_flushes(false);
+  queued.clear();   // its room back: an allocation a frame shows at the line rate
+  if (g_queuedToShow.empty()) g_queuedToShow.swap(queued);
   // Nothing to show leaves the frame's showing to what comes next.
   if (!shown) return;
   g_shownInFrame = platform_frame_now();
@@ -143,29 +161,35 @@ PaintShowingFreed::~PaintShowingFreed() { g_paintsRunning = heldBefore_; }
 
 namespace {
 
-// dpr is 0 until a child needs it: asking Qt walks to the screen, and the
-// host's every line invalidates the LCD under the panel's buttons.
-void invalidate(PlatformWindow* w, const QRegion& region, bool erase, qreal dpr) {
-  const QRegion r = region.intersected(platform_surface_rect(w));
+QRect boundsOf(const QRect& r) { return r; }
+QRect boundsOf(const QRegion& r) { return r.boundingRect(); }
+
+// Area is a QRect or a QRegion: the host's every line invalidates one
+// rectangle, and a region made for it costs an allocation or two. An
+// inverted rectangle is empty, as in a region (QRect's & would turn it).
+template <typename Area>
+void invalidate(PlatformWindow* w, const Area& area, bool erase) {
+  if (area.isEmpty()) return;
+  const Area r = area.intersected(platform_surface_rect(w));
   if (r.isEmpty()) return;
   w->update += r;
+  platform_note_paint_waits();
   if (erase) w->eraseNeeded = true;
-  const QRect bounds = r.boundingRect();
+  const QRect bounds = boundsOf(r);
   for (HWND h : platform_window_order()) {
     PlatformWindow* c = platform_window(h);
     if (c == nullptr || c->parent != w->hwnd || !c->visible) continue;
-    if (dpr == 0) dpr = platform_dpr(w);
-    const QRect area = childArea(c, dpr);
-    if (!area.intersects(bounds)) continue;
-    const QRegion part = r.intersected(area);
-    if (!part.isEmpty()) invalidate(c, part.translated(-area.topLeft()), erase, dpr);
+    const QRect childAt = childArea(c, platform_dpr(w));
+    if (!childAt.intersects(bounds)) continue;
+    const Area part = r.intersected(childAt);
+    if (!part.isEmpty()) invalidate(c, part.translated(-childAt.topLeft()), erase);
   }
 }
 
 }  // namespace
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
-  if (w != nullptr) invalidate(w, region, erase, 0);
+  if (w != nullptr) invalidate(w, region, erase);
 }
 
 namespace {
@@ -250,6 +274,7 @@ void platform_release_surface(PlatformWindow* w) {
 void platform_queue_show(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
   w->shownForTests += region;
+  if (w->toShow.isEmpty()) g_queuedToShow.push_back(w->hwnd);
   w->toShow += region;
 }
 
@@ -268,7 +293,7 @@ void platform_show_drawn(HDC hdc) {
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return;
-  platform_invalidate(w, rect ? QRegion(rectOf(*rect)) : QRegion(platform_surface_rect(w)), erase != 0);
+  invalidate(w, rect ? rectOf(*rect) : platform_surface_rect(w), erase != 0);
 }
 
 void ValidateRect(HWND hWnd, const RECT* rect) {

@@ -9,6 +9,8 @@
 // The first visible window (in creation order) whose update region is not
 // empty, limited to hWnd when it is not 0; 0 when none.
 HWND platform_window_to_paint(HWND hWnd);
+// Called whenever a window's update region grows.
+void platform_note_paint_waits();
 // The timer that came due first (limited to hWnd's when not 0); its window,
 // or 0 with *timer null when none is due.
 HWND platform_due_timer(HWND hWnd, PlatformTimer** timer);

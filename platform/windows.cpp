@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <memory>
 
 #include "platform/dialog_impl.h"
-#include "platform/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/handle_table.h"
 #include "platform/link_status.h"
@@ -112,6 +113,13 @@ bool isButtonClass(const PlatformClass* cls) { return cls != nullptr && sameName
 // ===========================================================================
 HandleTable<PlatformWindow, 1> g_windows;
 std::vector<HWND> g_order;    // creation order
+// False only while no window's update region holds anything: the receive
+// loop asks for a window to paint a few times a frame, and looking into
+// every window's record (the panel's buttons among them) each time showed
+// at the line rate. Only an invalidation adds to a region.
+bool g_somePaintWaits = false;
+// The same for the windows' timers: false only while none is due.
+bool g_someTimerDue = false;
 HWND g_focus = 0;
 HWND g_focusLost = 0;         // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
@@ -164,20 +172,46 @@ HWND platform_hwnd_of(const QWidget* widget) {
   return 0;
 }
 
-// Asked at every paint and every invalidation, and Qt walks to the screen
-// for it. A window's ratio changes only with its screen, which Qt reports
-// by events between frames (they drop what was kept), so the answer holds
-// for the rest of a running display frame.
+namespace {
+
+// Every window forgets its kept ratio: a screen's dots per inch, and with
+// them the ratio Qt works out for the windows on it, changed.
+void forgetKeptRatios() {
+  for (HWND h : g_order) g_windows[h]->dprKept = 0;
+}
+
+void watchScreen(QScreen* screen) {
+  QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, forgetKeptRatios);
+  QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, forgetKeptRatios);
+}
+
+// Hooks every screen, now and to come, once for each application object.
+void watchScreens() {
+  static QPointer<QGuiApplication> hooked;   // null again once that application is gone
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr || hooked == app) return;
+  hooked = app;
+  for (QScreen* s : QGuiApplication::screens()) watchScreen(s);
+  QObject::connect(app, &QGuiApplication::screenAdded, watchScreen);
+  QObject::connect(app, &QGuiApplication::screenRemoved, forgetKeptRatios);
+}
+
+}  // namespace
+
+// Asked at every paint and every invalidation, and Qt walks from the widget
+// to its screen for it. A window's ratio changes only when it goes to
+// another screen or a screen's dots per inch change: Qt tells the widget of
+// the first (windows_widgets.cpp) and the screens' signals tell of the
+// second, and either drops what was kept. Until the window exists on a
+// screen the answer is only Qt's guess, so it is not kept.
 qreal platform_dpr(const PlatformWindow* w) {
   if (w == nullptr || w->client == nullptr) return 1.0;
-  const bool running = platform_frame_running();
-  const std::uint64_t frame = running ? platform_frame_now() : 0;
-  if (running && w->dprKept > 0 && w->dprKeptFrame == frame) return w->dprKept;
+  if (w->dprKept > 0) return w->dprKept;
   qreal dpr = w->client->devicePixelRatioF();
   if (dpr <= 0) dpr = 1.0;
-  if (running) {
+  if (w->client->window()->windowHandle() != nullptr) {
+    watchScreens();
     w->dprKept = dpr;
-    w->dprKeptFrame = frame;
   }
   return dpr;
 }
@@ -364,6 +398,8 @@ void platform_reset_windows() {
   for (HWND h : g_order)
     if (g_windows[h]->parent == 0) tops.push_back(h);
   for (HWND h : tops) destroyTree(h, false);
+  g_somePaintWaits = false;
+  g_someTimerDue = false;
   g_focus = 0;
   g_focusLost = 0;
   std::erase_if(g_classes, [](const PlatformClass& c) { return !c.predefined; });
@@ -530,6 +566,7 @@ bool platform_mark_timer_due(HWND hWnd, UINT id) {
       if (!t.due) {
         t.due = true;
         t.dueSeq = ++g_dueCounter;
+        g_someTimerDue = true;
       }
       return true;
     }
@@ -539,6 +576,7 @@ bool platform_mark_timer_due(HWND hWnd, UINT id) {
 
 HWND platform_due_timer(HWND hWnd, PlatformTimer** timer) {
   *timer = nullptr;
+  if (hWnd == 0 && !g_someTimerDue) return 0;
   HWND owner = 0;
   for (HWND h : g_order) {
     if (hWnd != 0 && h != hWnd) continue;
@@ -549,15 +587,26 @@ HWND platform_due_timer(HWND hWnd, PlatformTimer** timer) {
       }
     }
   }
+  if (hWnd == 0 && owner == 0) g_someTimerDue = false;
   return owner;
 }
 
+void platform_note_paint_waits() { g_somePaintWaits = true; }
+
 HWND platform_window_to_paint(HWND hWnd) {
-  for (HWND h : g_order) {
-    if (hWnd != 0 && h != hWnd) continue;
-    PlatformWindow* w = g_windows[h].get();
-    if (!w->update.isEmpty() && visibleChain(w)) return h;
+  if (hWnd != 0) {
+    const PlatformWindow* w = platform_window(hWnd);
+    return w != nullptr && !w->update.isEmpty() && visibleChain(w) ? hWnd : 0;
   }
+  if (!g_somePaintWaits) return 0;
+  bool someWaits = false;   // hidden windows' too: showing one must find it
+  for (HWND h : g_order) {
+    PlatformWindow* w = g_windows[h].get();
+    if (w->update.isEmpty()) continue;
+    if (visibleChain(w)) return h;
+    someWaits = true;
+  }
+  g_somePaintWaits = someWaits;
   return 0;
 }
 

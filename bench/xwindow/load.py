@@ -15,10 +15,12 @@
          the processor time a step and the drawings of the LCD whole a step
          (xwindow_latency, which plays the host itself); p50, p99 and the
          worst in ms.
-  floor  no program of ours: the blank Qt program (xwindow_blank_menu) woken
-         once a display frame at the program's frame interval, doing nothing
-         (tick) and showing a small change by a widget update (tick+update);
-         the floor under the processor share at the line rate.
+  floor  no program of ours, woken once a display frame at the program's
+         frame interval: a process with no toolkit that only sleeps in poll
+         (bare, xwindow_bare_tick: the machine's own price of the wake-ups),
+         and the blank Qt program (xwindow_blank_menu) doing nothing (tick)
+         and showing a small change by a widget update (tick+update); the
+         floor under the processor share at the line rate.
   start  from the exec to the window first mapped and to its first drawing,
          and the resident memory once sized to 800 x 600 (xwindow_start), against
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
@@ -282,29 +284,34 @@ RESIZES = 20
 DRAGS = 10
 
 
-FLOOR_MODES = (("tick", ["--tick"]), ("tick+update", ["--tick", "--update"]))
+# (name, program, its options, whether it has a window to size)
+FLOOR_MODES = (("bare", "xwindow_bare_tick", [], False),
+               ("tick", "xwindow_blank_menu", ["--tick"], True),
+               ("tick+update", "xwindow_blank_menu", ["--tick", "--update"], True))
 
 
 def floor_cases(sizes, display, args):
-    """The blank program woken every display frame, at each size, in turns."""
-    blank = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow", "xwindow_blank_menu")
+    """No program of ours, woken every display frame, at each size, in turns."""
+    bench_dir = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow")
     env = xenv(display)
     for size in sizes:
-        got = {name: [] for name, _ in FLOOR_MODES}
+        got = {name: [] for name, *_ in FLOOR_MODES}
         for _ in range(args.repeat):
-            for name, extra in FLOOR_MODES:
-                prog = subprocess.Popen([blank, *extra], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+            for name, program, extra, windowed in FLOOR_MODES:
+                prog = subprocess.Popen([os.path.join(bench_dir, program), *extra], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
-                    wid = find_window(prog.pid, display)
-                    if wid is None:
-                        continue
-                    subprocess.run(["xdotool", "windowsize", wid, str(size[0]), str(size[1])], env=env)
+                    if windowed:
+                        wid = find_window(prog.pid, display)
+                        if wid is None:
+                            continue
+                        subprocess.run(["xdotool", "windowsize", wid, str(size[0]), str(size[1])],
+                                       env=env)
                     time.sleep(SETTLE_SECONDS)
                     got[name].append(measure(prog.pid, args.seconds))
                 finally:
                     stop(prog)
-        for name, _ in FLOOR_MODES:
+        for name, *_ in FLOOR_MODES:
             rs = got[name]
             label = f"floor {size[0]}x{size[1]} {name}"
             if not rs:

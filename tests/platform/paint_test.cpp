@@ -116,6 +116,16 @@ TEST_F(PaintTest, ResizeKeepsTheOldPixelsAtTheTopLeft) {
   EXPECT_EQ(PixelAt(h, 95, 55), kBlack);
 }
 
+TEST_F(PaintTest, AnInvertedEmptyOrOutsideRectangleInvalidatesNothing) {
+  HWND h = MakeWindow(100, 60);
+  PumpMessages();
+  const RECT nothing[] = {{30, 5, 10, 20}, {10, 20, 30, 5}, {10, 5, 10, 20}, {100, 0, 120, 60}, {-20, -20, 0, 0}};
+  for (const RECT& r : nothing) {
+    InvalidateRect(h, &r, TRUE);
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+}
+
 TEST_F(PaintTest, InvalidatingAParentRepaintsTheChildrenItCovers) {
   HWND h = MakeWindow(100, 60);
   HWND inside = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, h, 0, 1, nullptr);

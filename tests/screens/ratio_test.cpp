@@ -1,6 +1,6 @@
 // A window's device pixel ratio follows it to a screen of another ratio at
-// once, though the platform keeps the ratio it asked Qt for through the
-// rest of a display frame: the screen's change drops what was kept.
+// once, though the platform keeps the ratio it asked Qt for: the change of
+// screen, or of a screen's dots per inch, drops what was kept.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -26,12 +26,23 @@ TEST_F(ScreensTest, TheRatioFollowsTheWindowToAScreenOfAnotherRatio) {
   Paint(h, [](HDC) {});
   EXPECT_EQ(platform_dpr(platform_window(h)), 1.0);
 
-  // Within the display frame of the ratio just asked (a test takes far
-  // less than one), so only the screen's change makes the platform ask again.
+  // Only the screen's change makes the platform ask again.
   platform_widget(h)->window()->windowHandle()->setScreen(twice);
   EXPECT_EQ(platform_dpr(platform_window(h)), 2.0);
   Paint(h, [](HDC) {});
   EXPECT_EQ(Surface(h).size(), QSize(400, 240));
+}
+
+TEST_F(ScreensTest, NewDotsPerInchOnAScreenDropTheKeptRatio) {
+  HWND h = MakeWindow(200, 120);
+  Paint(h, [](HDC) {});
+  ASSERT_GT(platform_window(h)->dprKept, 0.0);
+  // Qt's headless screens never change their dots per inch; the signal the
+  // window system's change would bring stands in for it.
+  QScreen* screen = platform_widget(h)->window()->windowHandle()->screen();
+  emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
+  EXPECT_EQ(platform_window(h)->dprKept, 0.0);
+  EXPECT_EQ(platform_dpr(platform_window(h)), screen->devicePixelRatio());
 }
 
 }  // namespace
