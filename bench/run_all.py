@@ -106,6 +106,7 @@ def main():
         out = subprocess.run(cmd, capture_output=True, text=True).stdout
         res = {}
         lat = {}
+        floor = {}
         for line in out.splitlines():
             m = re.match(r"(load|lamps|idle) (\S+) (\S+) (\S+) cpu=([\d.]+) wakeups=([\d.]+)", line)
             if m:
@@ -114,6 +115,9 @@ def main():
                          r"p99_ms=([\d.na]+) max_ms=([\d.na]+) lost=(\d+)", line)
             if m:
                 lat[(m[1], m[2], m[3], m[4])] = (float(m[5]), float(m[6]), float(m[7]), int(m[8]))
+            m = re.match(r"floor (\S+) (\S+) cpu=([\d.]+) wakeups=([\d.]+)", line)
+            if m:
+                floor[(m[1], m[2])] = (float(m[3]), float(m[4]))
             m = re.match(r"start (\S+) (\S+) (\S+) map_ms=([\d.]+) drawn_ms=([\d.]+) rss_kb=(\d+)", line)
             if m:
                 res[("start", m[2], m[3])] = (float(m[4]), float(m[5]), int(m[6]))
@@ -144,6 +148,11 @@ def main():
             rows.append((f"X window, {what}, {size}, panel {panel}",
                          f"p50 {p50 / FRAME_MS:.2f} p99 {p99 / FRAME_MS:.2f} max {worst / FRAME_MS:.2f} frames"
                          f"{f', {lost} lost' if lost else ''}{vs}", "16.7 ms frame"))
+        floor_what = {"bare": "no toolkit, only woken", "tick": "the blank Qt program, only woken",
+                      "tick+update": "the blank Qt program, a widget update a wake-up"}
+        for (size, mode), (cpu, wk) in sorted(floor.items()):
+            rows.append((f"X window floor, {floor_what.get(mode, mode)}, {size}",
+                         f"{cpu:.4f} of a core at {wk:.0f} wake-ups a second", "one core"))
         blank = res.get(("start", "-", "blank"))
         for key, v in sorted(res.items()):
             if key[0] != "start" or key[2] == "blank" or blank is None:
