@@ -23,6 +23,7 @@
 #include "platform/frame_clock.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
+#include "platform/taken_list.h"
 
 // ===========================================================================
 // Watching the descriptor
@@ -64,18 +65,6 @@ void post(int id, CommPort* p, WORD flags) {
 std::vector<int> g_resting;    // ids of the resting ports
 std::vector<int> g_deferred;   // ids of ports whose watch waits for the loop's next wait
 
-// Visits the ids a list holds now (ids added meanwhile wait for the next
-// walk), then gives the list back its room: both lists are walked every
-// frame, and an allocation a frame is a measurable share of the line rate.
-template <typename Visit>
-void walkTaken(std::vector<int>& list, Visit visit) {
-  std::vector<int> ids;
-  ids.swap(list);
-  for (int id : ids) visit(id);
-  ids.clear();
-  if (list.empty()) list.swap(ids);
-}
-
 // Data already waiting when a rest ends is read by the receive loop in the
 // same frame, so watching the descriptor again would only be undone by that
 // read's rest: each watch switched on or off wakes the event loop once more.
@@ -83,12 +72,13 @@ void walkTaken(std::vector<int>& list, Visit visit) {
 // still unread (the program was busy elsewhere).
 void watchDeferredPorts() {
   if (g_deferred.empty()) return;
-  walkTaken(g_deferred, [](int id) {
+  TakenList<int> ids(g_deferred);
+  for (int id : ids.items()) {
     CommPort* p = comm_port(id);
-    if (p == nullptr || !p->watchDeferred) return;
+    if (p == nullptr || !p->watchDeferred) continue;
     p->watchDeferred = false;
     comm_update_watch(id);
-  });
+  }
 }
 
 bool deferWatch(int id, CommPort* p) {
@@ -105,9 +95,10 @@ bool deferWatch(int id, CommPort* p) {
 }
 
 void endRest() {
-  walkTaken(g_resting, [](int id) {
+  TakenList<int> ids(g_resting);
+  for (int id : ids.items()) {
     CommPort* p = comm_port(id);
-    if (p == nullptr || !p->resting) return;
+    if (p == nullptr || !p->resting) continue;
     p->resting = false;
     // Only a hint for pacing what is shown, so the plain call: the
     // device table's count of calls stays what the program itself makes.
@@ -115,7 +106,7 @@ void endRest() {
     const bool waiting = p->fd >= 0 && !p->vanished && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
     if (waiting) platform_frame_expect_read();
     if (!waiting || !deferWatch(id, p)) comm_update_watch(id);
-  });
+  }
 }
 
 void rest(int id, CommPort* p) {

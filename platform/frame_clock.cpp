@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/taken_list.h"
+
 namespace {
 
 QTimer* g_clock = nullptr;
@@ -21,17 +23,11 @@ void tick() {
     g_clock->stop();
     return;
   }
-  // Work asked for meanwhile waits for the next tick. The lists get their
-  // room back afterwards: an allocation a frame shows at the line rate.
-  std::vector<void (*)()> early, work;
-  early.swap(g_early);
-  work.swap(g_waiting);
-  for (void (*w)() : early) w();
-  for (void (*w)() : work) w();
-  early.clear();
-  work.clear();
-  if (g_early.empty()) g_early.swap(early);
-  if (g_waiting.empty()) g_waiting.swap(work);
+  // Both taken first: work asked for meanwhile waits for the next tick.
+  TakenList<void (*)()> early(g_early);
+  TakenList<void (*)()> work(g_waiting);
+  for (void (*w)() : early.items()) w();
+  for (void (*w)() : work.items()) w();
 }
 
 void ensureRunning() {

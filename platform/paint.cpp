@@ -27,6 +27,7 @@
 #include "platform/present.h"
 #include "platform/present_x11.h"
 #include "platform/surface_memory.h"
+#include "platform/taken_list.h"
 #include "platform/testing.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
@@ -86,11 +87,10 @@ void sortByCreation(std::vector<HWND>& windows) {
 
 void showWaiting() {
   bool shown = false;
-  std::vector<HWND> queued;
-  queued.swap(g_queuedToShow);
-  sortByCreation(queued);
+  TakenList<HWND> queued(g_queuedToShow);
+  sortByCreation(queued.items());
   platform_x11_hold_flushes(true);
-  for (HWND h : queued) {
+  for (HWND h : queued.items()) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
     if (w->client != nullptr) updateClient(w, w->toShow);
@@ -98,8 +98,6 @@ void showWaiting() {
     shown = true;
   }
   platform_x11_hold_flushes(false);
-  queued.clear();   // its room back: an allocation a frame shows at the line rate
-  if (g_queuedToShow.empty()) g_queuedToShow.swap(queued);
   // Nothing to show leaves the frame's showing to what comes next.
   if (!shown) return;
   g_shownInFrame = platform_frame_now();
