@@ -127,6 +127,9 @@ def main():
             old = res.get((case, size, panel, "old"))
             if case in ("load", "lamps"):
                 vs = f"; {cpu / old[0]:.2f} x the baseline's {old[0]:.4f}" if old else ""
+                least = floor.get((size, "tick+read+put"))
+                if case == "load" and least:
+                    vs += f"; {cpu / least[0]:.2f} x the floor with the port read and a put"
                 what = "line rate" if case == "load" else "line rate, every lamp flashing"
                 rows.append((f"X window, {what}, {size}, panel {panel}", f"{cpu:.4f} of a core{vs}",
                              "one core; baseline"))
@@ -149,7 +152,9 @@ def main():
                          f"p50 {p50 / FRAME_MS:.2f} p99 {p99 / FRAME_MS:.2f} max {worst / FRAME_MS:.2f} frames"
                          f"{f', {lost} lost' if lost else ''}{vs}", "16.7 ms frame"))
         floor_what = {"bare": "no toolkit, only woken", "tick": "the blank Qt program, only woken",
-                      "tick+update": "the blank Qt program, a widget update a wake-up"}
+                      "tick+update": "the blank Qt program, a widget update a wake-up",
+                      "tick+read": "a Qt window reading the port a wake-up",
+                      "tick+read+put": "a Qt window reading the port and putting a change a wake-up"}
         for (size, mode), (cpu, wk) in sorted(floor.items()):
             rows.append((f"X window floor, {floor_what.get(mode, mode)}, {size}",
                          f"{cpu:.4f} of a core at {wk:.0f} wake-ups a second", "one core"))

@@ -19,8 +19,12 @@
          frame interval: a process with no toolkit that only sleeps in poll
          (bare, xwindow_bare_tick: the machine's own price of the wake-ups),
          and the blank Qt program (xwindow_blank_menu) doing nothing (tick)
-         and showing a small change by a widget update (tick+update); the
-         floor under the processor share at the line rate.
+         and showing a small change by a widget update (tick+update); and a
+         Qt window (xwindow_floor_io) reading what waits on the demo host's
+         port, the line kept full (tick+read), and also putting a small
+         change to the server the program's way, shared memory and a flush
+         (tick+read+put): the floor under the processor share at the line
+         rate.
   start  from the exec to the window first mapped and to its first drawing,
          and the resident memory once sized to 800 x 600 (xwindow_start), against
          a blank Qt Widgets program with a menu bar (xwindow_blank_menu); medians of
@@ -284,21 +288,32 @@ RESIZES = 20
 DRAGS = 10
 
 
-# (name, program, its options, whether it has a window to size)
-FLOOR_MODES = (("bare", "xwindow_bare_tick", [], False),
-               ("tick", "xwindow_blank_menu", ["--tick"], True),
-               ("tick+update", "xwindow_blank_menu", ["--tick", "--update"], True))
+# (name, program, its options, whether it has a window to size, whether it
+# reads the demo host's port with the line kept full)
+FLOOR_MODES = (("bare", "xwindow_bare_tick", [], False, False),
+               ("tick", "xwindow_blank_menu", ["--tick"], True, False),
+               ("tick+update", "xwindow_blank_menu", ["--tick", "--update"], True, False),
+               ("tick+read", "xwindow_floor_io", [], True, True),
+               ("tick+read+put", "xwindow_floor_io", ["--put"], True, True))
 
 
 def floor_cases(sizes, display, args):
-    """No program of ours, woken every display frame, at each size, in turns."""
+    """No program of ours, woken every display frame, at each size, in turns;
+    the modes that read start the demo host for each run."""
     bench_dir = os.path.join(args.build[0].partition("=")[2], "bench", "xwindow")
     env = xenv(display)
     for size in sizes:
         got = {name: [] for name, *_ in FLOOR_MODES}
         for _ in range(args.repeat):
-            for name, program, extra, windowed in FLOOR_MODES:
-                prog = subprocess.Popen([os.path.join(bench_dir, program), *extra], env=env,
+            for name, program, extra, windowed, reads in FLOOR_MODES:
+                path = os.path.join(bench_dir, program)
+                if not os.path.exists(path):
+                    continue   # built only with libxcb-shm
+                host = None
+                if reads:
+                    host, slave = start_host(args.demo_host, args.rate)
+                    extra = [*extra, "--port", slave]
+                prog = subprocess.Popen([path, *extra], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
                     if windowed:
@@ -311,6 +326,7 @@ def floor_cases(sizes, display, args):
                     got[name].append(measure(prog.pid, args.seconds))
                 finally:
                     stop(prog)
+                    stop(host)
         for name, *_ in FLOOR_MODES:
             rs = got[name]
             label = f"floor {size[0]}x{size[1]} {name}"
