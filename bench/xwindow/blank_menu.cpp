@@ -9,13 +9,12 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstring>
 
-#include "platform/frame_clock.h"
+#include "bench/xwindow/frame_tick.h"
 
 namespace {
 
@@ -68,9 +67,7 @@ int main(int argc, char** argv) {
   window.show();
 
   QTimer clock;
-  clock.setTimerType(Qt::PreciseTimer);
-  clock.setInterval(kPlatformFrameMs);
-  QObject::connect(&clock, &QTimer::timeout, [&] {
+  tickEveryFrame(clock, [&] {
     if (changing != nullptr) changing->step();
   });
   if (tick) clock.start();

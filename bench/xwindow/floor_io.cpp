@@ -9,7 +9,6 @@
 //   xwindow_floor_io --port TTY [--put]
 // Runs until killed.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -24,7 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/frame_clock.h"
+#include "bench/xwindow/frame_tick.h"
 
 namespace {
 
@@ -135,9 +134,7 @@ int main(int argc, char** argv) {
   window.show();
 
   QTimer clock;
-  clock.setTimerType(Qt::PreciseTimer);
-  clock.setInterval(kPlatformFrameMs);
-  QObject::connect(&clock, &QTimer::timeout, [&] {
+  tickEveryFrame(clock, [&] {
     if (readWaiting(fd) && put) change.show(static_cast<xcb_window_t>(window.winId()));
   });
   clock.start();
