@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bench/xwindow/frame_tick.h"
@@ -36,7 +37,10 @@ constexpr std::size_t kReadSize = 2000;   // the program's read block
 // its top left after each change.
 class SharedChange {
  public:
+  // False when the server has no MIT-SHM or refuses our memory.
   bool attach(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    if (shm == nullptr || shm->present == 0) return false;
     const int id = shmget(IPC_PRIVATE, kChangeWidth * kChangeHeight * 4, IPC_CREAT | 0600);
     if (id < 0) return false;
     void* at = shmat(id, nullptr, 0);
@@ -45,8 +49,10 @@ class SharedChange {
     pixels_ = static_cast<std::uint32_t*>(at);
     c_ = c;
     seg_ = xcb_generate_id(c);
-    xcb_shm_attach(c, seg_, static_cast<std::uint32_t>(id), 1);
-    return true;
+    const xcb_void_cookie_t asked = xcb_shm_attach_checked(c, seg_, static_cast<std::uint32_t>(id), 1);
+    xcb_generic_error_t* refused = xcb_request_check(c, asked);
+    std::free(refused);
+    return refused == nullptr;
   }
 
   void show(xcb_window_t window) {
