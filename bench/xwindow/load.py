@@ -304,18 +304,20 @@ def floor_cases(sizes, display, args):
     env = xenv(display)
     for size in sizes:
         got = {name: [] for name, *_ in FLOOR_MODES}
+        unbuilt = set()
         for _ in range(args.repeat):
             for name, program, extra, windowed, reads in FLOOR_MODES:
                 path = os.path.join(bench_dir, program)
                 if not os.path.exists(path):
-                    continue   # built only with libxcb-shm
-                host = None
-                if reads:
-                    host, slave = start_host(args.demo_host, args.rate)
-                    extra = [*extra, "--port", slave]
-                prog = subprocess.Popen([path, *extra], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    unbuilt.add(name)   # xwindow_floor_io is built only with libxcb-shm
+                    continue
+                host = prog = None
                 try:
+                    if reads:
+                        host, slave = start_host(args.demo_host, args.rate)
+                        extra = [*extra, "--port", slave]
+                    prog = subprocess.Popen([path, *extra], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     if windowed:
                         wid = find_window(prog.pid, display)
                         if wid is None:
@@ -331,7 +333,7 @@ def floor_cases(sizes, display, args):
             rs = got[name]
             label = f"floor {size[0]}x{size[1]} {name}"
             if not rs:
-                print(f"{label} failed", flush=True)
+                print(f"{label} {'not built' if name in unbuilt else 'failed'}", flush=True)
             else:
                 print(f"{label} cpu={median([r[0] for r in rs]):.5f} "
                       f"wakeups={median([r[1] for r in rs]):.2f}", flush=True)
