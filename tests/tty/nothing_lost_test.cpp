@@ -251,9 +251,19 @@ TEST_F(NothingLost, KeysAreHandledWhileTheHostFloodsClears) {
   ASSERT_TRUE(LoopCollected(4 * TTY_BLOCK_SIZE)) << "the flood is on";
 
   tlrx_test::KeyDown(hWnd_, VK_NEXT, "", true);   // Shift+PgDn: Disconnect
-  EXPECT_TRUE(LoopUntil([&] { return !Connected(); })) << "the key waited for the flood";
+  // Taken the moment the port closes: the host's bytes still waited then,
+  // so the key did not wait for the flood to drain. (How much the host had
+  // sent by then says only how quickly the key came through.)
+  std::size_t sentAtClose = 0;
+  std::size_t collectedAtClose = 0;
+  EXPECT_TRUE(LoopUntil([&] {
+    if (Connected()) return false;
+    collectedAtClose = CollectedBytes();
+    sentAtClose = flood.Sent();
+    return true;
+  })) << "the key waited for the flood";
   flood.Stop();
-  EXPECT_GT(flood.Sent(), 8u * TTY_BLOCK_SIZE);
+  EXPECT_GT(sentAtClose, collectedAtClose) << "nothing of the flood waited when the key came through";
 }
 
 TEST_F(NothingLost, MenuCommandsAreHandledWhileTheHostFloodsClears) {
