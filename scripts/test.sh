@@ -13,10 +13,10 @@ flags=(-DTLRX_WERROR=ON)
 case "${1:-}" in
   --asan)
     build=build-asan
-    flags+=(-DTLRX_SANITIZE=ON -DTLRX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+    flags+=(-DTLRX_SANITIZE=ON -DTLRX_BENCH=OFF -DTLRX_DESKTOP_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
   --release)
     build=build-release
-    flags+=(-DCMAKE_BUILD_TYPE=Release) ;;
+    flags+=(-DCMAKE_BUILD_TYPE=Release -DTLRX_DESKTOP_TESTS=OFF) ;;
   "") ;;
   *) echo "usage: scripts/test.sh [--asan | --release]" >&2; exit 2 ;;
 esac
