@@ -80,11 +80,6 @@ struct PlatformWindow {
   bool eraseNeeded = false;      // some invalidation asked for erasing
   QRegion shownForTests;         // the areas asked to be shown (device pixels)
   QRegion toShow;                // asked to be shown, waiting for the next display frame
-  // On X: the top-level's client is an X window of its own that Qt neither
-  // paints nor flushes; the surfaces of the client and of the windows
-  // inside it are put into it directly, so Qt's backing store never holds
-  // a second copy of the picture.
-  bool onScreen = false;
   // Top-level: parts of Qt's backing store older than the surface, where the
   // window system was handed the pixels directly (backing-store pixels),
   // with where the client lay in the store and the store's size then.

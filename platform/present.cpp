@@ -12,21 +12,11 @@
 // Whatever cannot take this way (a scaled screen, a backing store of
 // another layout or not yet sized to the window, the parts of the client
 // under its child widgets, a child window's client) is left to Qt's update.
-//
-// Better still on X, a top-level's client is an X window of its own that
-// Qt neither paints nor flushes (a client shown on screen): its surface and
-// those of the windows inside it are put into it and into nothing else,
-// and the backing store holds only the menu bar and the status strip. Its
-// pixels under the client are never written, so the memory of a second
-// copy of the picture is never taken. Qt's paint events for such a client
-// (an uncovering, a map, a resize) put every surface whole: the region Qt
-// gives them has been seen to lie elsewhere after a map.
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
-#include <QtMath>
 
 #include <cstring>
 
@@ -34,16 +24,10 @@
 #include "platform/internal.h"
 #include "platform/present.h"
 #include "platform/present_x11.h"
-#include "platform/testing.h"
-#include "platform/window_impl.h"
 
 namespace {
 
 PlatformDirectPut g_put = platform_x11_put;
-// Set by a test: top-level clients are shown on screen (1) whatever the
-// platform can do (-1).
-int g_onScreenForced = -1;
-bool g_onScreenHookAdded = false;
 // Parts of the store left behind the surface before they are brought up to
 // date anyway, so that the region stays cheap to add to.
 constexpr int kMaxBehindRects = 32;
@@ -73,56 +57,17 @@ QImage* storeImageFor(const PlatformWindow* w, QBackingStore** storeOut) {
   return image;
 }
 
-// The part of `r` (client pixels; device pixels at `dpr`) that no child
-// widget lies over: theirs is shown with the child (by Qt, or put on screen
-// from the child's surface). Only the children that reach into r are taken
+// The part of `r` (client pixels) that no child widget lies over: theirs is
+// shown by Qt with the child. Only the children that reach into r are taken
 // out, so a panel of buttons beside the drawing costs no region arithmetic.
-QRegion withoutChildren(const PlatformWindow* w, QRegion r, qreal dpr = 1.0) {
+QRegion withoutChildren(const PlatformWindow* w, QRegion r) {
   for (QObject* o : w->client->children()) {
     if (r.isEmpty()) break;
     auto* child = qobject_cast<QWidget*>(o);
     if (child == nullptr || child->isWindow() || !child->isVisible()) continue;
-    const QRect g = child->geometry();
-    const QRect covered = dpr == 1.0 ? g
-                                     : QRect(QPoint(qFloor(g.left() * dpr), qFloor(g.top() * dpr)),
-                                             QPoint(qCeil((g.right() + 1) * dpr) - 1, qCeil((g.bottom() + 1) * dpr) - 1));
-    if (r.intersects(covered)) r -= covered;
+    if (r.intersects(child->geometry())) r -= child->geometry();
   }
   return r;
-}
-
-// The top-level window of a window shown on screen, whose client's X window
-// takes the pixels of every window inside it.
-PlatformWindow* screenOf(PlatformWindow* w) {
-  while (w != nullptr && w->parent != 0) w = platform_window(w->parent);
-  return w;
-}
-
-// A window shown on screen puts the part of the region (its surface's
-// pixels) its children leave; the rest is theirs to show. Nothing is ever
-// left over for Qt, which cannot paint such a window: a put that could not
-// be made (the client's X window not made yet) is made again by the paint
-// event that comes once it is exposed.
-void putOnScreen(PlatformWindow* w, const QRegion& region) {
-  PlatformWindow* top = screenOf(w);
-  if (top == nullptr || top->client == nullptr) return;
-  gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
-  const qreal dpr = platform_dpr(w);
-  const QRegion own = withoutChildren(w, region.intersected(w->surface.rect()), dpr);
-  if (own.isEmpty()) return;
-  const QPoint place = w == top ? QPoint(0, 0) : w->client->mapTo(top->client, QPoint(0, 0));
-  const QPoint at(qRound(place.x() * dpr), qRound(place.y() * dpr));
-  g_put(top->client, w->surface, own.translated(at), at);
-}
-
-// Queues a window shown on screen whole, and the visible windows inside
-// it, so that all of them go in one showing.
-void queueWholeOnScreen(PlatformWindow* w) {
-  if (!w->surface.isNull()) platform_queue_show(w, QRegion(w->surface.rect()));
-  for (HWND h : platform_window_order()) {   // queueing makes and destroys nothing
-    PlatformWindow* c = platform_window(h);
-    if (c != nullptr && c->parent == w->hwnd && c->visible && c->onScreen) queueWholeOnScreen(c);
-  }
 }
 
 // Copies the surface under `inStore` (store pixels; the client's top left
@@ -201,39 +146,8 @@ void watchExposes(PlatformWindow* w) {
 
 void platform_set_direct_put(PlatformDirectPut put) { g_put = put != nullptr ? put : platform_x11_put; }
 
-bool platform_clients_on_screen() {
-  return g_onScreenForced >= 0 ? g_onScreenForced == 1 : platform_x11_shows_on_screen();
-}
-
-void platform_present_on_screen(PlatformWindow* w) {
-  // The windows inside come with their top-level's paint event, whose X
-  // window they are in; theirs add nothing.
-  if (w == nullptr || !w->onScreen || w->parent != 0) return;
-  // Most paint events (a resize's, an expose the server made before it
-  // took our last showing) ask for nothing the window lacks.
-  if (w->surface.isNull() || !platform_x11_holds(w->client, w->surface.rect())) queueWholeOnScreen(w);
-  // At once, and not a display frame later: after a resize the window
-  // system's own paint would come behind the new picture, and what the
-  // windows inside drew since the resize's showing would wait a frame.
-  platform_show_waiting();
-}
-
-namespace tlrx_test {
-void ShowClientsOnScreen(bool onScreen) {
-  if (!g_onScreenHookAdded) {
-    g_onScreenHookAdded = true;
-    platform_add_reset_hook([] { g_onScreenForced = -1; });
-  }
-  g_onScreenForced = onScreen ? 1 : 0;
-}
-}  // namespace tlrx_test
-
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
-  if (w->onScreen) {
-    putOnScreen(w, region);
-    return QRegion();
-  }
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first
   if (platform_dpr(w) != 1.0) return region;
   QBackingStore* store = nullptr;

@@ -1,6 +1,5 @@
-// Putting surface pixels straight into an X window: a top-level's, or a
-// client's shown on screen (the xcb platform only; elsewhere, or built
-// without libxcb, it declines).
+// Putting surface pixels straight into a top-level's X window (the xcb
+// platform only; elsewhere, or built without libxcb, it declines).
 //
 // Qt's flush of a backing store that lives in shared memory first makes a
 // round trip to the X server whenever the area was flushed before and may
@@ -16,13 +15,6 @@
 // next frame's drawing in practice; if it were later, it would show pixels
 // newer than asked, which the next showing puts again anyway.
 //
-// Qt sends a paint event for the client after a resize and for each expose,
-// and a paint event puts the whole window again. Most come after the
-// resize's own picture went out: for each window we keep what our puts
-// wrote since the server last lost pixels of it (an expose it made after it
-// took the first of those puts, which the expose's sequence number tells),
-// and a paint event finds nothing to put where the window holds them all.
-//
 // A resize makes a new surface. A fresh segment's pages come from the
 // kernel one at a time as they are first written, each zeroed, which at
 // full HD was three fifths of a resize's time on our side; a drag of the
@@ -34,8 +26,6 @@
 
 #ifdef TLRX_HAVE_XCB
 
-#include <QAbstractNativeEventFilter>
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -57,30 +47,17 @@ constexpr std::uint8_t kDepth = 24;
 // Bytes a PutImage carries at most, whatever the server allows: larger
 // areas go in bands.
 constexpr std::size_t kMaxPutBytes = 256 * 1024;
-// Larger showings are left to Qt's shared memory where there is a backing
-// store to go through: through the socket they would fill its buffer and
-// wait for the server to read.
+// Larger showings are left to Qt's shared memory: through the socket they
+// would fill its buffer and wait for the server to read.
 constexpr std::size_t kMaxSocketBytes = 64 * 1024;
 
-// A window put into, looked at once: a top-level's, or its client's when
-// shown on screen; with several top-levels their showings come in turns.
+// A top-level's window put into, looked at once; with several top-levels
+// their showings come in turns.
 struct WindowTarget {
   xcb_window_t window = 0;
   bool looked = false;   // its answers taken
   bool usable = false;   // a depth-24 TrueColor window taking 0x00RRGGBB words
-  // Asked about before its first put (platform_x11_look_at): the answers,
-  // taken at that put, have come meanwhile.
-  bool asked = false;
-  xcb_get_window_attributes_cookie_t attrsAsked{};
-  xcb_get_geometry_cookie_t geometryAsked{};
-  // What our puts have written since the server last lost pixels of the
-  // window, and the sequence number of the first of them.
-  QRegion held;
-  unsigned heldSince = 0;
 };
-// Puts of small boxes make the held region ragged; past this many
-// rectangles it takes no more (too little is safe: the window is put whole).
-constexpr int kMostHeldRects = 64;
 // Windows looked at, at most this many; beyond it the oldest is looked at
 // again when next put into.
 constexpr std::size_t kMostTargets = 64;
@@ -164,21 +141,13 @@ bool takesSurfacePixels(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t 
   return false;
 }
 
-// Asks for a window's own depth and visual: both questions go out before
-// either answer is awaited.
-void askAbout(xcb_connection_t* c, WindowTarget& t) {
-  t.attrsAsked = xcb_get_window_attributes(c, t.window);
-  t.geometryAsked = xcb_get_geometry(c, t.window);
-  t.asked = true;
-}
-
-// Whether the window asked about takes surface pixels as they are (one
-// round trip, none when asked early enough).
-bool takesSurfaceWords(xcb_connection_t* c, WindowTarget& t) {
-  if (!t.asked) askAbout(c, t);
-  t.asked = false;
-  xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(c, t.attrsAsked, nullptr);
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, t.geometryAsked, nullptr);
+// Whether the window takes surface pixels as they are: its depth and
+// visual, both questions out before either answer is awaited.
+bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_get_window_attributes_cookie_t attrsAsked = xcb_get_window_attributes(c, window);
+  const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+  xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(c, attrsAsked, nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
   const bool ok = attrs != nullptr && geometry != nullptr && takesSurfacePixels(c, geometry->depth, attrs->visual);
   std::free(attrs);
   std::free(geometry);
@@ -189,19 +158,9 @@ std::vector<WindowTarget>::iterator findTarget(xcb_window_t window) {
   return std::find_if(g_targets.begin(), g_targets.end(), [window](const WindowTarget& t) { return t.window == window; });
 }
 
-// Answers asked for and never to be taken: the connection lets them go.
-void discardAnswers(xcb_connection_t* c, const WindowTarget& t) {
-  if (!t.asked || c == nullptr) return;
-  xcb_discard_reply(c, t.attrsAsked.sequence);
-  xcb_discard_reply(c, t.geometryAsked.sequence);
-}
-
 // A new entry for the window, the oldest making room.
-std::vector<WindowTarget>::iterator addTarget(xcb_connection_t* c, xcb_window_t window) {
-  if (g_targets.size() >= kMostTargets) {
-    discardAnswers(c, g_targets.front());
-    g_targets.erase(g_targets.begin());
-  }
+std::vector<WindowTarget>::iterator addTarget(xcb_window_t window) {
+  if (g_targets.size() >= kMostTargets) g_targets.erase(g_targets.begin());
   WindowTarget t;
   t.window = window;
   g_targets.push_back(t);
@@ -212,10 +171,10 @@ std::vector<WindowTarget>::iterator addTarget(xcb_connection_t* c, xcb_window_t 
 // when it does not take surface pixels as they are.
 WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
   auto it = findTarget(window);
-  if (it == g_targets.end()) it = addTarget(c, window);
+  if (it == g_targets.end()) it = addTarget(window);
   if (!it->looked) {
     it->looked = true;
-    it->usable = takesSurfaceWords(c, *it);
+    it->usable = takesSurfaceWords(c, window);
     if (it->usable && g_gc == 0) {
       g_maxPutBytes = std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
       g_gc = xcb_generate_id(c);
@@ -318,76 +277,22 @@ void flush(xcb_connection_t* c) {
   }
 }
 
-// The requests of one put: whether any went out, and the first one's
-// sequence number.
-struct PutRequests {
-  bool any = false;
-  unsigned first = 0;
-  void sent(xcb_void_cookie_t cookie) {
-    if (!any) first = cookie.sequence;
-    any = true;
-  }
-};
-
-// Notes what a put wrote: the region within `onto`, the surface's place in
-// the window. Every frame's put comes here, so the usual case (a window
-// already held whole) makes no region.
-void noteHeld(WindowTarget& t, const QRegion& region, const QRect& onto, const PutRequests& put) {
-  if (!put.any) return;
-  ++g_putsMade;
-  if (t.held.rectCount() == 1 && t.held.boundingRect().contains(region.boundingRect() & onto)) return;
-  const QRegion written = region.intersected(onto);
-  if (t.held.isEmpty()) {
-    t.held = written;
-    t.heldSince = put.first;
-  } else if (t.held.rectCount() < kMostHeldRects) {
-    t.held += written;
-  }
-}
-
-// Whether sequence number a comes at or after b, across the counter's wrap.
-bool atOrAfter(unsigned a, unsigned b) { return static_cast<std::int32_t>(a - b) >= 0; }
-
-// Sees the server's exposes before Qt turns them into paint events.
-class ExposeWatch final : public QAbstractNativeEventFilter {
- public:
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* e = static_cast<const xcb_generic_event_t*>(message);
-    if ((e->response_type & 0x7f) != XCB_EXPOSE) return false;
-    const auto it = findTarget(reinterpret_cast<const xcb_expose_event_t*>(e)->window);
-    // Lost after the server took puts counted as held: they no longer are.
-    if (it != g_targets.end() && !it->held.isEmpty() && atOrAfter(e->full_sequence, it->heldSince))
-      it->held = QRegion();
-    return false;
-  }
-};
-ExposeWatch g_exposeWatch;
-const QCoreApplication* g_watchedBy = nullptr;
-
-void watchExposes() {
-  if (qApp == nullptr || g_watchedBy == qApp) return;
-  g_watchedBy = qApp;
-  qApp->installNativeEventFilter(&g_exposeWatch);
-}
-
 // Puts the region from a surface the server shares.
-PutRequests putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
-                      const QRegion& region, QPoint at) {
-  PutRequests put;
+void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
+               const QRegion& region, QPoint at) {
+  bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    put.sent(xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
-                               static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
-                               static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
-                               static_cast<std::uint16_t>(source.height()),
-                               static_cast<std::int16_t>(source.x() + at.x()),
-                               static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                               s.seg, 0));
+    xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
+                      static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
+                      static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
+                      static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
+                      static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
+    any = true;
   }
   flush(c);
-  return put;
+  if (any) ++g_putsMade;
 }
 
 }  // namespace
@@ -422,50 +327,24 @@ QImage platform_x11_shared_surface(int width, int height) {
   return surfaceOver(data, width, height);
 }
 
-bool platform_x11_shows_on_screen() {
-  static const xcb_connection_t* askedOf = nullptr;
-  static bool shows = false;
-  xcb_connection_t* c = connection();
-  if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
-  if (askedOf != c) {
-    askedOf = c;
-    const xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c));
-    shows = s.rem > 0 && takesSurfacePixels(c, s.data->root_depth, s.data->root_visual);
-  }
-  return shows;
-}
-
-void platform_x11_look_at(QWidget* widget) {
-  xcb_connection_t* c = connection();
-  QWindow* window = widget != nullptr ? widget->windowHandle() : nullptr;
-  if (c == nullptr || xcb_connection_has_error(c) != 0 || window == nullptr) return;
-  const auto id = static_cast<xcb_window_t>(window->winId());
-  if (findTarget(id) != g_targets.end()) return;
-  askAbout(c, *addTarget(c, id));
-  xcb_flush(c);
-}
-
 bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at) {
   xcb_connection_t* c = connection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return false;
   QWindow* window = widget->windowHandle();
   if (window == nullptr || surface.format() != QImage::Format_RGB32) return false;
-  watchExposes();
-  const QRect onto = surface.rect().translated(at);
   if (const SharedSegment* s = segmentOf(surface.constBits(), c)) {
     WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
     if (t == nullptr) return false;
-    noteHeld(*t, region, onto, putShared(c, *t, *s, surface, region, at));
+    putShared(c, *t, *s, surface, region, at);
     return true;
   }
   std::size_t bytes = 0;
   for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
-  // A client shown on screen has no other way to the window.
-  if (bytes > kMaxSocketBytes && !widget->testAttribute(Qt::WA_PaintOnScreen)) return false;
+  if (bytes > kMaxSocketBytes) return false;
   WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
   const std::size_t maxBytes = g_maxPutBytes;
-  PutRequests put;
+  bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
@@ -478,22 +357,16 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
                     surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      put.sent(xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc,
-                             static_cast<std::uint16_t>(source.width()), static_cast<std::uint16_t>(rows),
-                             static_cast<std::int16_t>(source.x() + at.x()), static_cast<std::int16_t>(y + at.y()),
-                             0, kDepth, static_cast<std::uint32_t>(g_rows.size()), g_rows.data()));
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
+                    static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
+                    static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
+                    g_rows.data());
+      any = true;
     }
   }
   flush(c);
-  noteHeld(*t, region, onto, put);
+  if (any) ++g_putsMade;
   return true;
-}
-
-bool platform_x11_holds(QWidget* widget, const QRect& area) {
-  QWindow* window = widget != nullptr ? widget->windowHandle() : nullptr;
-  if (window == nullptr || connection() == nullptr) return false;
-  const auto it = findTarget(static_cast<xcb_window_t>(window->winId()));
-  return it != g_targets.end() && (QRegion(area) - it->held).isEmpty();
 }
 
 void platform_x11_hold_flushes(bool hold) {
@@ -509,7 +382,6 @@ void platform_x11_forget() {
   xcb_connection_t* c = connection();
   if (c != nullptr && g_gc != 0) xcb_free_gc(c, g_gc);
   g_gc = 0;
-  for (const WindowTarget& t : g_targets) discardAnswers(c, t);
   g_targets.clear();
   g_connectionOf = nullptr;
 }
@@ -528,9 +400,6 @@ int X11PutsMade() { return 0; }
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
-bool platform_x11_holds(QWidget*, const QRect&) { return false; }
-void platform_x11_look_at(QWidget*) {}
-bool platform_x11_shows_on_screen() { return false; }
 void platform_x11_hold_flushes(bool) {}
 void platform_x11_forget() {}
 

@@ -9,22 +9,11 @@
 class QWidget;
 
 // Puts the region (in the widget's pixels) of the surface, whose top left
-// lies at `at` in the widget, into the widget's X window (a top-level's, or
-// a client's that is shown on screen), and flushes the connection. False,
+// lies at `at` in the widget, into the widget's X window (a top-level's),
+// and flushes the connection. False,
 // with nothing done, where that cannot be done as it is: another platform
 // than xcb, a window of another pixel layout, a build without libxcb.
 bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& region, QPoint at);
-// Whether the widget's X window holds what our puts wrote over all of the
-// area (its pixels): nothing of it lost since, by an expose the server made
-// after it took them.
-bool platform_x11_holds(QWidget* widget, const QRect& area);
-// Asks the X server now what the widget's X window is like, so that the
-// first put into it finds the answer come and does not wait for it.
-void platform_x11_look_at(QWidget* widget);
-// Whether a top-level's client can be an X window of its own shown from its
-// surface alone: the xcb platform, on a screen whose windows take a surface
-// pixel as it is.
-bool platform_x11_shows_on_screen();
 // A surface of width x height in memory shared with the X server, so that
 // platform_x11_put shows any part of it without copying; null where there
 // is no such memory (another platform, no MIT-SHM, a server elsewhere). The

@@ -69,10 +69,6 @@ void LimitSurfaceBytes(std::size_t bytes);
 // is first shown or drawn on, so that a test can compare the two ways.
 // ResetPlatform goes back to the second.
 void MakeSurfacesAtOnce(bool atOnce);
-// Top-level windows made from now on show their clients as on X: an X
-// window of the client's own, put into directly (true), whatever the
-// platform. ResetPlatform goes back to what the platform can do.
-void ShowClientsOnScreen(bool onScreen);
 // Segments of memory shared with the X server made for surfaces so far: a
 // new surface that takes the one a resize let go of makes none.
 int SharedSegmentsMade();

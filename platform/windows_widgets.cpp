@@ -2,12 +2,10 @@
 // mouse, key and focus events are posted; a client resize sends WM_SIZE;
 // the close button posts WM_CLOSE (Qt's close itself is refused, so only
 // DestroyWindow closes); activation changes and restoring from minimised
-// post WM_NCPAINT. A paint event only copies the window's surface, or for
-// a client shown on screen puts it into the client's X window.
+// post WM_NCPAINT. A paint event only copies the window's surface.
 //
 // Sections: key table / event depth / client widget / frame widget.
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,8 +19,6 @@
 #include "platform/gdi_bands.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
-#include "platform/present.h"
-#include "platform/present_x11.h"
 #include "platform/window_impl.h"
 #include "platform/windows.h"
 
@@ -127,42 +123,12 @@ bool handleKeyEvent(HWND hwnd, QEvent* e) {
 // ===========================================================================
 class ClientWidget final : public QWidget {
  public:
-  ClientWidget(HWND hwnd, QWidget* parent, bool onScreen, bool topLevel)
-      : QWidget(parent), hwnd_(hwnd), onScreen_(onScreen) {
+  ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (onScreen && topLevel) {
-      // The menu bar and the status strip beside the client stay in the
-      // frame's window. The client's own X window is made once the frame
-      // is shown (takeOwnWindow).
-      QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    } else if (onScreen) {
-      // Qt makes every child of a client painted on screen an X window of
-      // its own, so that it can paint it; ours are put into the top-level
-      // client's window instead. As X windows, each move in a resize of the
-      // panel cost three round trips to the server.
-      setAttribute(Qt::WA_NativeWindow, false);
-    }
     // Focus moves only by SetFocus and activation, as on the old system,
     // and Tab or the arrows never move it.
     setFocusPolicy(Qt::NoFocus);
-  }
-
-  // Nothing paints a client shown on screen through Qt.
-  QPaintEngine* paintEngine() const override { return onScreen_ ? nullptr : QWidget::paintEngine(); }
-
-  // Makes a top-level client shown on screen an X window of its own, once
-  // its frame's window is mapped: Qt's making of a window waits on the
-  // server four times (two syncs, a property read, a check), which then
-  // follow the map instead of holding it back. Nothing is painted between:
-  // the frame's first paint comes from the event loop, which has not run.
-  void takeOwnWindow() {
-    if (!onScreen_ || parentWidget() == nullptr || !parentWidget()->isWindow() ||
-        testAttribute(Qt::WA_PaintOnScreen))
-      return;
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_NativeWindow);
-    platform_x11_look_at(this);
   }
 
  protected:
@@ -191,11 +157,7 @@ class ClientWidget final : public QWidget {
         w->dprKept = 0;
         return QWidget::event(e);
       case QEvent::Paint:
-        if (onScreen_) {
-          platform_present_on_screen(w);
-        } else {
-          paintSurface(w, static_cast<QPaintEvent*>(e));
-        }
+        paintSurface(w, static_cast<QPaintEvent*>(e));
         return true;
       default:
         return QWidget::event(e);
@@ -251,7 +213,6 @@ class ClientWidget final : public QWidget {
   }
 
   HWND hwnd_;
-  bool onScreen_;
 };
 
 // ===========================================================================
@@ -298,10 +259,6 @@ class FrameWidget final : public QWidget {
       case QEvent::WindowStateChange:
         platform_window_minimized(w, isMinimized());
         return QWidget::event(e);
-      case QEvent::ShowToParent:
-        // Sent once the frame's window is mapped.
-        if (auto* client = dynamic_cast<ClientWidget*>(w->client)) client->takeOwnWindow();
-        return QWidget::event(e);
       default:
         return QWidget::event(e);
     }
@@ -328,13 +285,7 @@ bool platform_widget_in_event(const QWidget* widget) {
 
 QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd); }
 
-QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) {
-  // A child of a client shown on screen is shown so too: Qt can paint no
-  // widget inside one.
-  const PlatformWindow* p = w->parent != 0 ? platform_window(w->parent) : nullptr;
-  w->onScreen = p != nullptr ? p->onScreen : w->parent == 0 && platform_clients_on_screen();
-  return new ClientWidget(w->hwnd, parent, w->onScreen, w->parent == 0);
-}
+QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) { return new ClientWidget(w->hwnd, parent); }
 
 void platform_layout_frame(PlatformWindow* w) {
   if (w == nullptr || w->parent != 0 || w->frame == nullptr) return;

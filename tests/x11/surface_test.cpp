@@ -28,16 +28,19 @@ xcb_connection_t* Connection() {
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// The client's pixels as the X server holds them, 0x00RRGGBB; null on failure.
+// The client's pixels as the X server holds them in its top-level's
+// window, 0x00RRGGBB; null on failure.
 QImage WindowPixels(HWND h) {
   QWidget* client = platform_widget(h);
   xcb_connection_t* c = Connection();
-  if (c == nullptr || client->windowHandle() == nullptr) return QImage();
-  const auto window = static_cast<xcb_window_t>(client->windowHandle()->winId());
+  if (c == nullptr || client->window()->windowHandle() == nullptr) return QImage();
+  const auto window = static_cast<xcb_window_t>(client->window()->windowHandle()->winId());
+  const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
   const QSize size = client->size();
   std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
       xcb_get_image_reply(c,
-                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(at.x()),
+                                        static_cast<std::int16_t>(at.y()),
                                         static_cast<std::uint16_t>(size.width()),
                                         static_cast<std::uint16_t>(size.height()), ~0u),
                           nullptr),
@@ -79,11 +82,13 @@ void CoverAndUncover(HWND h, const QRect& r) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const auto client = static_cast<xcb_window_t>(platform_widget(h)->windowHandle()->winId());
+  QWidget* widget = platform_widget(h);
+  const auto frame = static_cast<xcb_window_t>(widget->window()->windowHandle()->winId());
+  const QPoint inFrame = widget->mapTo(widget->window(), r.topLeft());
   std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
       xcb_translate_coordinates_reply(
-          c, xcb_translate_coordinates(c, client, screen->root, static_cast<std::int16_t>(r.x()),
-                                       static_cast<std::int16_t>(r.y())),
+          c, xcb_translate_coordinates(c, frame, screen->root, static_cast<std::int16_t>(inFrame.x()),
+                                       static_cast<std::int16_t>(inFrame.y())),
           nullptr),
       &std::free);
   ASSERT_TRUE(at);
@@ -128,7 +133,6 @@ class XSurfaceTest : public PlatformTest {
 
 TEST_F(XSurfaceTest, AResizedWindowShowsItsPictureInMemoryAResizeLetGoOf) {
   HWND h = MakeWindow(300, 200);
-  ASSERT_TRUE(platform_x11_shows_on_screen());
   ResizeAndShow(h, 300, 200, 0);
   ResizeAndShow(h, 262, 175, 1);
   const int made = SharedSegmentsMade();
@@ -162,17 +166,15 @@ TEST_F(XSurfaceTest, TheMemoryLetGoOfIsGivenBackWhenNoResizeFollows) {
   DestroyWindow(h);
 }
 
-TEST_F(XSurfaceTest, APaintEventPutsTheWindowAgainOnlyWhenTheServerLostPixels) {
+// The picture was put into the window behind the backing store's back: the
+// store catches up before Qt shows it for the uncovered part.
+TEST_F(XSurfaceTest, AnUncoveredWindowShowsItsPictureAgain) {
   HWND h = MakeWindow(300, 200);
   ResizeAndShow(h, 300, 200, 1);
-  const int puts = X11PutsMade();
-  // Nothing lost since the showing: nothing to put.
-  platform_widget(h)->repaint();
-  PumpMessages();
-  EXPECT_EQ(X11PutsMade(), puts);
+  Paint(h, [](HDC hdc) { FillBox(hdc, 60, 50, 150, 100, RGB(0, 160, 0)); });
+  ASSERT_TRUE(ShownOnServer(h));
   CoverAndUncover(h, QRect(50, 40, 120, 80));
   EXPECT_TRUE(ShownOnServer(h));
-  EXPECT_GT(X11PutsMade(), puts);
   DestroyWindow(h);
 }
 
