@@ -103,7 +103,8 @@ struct PlatformWindow {
   std::vector<PlatformTimer> timers;
 
   // Predefined button class state.
-  bool buttonPressed = false;    // left button went down on it and is held
+  bool buttonPressed = false;    // shown pressed (held with the pointer over it, or the space bar)
+  bool buttonTracking = false;   // the left button went down on it and is held
   bool buttonSpaceDown = false;  // the space bar went down on it
 
   // Accessibility and dialog controls.

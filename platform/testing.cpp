@@ -50,7 +50,8 @@ void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
   QWidget* popup = QApplication::activePopupWidget();
   QWidget* target = popup != nullptr ? popup : w->client;
   const QPointF at = popup != nullptr ? QPointF(popup->mapFromGlobal(global)) : local;
-  QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, at, global, button, held, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &e);
 }
 
@@ -137,6 +138,7 @@ int PumpMessages() {
 
 void MouseDown(HWND hWnd, int x, int y) { sendMouse(hWnd, QEvent::MouseButtonPress, x, y); }
 void MouseUp(HWND hWnd, int x, int y) { sendMouse(hWnd, QEvent::MouseButtonRelease, x, y); }
+void MouseDrag(HWND hWnd, int x, int y) { sendMouse(hWnd, QEvent::MouseMove, x, y); }
 
 void Click(HWND hWnd, int x, int y) {
   MouseDown(hWnd, x, y);

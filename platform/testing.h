@@ -29,6 +29,9 @@ int PumpMessages();
 // click while a menu is open goes to the menu, which closes).
 void MouseDown(HWND hWnd, int x, int y);
 void MouseUp(HWND hWnd, int x, int y);
+// The pointer moves to (x, y) with the left button held, as Qt reports it
+// to the window that got the press (x and y may lie outside it).
+void MouseDrag(HWND hWnd, int x, int y);
 void Click(HWND hWnd, int x, int y);
 // vk: a virtual key; text: the character it produces ("" for none).
 void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift = false,

@@ -1,6 +1,7 @@
 // The predefined "BUTTON" class. An owner-drawn button (BS_OWNERDRAW) has
 // its parent draw it on the button's own surface through WM_DRAWITEM: the
-// whole item on a paint, the selection on press and release, the focus when
+// whole item on a paint, the selection on press and release (and while the
+// left button is held, as the pointer leaves and comes back), the focus when
 // it changes. A click (left button released over it, or the space bar)
 // sends WM_COMMAND to the parent with the button's identifier in wParam and
 // its handle in the low word of lParam (BN_CLICKED in the high word).
@@ -67,6 +68,15 @@ void setPressed(HWND hWnd, bool pressed) {
   else InvalidateRect(hWnd, nullptr, FALSE);
 }
 
+// Whether a mouse message's client point (lParam) lies on the button.
+bool pointerOver(HWND hWnd, LPARAM lParam) {
+  RECT r;
+  GetClientRect(hWnd, &r);
+  const auto x = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+  const auto y = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
 void clicked(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->parent == 0) return;
@@ -89,16 +99,21 @@ LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(hWnd);
+      w->buttonTracking = true;
       setPressed(hWnd, true);
       return 0;
+    case WM_MOUSEMOVE:
+      // While the left button is held the button shows itself pressed only
+      // with the pointer over it.
+      if (w->buttonTracking && !w->buttonSpaceDown) setPressed(hWnd, pointerOver(hWnd, lParam));
+      return 0;
     case WM_LBUTTONUP: {
-      if (!w->buttonPressed || w->buttonSpaceDown) return 0;
+      if (!w->buttonTracking) return 0;
+      w->buttonTracking = false;
+      if (w->buttonSpaceDown) return 0;
+      const bool wasPressed = w->buttonPressed;
       setPressed(hWnd, false);
-      RECT r;
-      GetClientRect(hWnd, &r);
-      const auto x = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-      const auto y = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) clicked(hWnd);
+      if (wasPressed && pointerOver(hWnd, lParam)) clicked(hWnd);
       return 0;
     }
     case WM_KEYDOWN:

@@ -141,6 +141,7 @@ class ClientWidget final : public QWidget {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
         postMouse(static_cast<QMouseEvent*>(e));
         return true;
       case QEvent::FocusIn:
@@ -165,10 +166,16 @@ class ClientWidget final : public QWidget {
   }
 
  private:
+  // Qt sends a press, the moves while it is held and the release to the
+  // widget that got the press, so a drag off a window still reaches it.
+  // Moves are posted only while a button is held (a pushed panel key
+  // follows the pointer): a pointer merely passing over costs nothing.
   void postMouse(QMouseEvent* e) {
-    const bool down = e->type() != QEvent::MouseButtonRelease;
+    const bool move = e->type() == QEvent::MouseMove;
+    const bool down = !move && e->type() != QEvent::MouseButtonRelease;
     UINT msg = 0;
-    if (e->button() == Qt::LeftButton) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (move) msg = (e->buttons() & (Qt::LeftButton | Qt::RightButton)) != 0 ? WM_MOUSEMOVE : 0;
+    else if (e->button() == Qt::LeftButton) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     else if (e->button() == Qt::RightButton) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (msg == 0) return;
     PlatformWindow* w = platform_window(hwnd_);

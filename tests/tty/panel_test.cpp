@@ -439,6 +439,45 @@ TEST_F(Panel, PressInvertsAndReleaseInvertsBackThenReportsTheSwitch) {
   EXPECT_EQ(ReadHost(expected.size()), expected);
 }
 
+// A key held down follows the pointer: released-looking while it is off
+// the key, pressed again when it comes back, and a release off the key is
+// no click. Each step is a real pointer event given to the key's widget,
+// the one Qt keeps the pointer for while the button is held.
+TEST_F(Panel, AHeldKeyShowsItselfReleasedWhileThePointerIsOffIt) {
+  StartWithPanel(true);
+  const RECT place = Place(kStop);
+  const int w = place.right - place.left, h = place.bottom - place.top;
+  ASSERT_GT(w, 10);
+  ASSERT_GT(h, 10);
+  enum Action { kDown, kDrag, kUp };
+  struct Step {
+    Action action;
+    int x, y;        // key pixels; may lie off the key
+    bool inverted;   // how the key looks afterwards
+  };
+  const Step steps[] = {
+      {kDown, 5, 5, true},     {kDrag, 8, 7, true},       {kDrag, -1, 5, false},
+      {kDrag, -20, 30, false}, {kDrag, w - 1, h - 1, true}, {kDrag, w, 5, false},
+      {kDrag, 5, h, false},    {kDrag, 5, 5, true},       {kDrag, 5, -1, false},
+      {kUp, 5, -1, false},
+  };
+  const unsigned normal = ButtonPixel(kStop, 1, 1);
+  ASSERT_EQ(normal, kWhite);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << (&step - steps) << " at " << step.x << "," << step.y);
+    if (step.action == kDown) tlrx_test::MouseDown(Button(kStop), step.x, step.y);
+    if (step.action == kDrag) tlrx_test::MouseDrag(Button(kStop), step.x, step.y);
+    if (step.action == kUp) tlrx_test::MouseUp(Button(kStop), step.x, step.y);
+    tlrx_test::PumpMessages();
+    EXPECT_EQ(ButtonPixel(kStop, 1, 1), step.inverted ? (~normal & 0xFFFFFF) : normal);
+  }
+  // The release off the key sent nothing: the next lines the host gets
+  // are those of a click on another key.
+  tlrx_test::Click(Button(kRew), 5, 5);
+  const std::string expected = SwitchLine(61, 1) + SwitchLine(61, 0);
+  EXPECT_EQ(ReadHost(expected.size()), expected);
+}
+
 // ---------------------------------------------------------------------------
 // Showing and hiding, and the setting
 // ---------------------------------------------------------------------------
