@@ -22,7 +22,10 @@ bool SavePicture(HWND hWnd, const RECT& area, const std::string& path, std::stri
 // nothing to copy.
 bool CopyPicture(HWND hWnd, const RECT& area);
 
-// Right clicks inside *area (read at the moment of the click, so it follows
-// the layout) on windows of class `className` open the picture menu. A
+// Right clicks inside *clickArea on windows of class `className` open the
+// picture menu, whose choices copy or save the pixels of *picture. Both
+// are read at the moment of the click, so they follow the layout; the
+// picture may be larger than the area that opens the menu (the LCD's
+// margin belongs to its picture, but a click there is not on the LCD). A
 // null area or class name turns the menu off.
-void SetPictureMenu(const char* className, const RECT* area);
+void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea);

@@ -28,7 +28,8 @@ constexpr char kSaveFilter[] = "PNG images (*.png)";
 constexpr char kDefaultFile[] = "picture.png";
 
 std::string g_className;            // "" : no menu
-const RECT* g_area = nullptr;       // read at each click
+const RECT* g_area = nullptr;       // the pictured area, read at each click
+const RECT* g_clickArea = nullptr;  // where a right click opens the menu, likewise
 bool g_resetHookAdded = false;
 
 // Test answers, first in first out, and what was shown.
@@ -39,6 +40,7 @@ int g_menusShown = 0;
 void resetTestState() {
   g_className.clear();
   g_area = nullptr;
+  g_clickArea = nullptr;
   if (QClipboard* clip = QGuiApplication::clipboard()) clip->clear();
   g_menuAnswers.clear();
   g_saveAnswers.clear();
@@ -122,22 +124,23 @@ std::string askFile(HWND hWnd) {
 
 }  // namespace
 
-void SetPictureMenu(const char* className, const RECT* area) {
+void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea) {
   if (!g_resetHookAdded) {
     platform_add_reset_hook(resetTestState);
     g_resetHookAdded = true;
   }
-  const bool on = className != nullptr && area != nullptr;
+  const bool on = className != nullptr && picture != nullptr && clickArea != nullptr;
   g_className = on ? className : "";
-  g_area = on ? area : nullptr;
+  g_area = on ? picture : nullptr;
+  g_clickArea = on ? clickArea : nullptr;
 }
 
 bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
-  if (g_area == nullptr || !ofTheClass(hWnd)) return false;
+  if (g_area == nullptr || g_clickArea == nullptr || !ofTheClass(hWnd)) return false;
   const int x = static_cast<std::int16_t>(LOWORD(lParam));
   const int y = static_cast<std::int16_t>(HIWORD(lParam));
+  if (!inside(*g_clickArea, x, y)) return false;
   const RECT area = *g_area;   // as it is at the click, whatever happens while the menu is up
-  if (!inside(area, x, y)) return false;
   switch (runMenu(hWnd, x, y)) {
     case PictureMenuChoice::Copy:
       if (IsWindow(hWnd)) CopyPicture(hWnd, area);

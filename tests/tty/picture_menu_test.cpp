@@ -134,5 +134,38 @@ TEST_F(PictureMenu, RightClickOutsideTheLcdOpensNothing) {
   EXPECT_FALSE(tlrx_test::ClipboardPicture(&w, &h, &clip));
 }
 
+// The LCD's 5-pixel margin is not the LCD: a right click there opens no
+// menu, while one on the LCD's own first or last pixels does. Each click
+// is counted by itself.
+TEST_F(PictureMenu, OnlyTheLcdItselfOpensTheMenuNotItsMargin) {
+  StartWithPicture();
+  ASSERT_EQ(lcdRect.left - lcdBoarderRect.left, 5);
+  ASSERT_EQ(lcdBoarderRect.bottom - lcdRect.bottom, 5);
+  const int midX = (lcdRect.left + lcdRect.right) / 2, midY = (lcdRect.top + lcdRect.bottom) / 2;
+  struct ClickRow {
+    const char* where;
+    int x, y;
+    bool opens;
+  };
+  const ClickRow clicks[] = {
+      {"margin, left", lcdBoarderRect.left, midY, false},
+      {"margin, next to the left edge", lcdRect.left - 1, midY, false},
+      {"margin, top", midX, lcdRect.top - 1, false},
+      {"margin, right", lcdRect.right, midY, false},
+      {"margin, bottom", midX, lcdRect.bottom, false},
+      {"margin, bottom right", lcdBoarderRect.right - 1, lcdBoarderRect.bottom - 1, false},
+      {"LCD, top left", lcdRect.left, lcdRect.top, true},
+      {"LCD, bottom right", lcdRect.right - 1, lcdRect.bottom - 1, true},
+      {"LCD, middle", midX, midY, true},
+  };
+  for (const ClickRow& c : clicks) {
+    SCOPED_TRACE(c.where);
+    const int before = tlrx_test::PictureMenusShown();
+    tlrx_test::RightClick(hWnd_, c.x, c.y);   // a menu with no answer is dismissed
+    tlrx_test::PumpMessages();
+    EXPECT_EQ(tlrx_test::PictureMenusShown() - before, c.opens ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace tty_test

@@ -17,7 +17,10 @@ constexpr char kWindowPlaceFile[] = "TLRXWND.INI";   // beside TLRX.INI, never i
 }  // namespace
 
 void SetUpProgramExtras() {
-  SetPictureMenu(gszTTYClass, &lcdBoarderRect);
+  // The picture is the LCD area with its margin (the host's right and
+  // bottom edges land just outside lcdRect); only a click on the LCD
+  // itself opens the menu.
+  SetPictureMenu(gszTTYClass, &lcdBoarderRect, &lcdRect);
   RememberWindowPlace(gszTTYClass, kWindowPlaceFile);
   ShowLinkStatusStrip();
 }
