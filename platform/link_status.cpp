@@ -1,11 +1,13 @@
 // The link's state and the strip that shows it: a QStatusBar with one
 // label, placed in the main window's frame below the client area.
 //
-// Sections: state / text / the strip widget.
+// Sections: the strip's label / state / text / the strip widget.
 #include "platform/link_status.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTime>
 
@@ -17,6 +19,40 @@
 #include "platform/status_strip.h"
 
 namespace {
+
+// ===========================================================================
+// The strip's label
+// ===========================================================================
+// The strip's one line. A text wider than the label is never cut at the
+// window's edge: it ends in "…" where it would be cut (the port and the
+// state come first, so they stay), and the tooltip then holds it whole.
+// It is fitted again whenever the label's width or font changes.
+class FittedLabel final : public QLabel {
+ public:
+  explicit FittedLabel(QWidget* parent) : QLabel(parent) {}
+  void setWholeText(const QString& text) {
+    whole_ = text;
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    fit();
+  }
+  void changeEvent(QEvent* e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) fit();
+  }
+
+ private:
+  void fit() {
+    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width());
+    if (shown != text()) setText(shown);
+    setToolTip(shown == whole_ ? QString() : whole_);
+  }
+  QString whole_;
+};
 
 // ===========================================================================
 // State
@@ -36,7 +72,7 @@ struct Link {
 Link g_link;
 bool g_wanted = false;        // ShowLinkStatusStrip was called
 HWND g_stripWindow = 0;       // the window that has it
-QPointer<QLabel> g_label;     // owned by the strip, which the frame owns
+QPointer<FittedLabel> g_label;   // owned by the strip, which the frame owns
 bool g_resetHookAdded = false;
 LinkStateObserver g_observer = nullptr;
 
@@ -125,7 +161,7 @@ void refresh() {
   if (g_observer != nullptr && g_link.state != g_observed) g_observer(g_link.state);
   g_observed = g_link.state;
   if (!g_label.isNull()) {
-    g_label->setText(QString::fromStdString(link_status_text()));
+    g_label->setWholeText(QString::fromStdString(link_status_text()));
   }
 }
 
@@ -134,13 +170,13 @@ bool follows(int number) { return number == g_link.number; }
 // ===========================================================================
 // The strip widget
 // ===========================================================================
-// Its label never asks the frame for width: a long reason is cut, not the
-// window made wider.
+// Its label never asks the frame for width: a long reason is shortened,
+// not the window made wider.
 QStatusBar* makeStrip(QWidget* frame) {
   auto* strip = new QStatusBar(frame);
   strip->setSizeGripEnabled(false);
   strip->setFocusPolicy(Qt::NoFocus);
-  auto* label = new QLabel(strip);
+  auto* label = new FittedLabel(strip);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setTextFormat(Qt::PlainText);
   strip->addWidget(label, 1);

@@ -7,7 +7,8 @@
 // waiting for it or gone for good; not connected, with the reason), the
 // line settings,
 // the last line error with its time, and a warning when another program
-// shares the device. It is a service of the platform, not of the system:
+// shares the device. A line too long for the window ends in "…" and its
+// tooltip holds it whole. It is a service of the platform, not of the system:
 // the program's own main file turns it on; the system's windows, messages
 // and geometry never see it.
 #pragma once

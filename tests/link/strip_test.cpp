@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,16 @@ class StripTest : public CommTest {
     GetClientRect(h, &r);
     return r;
   }
-  static std::string Shown(HWND h) {
+  static const QLabel* Label(HWND h) {
     const PlatformWindow* w = platform_window(h);
-    if (w == nullptr || w->statusStrip == nullptr) return "(no strip)";
-    const QLabel* label = w->statusStrip->findChild<QLabel*>();
-    return label != nullptr ? label->text().toStdString() : "(no label)";
+    return w != nullptr && w->statusStrip != nullptr ? w->statusStrip->findChild<QLabel*>() : nullptr;
+  }
+  // The text the strip gives to read: in the label, or whole in its
+  // tooltip when the label's width shortens it.
+  static std::string Shown(HWND h) {
+    const QLabel* label = Label(h);
+    if (label == nullptr) return "(no strip or label)";
+    return (label->toolTip().isEmpty() ? label->text() : label->toolTip()).toStdString();
   }
 };
 
@@ -184,6 +190,63 @@ TEST_F(StripTest, AFailedOpenShowsTheReason) {
   EXPECT_EQ(Shown(main), "COM2 \u2192 /dev/null   not connected: not a terminal device (a "
                          "character device that is not a terminal); map COM2 to a serial device "
                          "in [ports] of WIN.INI (" + windir_ + "/WIN.INI)");
+}
+
+// A text wider than the window is shortened to the label's width with
+// "…" at its end, never cut at the window's edge, and the tooltip holds it
+// whole; a window wide enough shows it whole, without a tooltip.
+TEST_F(StripTest, ATextTooLongForTheWindowEndsInAnEllipsisAndItsTooltipHoldsIt) {
+  ShowLinkStatusStrip();
+  const HWND main = MainWindow();
+  ASSERT_NE(main, 0);
+  ShowWindow(main, SW_SHOWNORMAL);
+  DCB dcb{};
+  dcb.BaudRate = CBR_38400;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fOutX = 1;
+  dcb.fInX = 1;
+  struct TextRow {
+    const char* what;
+    std::function<void()> report;
+  };
+  const TextRow rows[] = {
+      {"connected", [&] {
+         link_status_opened(2, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A600ABCD-if00-port0");
+         link_status_settings(2, dcb);
+       }},
+      {"a diagnosis", [] {
+         link_status_open_failed("COM2", "/dev/null",
+                                 "COM2 (/dev/null): not a terminal device (a character device that "
+                                 "is not a terminal); map COM2 to a serial device in [ports]");
+       }},
+  };
+  constexpr int kNarrow = 240;
+  constexpr int kWide = 1600;
+  for (const TextRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.report();
+    const QString whole = QString::fromStdString(link_status_text());
+    const QLabel* label = Label(main);
+    ASSERT_NE(label, nullptr);
+
+    tlrx_test::ResizeClient(main, kNarrow, 100);
+    tlrx_test::PumpMessages();
+    const int room = label->contentsRect().width();
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(whole), room);   // too long to show whole
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), whole);
+
+    tlrx_test::ResizeClient(main, kWide, 100);
+    tlrx_test::PumpMessages();
+    ASSERT_LE(label->fontMetrics().horizontalAdvance(whole), label->contentsRect().width());
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_EQ(label->toolTip(), "");
+  }
 }
 
 }  // namespace
