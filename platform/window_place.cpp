@@ -8,7 +8,8 @@
 //   Height=600
 //
 // in Qt's logical pixels, the position as the window system reports the
-// frame's. A maximised or minimised window leaves the last normal place
+// frame's: the unit of the default frame size too, so a saved place means
+// the same window at every scale, as files written before always did. A maximised or minimised window leaves the last normal place
 // written, so the next run opens at a normal size.
 #include <QGuiApplication>
 #include <QScreen>

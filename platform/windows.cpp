@@ -38,9 +38,6 @@ constexpr ATOM kFirstClassAtom = 0xC000;   // class atoms, as on the old system
 constexpr int kMaxClasses = 256;
 // Timers faster than this would keep the loop from ever waiting.
 constexpr UINT kMinTimerMs = 10;
-// A top-level window created with CW_USEDEFAULT sizes gets this frame size.
-constexpr int kDefaultWidth = 800;
-constexpr int kDefaultHeight = 600;
 
 std::deque<PlatformClass> g_classes;   // deque: pointers stay valid
 
@@ -297,11 +294,9 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     w->frame = platform_make_frame(w);
     w->client = platform_make_client(w, w->frame);
     w->frame->setWindowTitle(QString::fromLatin1(w->title.c_str()));
-    if (useDefaultSize) {
-      width = kDefaultWidth;
-      height = kDefaultHeight;
-    }
     QRect r = deviceToLogical(w, useDefaultPos ? 0 : x, useDefaultPos ? 0 : y, width, height);
+    // The default size is logical: the same window at every scale.
+    if (useDefaultSize) r.setSize(QSize(kDefaultFrameWidth, kDefaultFrameHeight));
     w->frame->resize(r.size());
     if (!useDefaultPos) w->frame->move(r.topLeft());
     // The strip grows the frame; a saved place (a frame with its strip)

@@ -13,7 +13,13 @@
 
 ATOM RegisterClass(const WNDCLASS* wc);
 // Predefined classes: "BUTTON" (BS_OWNERDRAW sends WM_DRAWITEM to the parent
-// and WM_COMMAND on a click). x/y/width/height may be CW_USEDEFAULT.
+// and WM_COMMAND on a click). x/y/width/height may be CW_USEDEFAULT. Given
+// positions and sizes are device pixels; a top-level window left to the
+// default size gets a frame of kDefaultFrameWidth x kDefaultFrameHeight
+// logical pixels, so that on a dense screen (or with a scale factor) the
+// client area grows with the menu bar and the dialogs.
+inline constexpr int kDefaultFrameWidth = 800;
+inline constexpr int kDefaultFrameHeight = 600;
 HWND CreateWindow(const char* className, const char* title, LONG style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                   void* param);
