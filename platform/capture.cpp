@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/capture_format.h"
+#include "platform/escaped.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ std::string g_path;
 Clock::time_point g_start;
 
 void fail(const char* what) {
-  std::fprintf(stderr, "tellurix: cannot capture to %s: %s\n", g_path.c_str(), what);
+  std::fprintf(stderr, "tellurix: cannot capture to %s: %s\n", platform_escaped(g_path).c_str(),
+               what);
 }
 
 void writeLine(const std::string& line) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/escaped.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 
@@ -23,7 +24,10 @@ void platform_diagnose(const std::string& line) {
     platform_add_reset_hook(forgetLines);
     g_resetHookAdded = true;
   }
-  const std::string out = kDiagnosticPrefix + line + "\n";
+  // Lines quote device paths, file names and server names: none of them
+  // may reach the terminal raw.
+  const std::string safe = platform_escaped(line);
+  const std::string out = kDiagnosticPrefix + safe + "\n";
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = write(STDERR_FILENO, out.data() + done, out.size() - done);
@@ -31,7 +35,7 @@ void platform_diagnose(const std::string& line) {
     if (n <= 0) break;   // no standard error: the copy below still holds it
     done += static_cast<std::size_t>(n);
   }
-  g_lines.push_back(line);
+  g_lines.push_back(safe);
 }
 
 namespace tlrx_test {

@@ -12,7 +12,8 @@
 // Every line starts with the program's name, as command-line tools do.
 inline constexpr char kDiagnosticPrefix[] = "tellurix: ";
 
-// Writes kDiagnosticPrefix, the line and a newline on standard error in one
+// Writes kDiagnosticPrefix, the line (its control bytes escaped, see
+// escaped.h) and a newline on standard error in one
 // write (so lines of two processes sharing a terminal never interleave),
 // and keeps the line for tlrx_test::TakeDiagnostics.
 void platform_diagnose(const std::string& line);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/escaped.h"
 #include "tools/demo_elements.h"
 #include "tools/demo_launch.h"
 #include "tools/demo_replay.h"
@@ -41,6 +43,9 @@ using Ms = std::chrono::milliseconds;
 constexpr long kLineRate = 3840;        // bytes a second: 38400 baud, 10 bits a byte
 constexpr long kMaxRate = 100000000;    // most --rate takes
 constexpr double kMaxSpeed = 1e6;       // most --speed takes
+// Least --speed takes: a thousand times slower than recorded. Far smaller
+// factors would turn a capture's milliseconds into times no clock holds.
+constexpr double kMinSpeed = 0.001;
 
 struct Options {
   std::string program;     // the program to start
@@ -53,9 +58,33 @@ struct Options {
   double speed = 1.0;      // how much faster than recorded the replay plays
 };
 
+// The name the host was started by: demo-host in the build,
+// tellurix-demo-host once installed. Every line it prints starts with it.
+std::string g_name = "demo-host";
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+  std::fprintf(stderr, "%s: ", g_name.c_str());
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
+std::string nameOf(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] == '\0') return g_name;
+  const char* slash = std::strrchr(argv0, '/');
+  return slash != nullptr && slash[1] != '\0' ? slash + 1 : argv0;
+}
+
+// The usage's first two lines, under the name it was started by.
+std::string usageHead() {
+  const std::string pad(std::string("Usage: ").size() + g_name.size() + 1, ' ');
+  return "Usage: " + g_name + " [--program PATH] [--no-launch] [--rate N | --fast] [--fill]\n" +
+         pad + "[--flash-all] [--seconds N] [--replay FILE [--speed X]]\n";
+}
+
 const char kUsage[] =
-    "Usage: demo-host [--program PATH] [--no-launch] [--rate N | --fast] [--fill]\n"
-    "                 [--flash-all] [--seconds N] [--replay FILE [--speed X]]\n"
     "Plays the host device for Tellurix on a pseudo-terminal: the program's\n"
     "COM2 is the pseudo-terminal, the host sends a demo picture and lamps and\n"
     "prints every operator event it receives (\"switch 62 pressed\", \"key 65\").\n"
@@ -75,7 +104,8 @@ const char kUsage[] =
     "  --replay FILE   play the host side of a capture (tellurix --capture FILE)\n"
     "                  instead of the demo picture, at the recorded timing;\n"
     "                  with --rate 0 as fast as the program takes it\n"
-    "  --speed X       replay X times faster than recorded (X > 0, default 1)\n"
+    "  --speed X       replay X times faster than recorded (0.001 to 1000000,\n"
+    "                  default 1); only with --replay\n"
     "  --help          this text\n";
 
 // A whole number in [0, max] from text; false if it is not one.
@@ -91,10 +121,11 @@ bool parseCount(const char* text, long max, long& out) {
 // 0: run; 1: stop with exit code 0 after --help; -1: bad arguments.
 int parseOptions(int argc, char** argv, Options& opt) {
   opt.program = demo::default_program();
+  bool speedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs((usageHead() + kUsage).c_str(), stdout);
       return 1;
     }
     if (a == "--no-launch") {
@@ -109,7 +140,7 @@ int parseOptions(int argc, char** argv, Options& opt) {
       opt.program = argv[++i];
     } else if (a == "--rate" && i + 1 < argc) {
       if (!parseCount(argv[++i], kMaxRate, opt.rate)) {
-        std::fprintf(stderr, "demo-host: --rate needs a whole number of bytes a second, 0 to %ld\n",
+        say("--rate needs a whole number of bytes a second, 0 to %ld\n",
                      kMaxRate);
         return -1;
       }
@@ -119,19 +150,25 @@ int parseOptions(int argc, char** argv, Options& opt) {
       char* end = nullptr;
       errno = 0;
       opt.speed = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != 0 || errno != 0 || !(opt.speed > 0) || opt.speed > kMaxSpeed) {
-        std::fprintf(stderr, "demo-host: --speed needs a number above 0, at most %g\n", kMaxSpeed);
+      if (end == argv[i] || *end != 0 || errno != 0 || !(opt.speed >= kMinSpeed) ||
+          opt.speed > kMaxSpeed) {
+        say("--speed needs a number above 0 (at least %g), at most %g\n", kMinSpeed, kMaxSpeed);
         return -1;
       }
+      speedGiven = true;
     } else if (a == "--seconds" && i + 1 < argc) {
       if (!parseCount(argv[++i], LONG_MAX, opt.seconds)) {
-        std::fprintf(stderr, "demo-host: --seconds needs a whole number of seconds\n");
+        say("--seconds needs a whole number of seconds\n");
         return -1;
       }
     } else {
-      std::fprintf(stderr, "demo-host: unknown argument %s\n%s", a.c_str(), kUsage);
+      say("unknown argument %s\n%s%s", platform_escaped(a).c_str(), usageHead().c_str(), kUsage);
       return -1;
     }
+  }
+  if (speedGiven && opt.replay.empty()) {
+    say("--speed sets the pace of a replay: give it with --replay FILE\n");
+    return -1;
   }
   return 0;
 }
@@ -193,7 +230,7 @@ struct Link {
 };
 
 void linkDown(Link& link, const char* why) {
-  if (link.state == LinkState::Up) std::fprintf(stderr, "demo-host: %s\n", why);
+  if (link.state == LinkState::Up) say("%s\n", why);
   link.state = LinkState::Down;
   link.out.clear();
   link.sent = 0;
@@ -319,17 +356,17 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
       if (waitpid(child, &status, WNOHANG) == child) {
         child = -1;
         if (WIFEXITED(status)) {
-          std::fprintf(stderr, "demo-host: the program exited with status %d\n",
+          say("the program exited with status %d\n",
                        WEXITSTATUS(status));
           return WEXITSTATUS(status);
         }
-        std::fprintf(stderr, "demo-host: the program ended on signal %d\n", WTERMSIG(status));
+        say("the program ended on signal %d\n", WTERMSIG(status));
         return 128 + WTERMSIG(status);
       }
     }
 
     if (!hinted && !link.ever_sent && now - start >= kOpenHint) {
-      std::fprintf(stderr, "demo-host: nothing has opened %s yet\n", pty.slave.c_str());
+      say("nothing has opened %s yet\n", pty.slave.c_str());
       hinted = true;
     }
     if (link.state == LinkState::Down && pty.SlaveOpen()) {
@@ -390,7 +427,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
     const bool watch = link.state != LinkState::Down;
     const int rc = poll(watch ? &p : nullptr, watch ? 1 : 0, timeout);
     if (rc < 0 && errno != EINTR) {
-      std::perror("demo-host: poll");
+      say("poll: %s\n", std::strerror(errno));
       return 1;
     }
     if (rc > 0 && watch) {
@@ -412,7 +449,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
       demo::replay_due(*replay, elapsed, speed, due);
       if (!due.empty()) queue(link, demo::Lines{due});
       if (!replay_told && demo::replay_done(*replay) && backlog(link) == 0) {
-        std::fprintf(stderr, "demo-host: replay done\n");
+        say("replay done\n");
         replay_told = true;
       }
     } else if (link.state == LinkState::Up && opt.fill && !link.xoff) {
@@ -444,6 +481,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc > 0) g_name = nameOf(argv[0]);
   Options opt;
   const int parsed = parseOptions(argc, argv, opt);
   if (parsed != 0) return parsed > 0 ? 0 : 2;
@@ -459,19 +497,19 @@ int main(int argc, char** argv) {
   }
 
   if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "demo-host: no program at %s (use --program PATH or --no-launch)\n",
+    say("no program at %s (use --program PATH or --no-launch)\n",
                  opt.program.c_str());
     return 1;
   }
   demo::PtyPair pty;
   std::string err;
   if (!pty.Open(demo::PtySlave::Raw, &err)) {
-    std::fprintf(stderr, "demo-host: %s\n", err.c_str());
+    say("%s\n", err.c_str());
     return 1;
   }
   const std::string windir = demo::windir_create(pty.slave, err);
   if (windir.empty()) {
-    std::fprintf(stderr, "demo-host: %s\n", err.c_str());
+    say("%s\n", err.c_str());
     pty.Close();
     return 1;
   }
@@ -482,7 +520,7 @@ int main(int argc, char** argv) {
   if (opt.launch) {
     child = demo::program_start(opt.program, windir, err);
     if (child < 0) {
-      std::fprintf(stderr, "demo-host: %s\n", err.c_str());
+      say("%s\n", err.c_str());
       demo::windir_remove(windir);
       pty.Close();
       return 1;
@@ -490,7 +528,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("start the program with: TLRX_WINDIR=%s %s\n", windir.c_str(),
                 opt.program.c_str());
-    std::fprintf(stderr, "demo-host: waiting for the program to open the port (Ctrl+C ends)\n");
+    say("waiting for the program to open the port (Ctrl+C ends)\n");
   }
 
   const int code = playHost(opt, opt.replay.empty() ? nullptr : &replay, pty, child);

@@ -25,6 +25,7 @@
 #include "input/input_file.h"
 #include "platform/capture_format.h"
 #include "platform/entry.h"
+#include "platform/escaped.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "tools/render_input.h"
@@ -72,48 +73,76 @@ struct Options {
 Options g_opt;
 int g_status = kExitOk;
 
-bool parseSize(const char* s, int* w, int* h) {
-  char* end = nullptr;
-  errno = 0;
-  const long a = std::strtol(s, &end, 10);
-  if (end == s || (*end != 'x' && *end != 'X') || errno != 0) return false;
-  const char* t = end + 1;
-  const long b = std::strtol(t, &end, 10);
-  if (end == t || *end != '\0' || errno != 0) return false;
-  if (a < 1 || a > kMaxSide || b < 1 || b > kMaxSide) return false;
-  *w = static_cast<int>(a);
-  *h = static_cast<int>(b);
+// One side of WxH: decimal digits only (no sign, space or base prefix),
+// 1 to kMaxSide; the text after it in *end.
+bool parseSide(const char* s, const char** end, int* side) {
+  long v = 0;
+  const char* p = s;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > kMaxSide) return false;
+  }
+  if (p == s || v < 1) return false;
+  *end = p;
+  *side = static_cast<int>(v);
   return true;
 }
 
-// 0 to run, kExitOk after --help, kExitBadArguments.
+bool parseSize(const char* s, int* w, int* h) {
+  const char* p = nullptr;
+  int a = 0;
+  int b = 0;
+  if (!parseSide(s, &p, &a) || *p != 'x') return false;
+  if (!parseSide(p + 1, &p, &b) || *p != '\0') return false;
+  *w = a;
+  *h = b;
+  return true;
+}
+
+// 0 to run, kExitOk after --help, kExitBadArguments. Every argument is
+// read first, so a mistake anywhere is found even after --help.
 int parseArgs(int argc, char** argv, Options* opt, bool* help) {
   std::vector<std::string> files;
+  bool asked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help") {
-      *help = true;
-      return kExitOk;
-    }
-    if (a == "--panel") {
+      asked = true;
+    } else if (a == "--panel") {
       opt->panel = true;
     } else if (a == "--size" || a.rfind("--size=", 0) == 0) {
       const char* v = a == "--size" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 7;
       if (v == nullptr || !parseSize(v, &opt->width, &opt->height)) {
-        std::fprintf(stderr, "tellurix-render: --size needs WxH, each 1 to %d\n%s", kMaxSide,
-                     kUsage);
+        std::fprintf(stderr,
+                     "tellurix-render: --size needs WxH, two decimal numbers from 1 to %d "
+                     "joined by a small x\n%s",
+                     kMaxSide, kUsage);
         return kExitBadArguments;
       }
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tellurix-render: unknown option %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "tellurix-render: unknown option %s\n%s",
+                   platform_escaped(a).c_str(), kUsage);
       return kExitBadArguments;
     } else {
       files.push_back(a);
     }
   }
+  if (asked) {
+    *help = true;
+    return kExitOk;
+  }
   if (files.size() != 2) {
     std::fprintf(stderr, "tellurix-render: needs INPUT and OUT.png\n%s", kUsage);
     return kExitBadArguments;
+  }
+  // An empty name would reach the file layer as no file at all.
+  for (const char* what : {"INPUT", "OUT.png"}) {
+    const std::string& name = what[0] == 'I' ? files[0] : files[1];
+    if (name.empty()) {
+      std::fprintf(stderr, "tellurix-render: %s is an empty name; give a file name\n%s", what,
+                   kUsage);
+      return kExitBadArguments;
+    }
   }
   opt->input = files[0];
   opt->output = files[1];
@@ -169,7 +198,7 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   std::vector<demo::Block> blocks;
   if (!platform_capture::ReadWholeFile(g_opt.input, &text, &error) ||
       !demo::ReadInput(text, g_opt.input, &blocks, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", platform_escaped(error).c_str());
     return kExitBadInput;
   }
 
@@ -190,7 +219,7 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
 
   demo::Collector collector(
       [](int line) {
-        std::fprintf(stderr, "%s:%d: the line does not decode; skipped\n", g_opt.input.c_str(), line);
+        std::fprintf(stderr, "%s:%d: the line does not decode; skipped\n", platform_escaped(g_opt.input).c_str(), line);
       },
       [h] {
         InvalidateRect(h, &lcdBoarderRect, FALSE);
@@ -204,7 +233,7 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   RECT all{};
   GetClientRect(h, &all);
   if (!SavePicture(h, all, g_opt.output, &error)) {
-    std::fprintf(stderr, "tellurix-render: %s\n", error.c_str());
+    std::fprintf(stderr, "tellurix-render: %s\n", platform_escaped(error).c_str());
     return kExitCannotWrite;
   }
   return collector.Skipped() > 0 ? kExitBadInput : kExitOk;

@@ -257,6 +257,16 @@ struct ArgsCase {
 TEST(DemoHostRun, HelpAndBadArguments) {
   const ArgsCase cases[] = {
       {{"--help"}, 0, "--no-launch"},
+      {{"--help"}, 0, "Usage: demo-host [--program PATH]"},
+      // --speed paces a replay only, and a factor that small would make
+      // the capture's times overflow.
+      {{"--no-launch", "--seconds", "1", "--speed", "4"}, 2, ""},
+      {{"--replay", "/nonexistent/s.cap", "--speed", "1e-300"}, 2, ""},
+      {{"--replay", "/nonexistent/s.cap", "--speed", "0.0009"}, 2, ""},
+      {{"--replay", "/nonexistent/s.cap", "--speed", "0"}, 2, ""},
+      {{"--replay", "/nonexistent/s.cap", "--speed", "1000001"}, 2, ""},
+      {{"--replay", "/nonexistent/s.cap", "--speed", "0.001"}, 1, ""},
+      {{"--replay", "/nonexistent/s.cap", "--speed", "1000000"}, 1, ""},
       {{"--seconds", "soon"}, 2, ""},
       {{"--rate", "fast"}, 2, ""},
       {{"--rate", "-1"}, 2, ""},

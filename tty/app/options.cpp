@@ -3,6 +3,7 @@
 #include "tty/app/options.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 // TLRX_VERSION comes from the project's version in the top CMakeLists.txt.
@@ -88,13 +89,16 @@ bool usableValue(const char* v) { return v != nullptr && v[0] != '\0' && v[0] !=
 Options ParseOptions(int argc, char** argv) {
   Options opt;
   if (argc > 0 && argv != nullptr) opt.qtArgs.push_back(argv[0]);
-  auto fail = [&opt](const std::string& why) {
-    if (opt.action == Action::Run) {
-      opt.action = Action::BadArguments;
-      opt.error = why;
-    }
+  // Every argument is read, so that a mistake anywhere is found: --help or
+  // --version asked for before it does not hide it.
+  Action asked = Action::Run;
+  bool failed = false;
+  auto fail = [&opt, &failed](const std::string& why) {
+    if (!failed) opt.error = why;
+    failed = true;
   };
-  for (int i = 1; i < argc && opt.action == Action::Run; ++i) {
+  bool given[std::size(kOurOptions)] = {};
+  for (int i = 1; i < argc && !failed; ++i) {
     const std::string_view arg = argv[i];
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
@@ -118,6 +122,14 @@ Options ParseOptions(int argc, char** argv) {
           break;
         }
         value = v;
+        // A second device or capture file is refused rather than one of
+        // the two chosen silently.
+        bool& seen = given[ours - kOurOptions];
+        if (seen) {
+          fail(std::string(ours->name) + " is given twice: give it once");
+          break;
+        }
+        seen = true;
       } else if (eq != std::string_view::npos) {
         fail(std::string(ours->name) + " takes no value");
         break;
@@ -125,8 +137,12 @@ Options ParseOptions(int argc, char** argv) {
       switch (ours->what) {
         case Ours::Port: opt.port = value; break;
         case Ours::Capture: opt.capture = value; break;
-        case Ours::Help: opt.action = Action::Help; break;
-        case Ours::Version: opt.action = Action::Version; break;
+        case Ours::Help:
+          if (asked == Action::Run) asked = Action::Help;
+          break;
+        case Ours::Version:
+          if (asked == Action::Run) asked = Action::Version;
+          break;
       }
       continue;
     }
@@ -148,6 +164,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     fail("unknown argument " + std::string(arg));
   }
+  opt.action = failed ? Action::BadArguments : asked;
   opt.qtArgs.push_back(nullptr);
   return opt;
 }

@@ -5,9 +5,9 @@
 //
 // Our options take their value as the next argument or after "=" (--port=
 // /dev/ttyUSB0); a value may not be empty or start with "-", so a missing
-// value is never confused with the next option. Qt's options are those of
-// kQtOptions, with one dash or two as Qt accepts them; their values go with
-// them. Anything else is an unknown argument: the program prints its usage
+// value is never confused with the next option, and each is given at most
+// once. Qt's options are those of kQtOptions, with one dash or two as Qt
+// accepts them; their values go with them. Anything else is an unknown argument: the program prints its usage
 // on standard error and exits with kExitBadArguments before any window.
 #pragma once
 
@@ -36,8 +36,9 @@ struct Options {
   std::string error;     // what is wrong, when action is kBadArguments
 };
 
-// Reads argv[1..argc-1]. The first --help or --version wins over
-// everything after it; an error found before it stands.
+// Reads argv[1..argc-1]. Any mistake (an unknown argument, a missing
+// value, --port or --capture given twice) is BadArguments wherever it
+// stands; otherwise the first --help or --version is the action.
 Options ParseOptions(int argc, char** argv);
 
 // The exit status of an action that ends the program at once.

@@ -8,6 +8,7 @@
 #include "platform/capture.h"
 #include "platform/desktop_entry.h"
 #include "platform/entry.h"
+#include "platform/escaped.h"
 #include "platform/kernel.h"
 #include "platform/port_override.h"
 #include "tty/app/extras.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
       std::fputs(kVersionText, stdout);
       return ExitStatusOf(opt.action);
     case Action::BadArguments:
-      std::fprintf(stderr, "tellurix: %s\n%s", opt.error.c_str(), kUsage);
+      std::fprintf(stderr, "tellurix: %s\n%s", platform_escaped(opt.error).c_str(), kUsage);
       return ExitStatusOf(opt.action);
     case Action::Run:
       break;
