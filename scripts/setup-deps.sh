@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-liberation fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
-  desktop-file-utils appstream groff-base dpkg-dev file
+  desktop-file-utils appstream groff-base dpkg-dev file lintian
   weston qt6-wayland socat xvfb
   openbox xdotool x11-xkb-utils x11-utils xauth
   ser2net

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build, checks its contents and its
-# dependencies, unpacks it into a scratch root and runs the program there.
+# dependencies, runs lintian on it, unpacks it into a scratch root and runs the program there.
 # Usage: deb_test.sh BUILD_DIR APP_ID VERSION RUNS
 #   RUNS  "options": the program answers --version; "libraries": it has no
 #         options yet, so only its libraries are resolved
@@ -36,16 +36,25 @@ files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sed 's|^\./|/|' | sort)
 expected=$(printf '%s\n' \
   /usr/bin/tellurix /usr/bin/tellurix-demo-host \
   "/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml" \
-  /usr/share/man/man1/tellurix.1.gz \
+  /usr/share/man/man1/tellurix.1.gz /usr/share/man/man1/tellurix-render.1.gz \
+  /usr/share/man/man1/tellurix-demo-host.1.gz /usr/bin/tellurix-render \
+  /usr/share/doc/tellurix/changelog.gz /usr/share/doc/tellurix/copyright \
   "/usr/share/icons/hicolor/32x32/apps/$id.png" "/usr/share/icons/hicolor/64x64/apps/$id.png" \
   "/usr/share/icons/hicolor/128x128/apps/$id.png" | sort)
 for f in $expected; do
   grep -qxF "$f" <<<"$files" || fail "the package lacks $f"
 done
-extra=$(grep -vxF -f <(printf '%s\n' $expected) <<<"$files" |
-        grep -vxF /usr/bin/tellurix-render || true)
+extra=$(grep -vxF -f <(printf '%s\n' $expected) <<<"$files" || true)
 [ -z "$extra" ] || fail "unexpected files in the package: $extra"
 if awk '{print $2}' <<<"$listing" | grep -vqx 'root/root'; then fail "files not owned by root"; fi
+
+# Debian's own checks: lintian finds no error and no warning (its notes,
+# "I:", are not failures). Its tags are listed one a line.
+command -v lintian > /dev/null || fail "lintian is not installed (scripts/setup-deps.sh)"
+status=0
+tags=$(lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>&1) || status=$?
+bad=$(grep -E '^[EW]: ' <<<"$tags" || true)
+[ "$status" -eq 0 ] && [ -z "$bad" ] || fail "lintian (status $status): ${bad:-$tags}"
 
 # Unpacked into a scratch root, the program runs from there.
 dpkg -x "$deb" "$work/root"

@@ -17,13 +17,14 @@ DESTDIR=$root cmake --install "$build" --prefix /usr > "$root.log" 2>&1 ||
 rm -f "$root.log"
 usr=$root/usr
 
-for f in bin/tellurix bin/tellurix-demo-host; do
+for f in bin/tellurix bin/tellurix-render bin/tellurix-demo-host; do
   [ -x "$usr/$f" ] || fail "$f is not installed as a program"
 done
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 man=$usr/share/man/man1/tellurix.1.gz
-for f in "$desktop" "$metainfo" "$man"; do
+doc=$usr/share/doc/tellurix
+for f in "$desktop" "$metainfo" "$man" "$doc/changelog.gz" "$doc/copyright"; do
   [ -s "$f" ] || fail "${f#"$root"} is missing"
 done
 
@@ -61,6 +62,25 @@ fi
 for word in WIN.INI TLRX.INI TLRX_WINDIR EXAMPLES; do
   grep -qF -- "$word" <<<"$text" || fail "the man page does not mention $word"
 done
+
+# The tools' man pages: each formats without a warning and names every
+# option its program's usage lists; the installed demo host's usage names
+# it by its installed name.
+for tool in tellurix-render tellurix-demo-host; do
+  page=$usr/share/man/man1/$tool.1.gz
+  [ -s "$page" ] || fail "no man page for $tool"
+  warn=$(zcat "$page" | groff -man -ww -z 2>&1) || fail "groff $tool.1: $warn"
+  [ -z "$warn" ] || fail "groff warns on $tool.1: $warn"
+  text=$(zcat "$page" | groff -man -Tascii -P-cbou 2>/dev/null)
+  usage=$("$usr/bin/$tool" --help 2>/dev/null) || fail "$tool --help from the install"
+  options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u)
+  [ -n "$options" ] || fail "$tool --help lists no options"
+  for o in $options; do
+    grep -qF -- "$o" <<<"$text" || fail "the man page of $tool does not describe $o"
+  done
+done
+first=$("$usr/bin/tellurix-demo-host" --help | head -n 1)
+[[ $first == "Usage: tellurix-demo-host "* ]] || fail "the installed demo host's usage says: $first"
 
 # The icon at each size of the hicolor theme, a PNG of that size.
 for px in 32 64 128; do
