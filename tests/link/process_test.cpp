@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,25 @@ TEST(NoDisplay, OneLineAndStatusOne) {
     EXPECT_EQ(run.stderrText, std::string("tellurix: cannot open the display ") + c.named +
                                   "; run it in a desktop session, or under xvfb-run\n");
   }
+}
+
+// A platform plugin that does not exist is named as such, with the ones
+// there are, even though the display itself works.
+TEST(NoDisplay, AnUnknownPlatformPluginIsNamedWithTheAvailableOnes) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Start({{"DISPLAY", ":7359"}, {"QT_QPA_PLATFORM", "nonexistent\x1b"},
+                         {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}}));
+  int status = 0;
+  ASSERT_TRUE(run.Wait(&status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string want =
+      "tellurix: the Qt platform plugin \"nonexistent\\x1B\" is not available; the available "
+      "ones are: ";
+  EXPECT_EQ(run.stderrText.rfind(want, 0), 0u) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("offscreen"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("cannot open the display"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
 }
 
 // ---------------------------------------------------------------------------
