@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/internal.h"
 #include "platform/kernel.h"
 #include "platform/link_status.h"
+#include "platform/port_override.h"
 
 namespace {
 
@@ -46,6 +48,15 @@ std::string mappedPorts() {
     i += static_cast<int>(std::strlen(key)) + 1;
   }
   return list;
+}
+
+// True when the command line chose the device of port `name` ("COM2"):
+// then WIN.INI had no say, and the advice is about --port.
+bool chosenByOption(const char* name) {
+  constexpr char kPrefix[] = "COM";
+  if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return false;
+  const int number = std::atoi(name + sizeof kPrefix - 1);
+  return !PortDeviceForRun(number).empty();
 }
 
 std::string groupName(gid_t gid) {
@@ -113,6 +124,10 @@ std::string notAbsolute(const char* name, const std::string&, int) {
 }
 
 std::string missing(const char* name, const std::string&, int) {
+  if (chosenByOption(name)) {
+    return std::string("no such device; plug the adapter in, or give --port its path (ls ") +
+           kAdapterFolder + " lists USB adapters)";
+  }
   const std::string mapped = mappedPorts();
   std::string text = "no such device; [ports] of WIN.INI (" + platform_profile_path(kPortsFile) +
                      ") maps " + (mapped.empty() ? std::string("no port") : mapped);
@@ -143,13 +158,17 @@ std::string locked(const char*, const std::string& path, int) {
   return "held " + usersOf(path) + ", which locked it; close that program first";
 }
 
-std::string noDevice(const char*, const std::string&, int err) {
+std::string noDevice(const char* name, const std::string&, int err) {
   return std::string("no device answers behind it (") + std::strerror(err) +
-         "): a serial node without hardware, or an adapter being reset; check the cable and the "
-         "[ports] line";
+         "): a serial node without hardware, or an adapter being reset; check the cable and the " +
+         (chosenByOption(name) ? "--port device" : "[ports] line");
 }
 
 std::string notTerminal(const char* name, const std::string& path, int) {
+  if (chosenByOption(name)) {
+    return "not a terminal device (" + whatItIs(path) +
+           "); give --port a serial device (ls " + kAdapterFolder + " lists USB adapters)";
+  }
   return "not a terminal device (" + whatItIs(path) + "); map " + name +
          " to a serial device in [ports] of WIN.INI (" + platform_profile_path(kPortsFile) + ")";
 }

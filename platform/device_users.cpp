@@ -116,6 +116,9 @@ std::string commandName(pid_t pid) {
 
 std::vector<DeviceUser> device_users(dev_t device) {
   std::vector<DeviceUser> users;
+  // Every open of the multiplexer makes a pseudo-terminal of its own:
+  // other programs' masters are other devices, never rivals for ours.
+  if (major(device) == kPtmxMajor && minor(device) == kPtmxMinor) return users;
   DIR* proc = opendir(kProc);
   if (proc == nullptr) return users;
   const pid_t self = getpid();

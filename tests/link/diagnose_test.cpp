@@ -13,6 +13,7 @@
 
 #include "platform/comm.h"
 #include "platform/link_status.h"
+#include "platform/port_override.h"
 #include "platform/testing.h"
 #include "tests/comm/pty_fixture.h"
 #include "tests/link/holder.h"
@@ -92,6 +93,46 @@ std::vector<FaultCase> DiagnoseTest::Cases() {
            return std::vector<std::string>{
                "not a terminal device (a character device that is not a terminal)"};
          }},
+        // --port bypasses WIN.INI, so the advice names --port, never [ports].
+        {"--port: a path that does not exist", "COM2",
+         [](DiagnoseTest& t) {
+           const std::string gone = t.root_ + "/no-such-adapter";
+           SetPortDeviceForRun(2, gone);
+           return gone;
+         },
+         IE_HARDWARE, [](DiagnoseTest&) {
+           return std::vector<std::string>{"no such device; plug the adapter in, or give --port its path",
+                                           "ls /dev/serial/by-id/"};
+         }},
+        {"--port: a character device that is no terminal", "COM2",
+         [](DiagnoseTest&) {
+           SetPortDeviceForRun(2, "/dev/null");
+           return std::string("/dev/null");
+         },
+         IE_HARDWARE, [](DiagnoseTest&) {
+           return std::vector<std::string>{
+               "not a terminal device (a character device that is not a terminal)",
+               "give --port a serial device"};
+         }},
+        {"--port: a regular file", "COM2",
+         [](DiagnoseTest& t) {
+           const std::string file = t.MakeFile("plain-file");
+           SetPortDeviceForRun(2, file);
+           return file;
+         },
+         IE_HARDWARE, [](DiagnoseTest&) {
+           return std::vector<std::string>{"not a terminal device (a regular file)",
+                                           "give --port a serial device"};
+         }},
+        // A device path from outside reaches standard error escaped.
+        {"--port: control bytes in the path", "COM2",
+         [](DiagnoseTest& t) {
+           SetPortDeviceForRun(2, t.root_ + "/x\x1b[2J\n");
+           return t.root_ + "/x\\x1B[2J\\x0A";
+         },
+         IE_HARDWARE, [](DiagnoseTest&) {
+           return std::vector<std::string>{"no such device"};
+         }},
         {"a device another program has locked", "COM2",
          [](DiagnoseTest& t) {
            EXPECT_TRUE(t.holder_.Start(t.pty_.slave, true));
@@ -109,6 +150,7 @@ TEST_F(DiagnoseTest, EachReasonIsOneLineNamingPortDeviceReasonAndFix) {
   for (const FaultCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     WritePorts({"COM2=" + pty_.slave});
+    ClearPortDevicesForRun();
     tlrx_test::TakeDiagnostics();
     const std::string path = c.setUp(*this);
     EXPECT_EQ(OpenComm(c.name, 4096, 4096), c.code);
@@ -125,6 +167,9 @@ TEST_F(DiagnoseTest, EachReasonIsOneLineNamingPortDeviceReasonAndFix) {
       if (found != std::string::npos) at = found + part.size();
     }
     EXPECT_EQ(line.find('\n'), std::string::npos);
+    if (PortDeviceForRun(2) != "") {
+      EXPECT_EQ(line.find("[ports]"), std::string::npos) << line;
+    }
 
     // The strip says the same, after the port and its device.
     EXPECT_EQ(link_status_state(), LinkState::NotConnected);
@@ -162,6 +207,18 @@ TEST_F(DiagnoseTest, APseudoTerminalsOwnHostIsNotAnotherUser) {
   std::string slave;
   ASSERT_TRUE(holder_.StartPtyHost(&slave));
   WritePorts({"COM2=" + slave});
+  tlrx_test::TakeDiagnostics();
+  ASSERT_GE(OpenAndSetUp(), 0);
+  EXPECT_TRUE(tlrx_test::TakeDiagnostics().empty());
+  EXPECT_EQ(link_status_text().find("warning"), std::string::npos) << link_status_text();
+}
+
+// Every open of /dev/ptmx is a pseudo-terminal of its own: another
+// program's masters (here socat's) are other devices, not rivals.
+TEST_F(DiagnoseTest, OtherProgramsPseudoTerminalMastersAreNotRivalsOfPtmx) {
+  std::string slave;
+  ASSERT_TRUE(holder_.StartPtyHost(&slave));
+  SetPortDeviceForRun(2, "/dev/ptmx");
   tlrx_test::TakeDiagnostics();
   ASSERT_GE(OpenAndSetUp(), 0);
   EXPECT_TRUE(tlrx_test::TakeDiagnostics().empty());
