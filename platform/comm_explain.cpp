@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/comm_net_connect.h"
 #include "platform/device_users.h"
 #include "platform/diagnostics.h"
 #include "platform/internal.h"
@@ -181,6 +182,25 @@ std::string sameDevice(const char*, const std::string&, int) {
   return "this device is open already under another port name";
 }
 
+// The host of a network port's path ("tcp:lab-pc:3001"), or the path.
+std::string hostOf(const std::string& path) {
+  NetAddress a;
+  const std::size_t colon = path.find(':');
+  if (colon != std::string::npos && comm_net_parse_address(path.c_str() + colon + 1, &a)) {
+    return a.host;
+  }
+  return path;
+}
+
+std::string noSuchHost(const char*, const std::string& path, int) {
+  return "cannot find the host " + hostOf(path) + "; check its name";
+}
+
+std::string lookupForNow(const char*, const std::string& path, int) {
+  return "cannot look the host " + hostOf(path) + " up for now (" + gai_strerror(EAI_AGAIN) +
+         "); check the network and its name server, then Connect again";
+}
+
 std::string other(const char*, const std::string&, int err) {
   return std::string("cannot open it: ") + std::strerror(err);
 }
@@ -196,6 +216,7 @@ constexpr FaultRow kFaultTable[] = {
     {CommOpenFault::Busy, busy},             {CommOpenFault::Locked, locked},
     {CommOpenFault::NoDevice, noDevice},     {CommOpenFault::NotTerminal, notTerminal},
     {CommOpenFault::Refused, refused},       {CommOpenFault::SameDevice, sameDevice},
+    {CommOpenFault::NoSuchHost, noSuchHost}, {CommOpenFault::LookupForNow, lookupForNow},
     {CommOpenFault::Other, other},
 };
 
@@ -211,6 +232,8 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EWOULDBLOCK, CommOpenFault::Locked}, {ENXIO, CommOpenFault::NoDevice},
     {ENODEV, CommOpenFault::NoDevice},    {EIO, CommOpenFault::NoDevice},
     {ENOTTY, CommOpenFault::NotTerminal}, {EISDIR, CommOpenFault::NotTerminal},
+    {kNetErrNoSuchHost, CommOpenFault::NoSuchHost},
+    {kNetErrLookupForNow, CommOpenFault::LookupForNow},
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ enum class CommOpenFault {
   NotTerminal,  // not a character device, or not a terminal
   Refused,      // the device refused raw mode
   SameDevice,   // the device is open already under another port name
+  NoSuchHost,   // a network port's host name is not known
+  LookupForNow, // a network port's host could not be looked up for now
   Other,        // anything else: the system's own words
 };
 

@@ -60,6 +60,8 @@ bool comm_net_parse_address(const char* text, NetAddress* out) {
 // ===========================================================================
 // Lookups
 // ===========================================================================
+NetLookupFunction comm_net_lookup_function = getaddrinfo;
+
 NetLookup::NetLookup() : readyFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 NetLookup::~NetLookup() {
@@ -76,7 +78,8 @@ std::shared_ptr<NetLookup> comm_net_lookup(const NetAddress& address) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
     addrinfo* result = nullptr;
-    const int rc = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &result);
+    const int rc =
+        comm_net_lookup_function(address.host.c_str(), address.port.c_str(), &hints, &result);
     std::lock_guard<std::mutex> held(lookup->lock);
     if (lookup->abandoned) {
       if (rc == 0) freeaddrinfo(result);
@@ -98,7 +101,7 @@ addrinfo* comm_net_lookup_take(NetLookup& lookup) {
     return nullptr;
   }
   if (lookup.rc != 0 || lookup.result == nullptr) {
-    errno = EHOSTUNREACH;
+    errno = lookup.rc == EAI_AGAIN ? kNetErrLookupForNow : kNetErrNoSuchHost;
     return nullptr;
   }
   addrinfo* list = lookup.result;
@@ -116,7 +119,7 @@ void comm_net_lookup_abandon(NetLookup& lookup) {
 namespace {
 
 // The addresses of the host, or null with errno set (ETIMEDOUT when the
-// lookup did not end by the deadline, EHOSTUNREACH when it failed).
+// lookup did not end by the deadline, or comm_net_lookup_take's).
 addrinfo* resolve(const NetAddress& a, Clock::time_point deadline) {
   const std::shared_ptr<NetLookup> lookup = comm_net_lookup(a);
   if (lookup == nullptr) return nullptr;

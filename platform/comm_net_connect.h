@@ -11,6 +11,8 @@
 
 #include <netdb.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -42,11 +44,24 @@ struct NetLookup {
   addrinfo* result = nullptr;  // the asker's once finished (freeaddrinfo), unless abandoned
 };
 
+// The lookup itself: getaddrinfo, unless a test puts a stand-in here (set
+// it before a port opens; the lookup threads read it).
+using NetLookupFunction = int (*)(const char* host, const char* service, const addrinfo* hints,
+                                  addrinfo** result);
+extern NetLookupFunction comm_net_lookup_function;
+
+// The errno of a lookup that failed, kept apart from the connect's own
+// errors so that the reason can be told: the name is not known, or the
+// lookup could not be made for now (EAI_AGAIN: the resolver is unreachable).
+inline constexpr int kNetErrNoSuchHost = EADDRNOTAVAIL;
+inline constexpr int kNetErrLookupForNow = ENONET;
+
 // Starts looking the address up; null when no eventfd could be made.
 std::shared_ptr<NetLookup> comm_net_lookup(const NetAddress& address);
 // The addresses once the lookup is over (the caller frees them with
 // freeaddrinfo), or null with errno set: EAGAIN while it is still going,
-// EHOSTUNREACH when the name does not resolve.
+// kNetErrLookupForNow for a temporary failure, kNetErrNoSuchHost for any
+// other.
 addrinfo* comm_net_lookup_take(NetLookup& lookup);
 // The asker stops waiting: whatever the lookup finds is freed.
 void comm_net_lookup_abandon(NetLookup& lookup);

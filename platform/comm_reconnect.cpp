@@ -182,7 +182,10 @@ void onLookedUp(int id, unsigned serial) {
   drop(&r->lookupWatch);
   r->lookup.reset();
   if (list == nullptr) {
-    fail(r, "cannot find the host " + r->address.host);
+    fail(r, errno == kNetErrLookupForNow
+                ? "cannot look the host " + r->address.host + " up for now (" +
+                      gai_strerror(EAI_AGAIN) + ")"
+                : "cannot find the host " + r->address.host);
     return;
   }
   r->addresses = list;

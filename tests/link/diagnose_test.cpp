@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/comm.h"
+#include "platform/comm_net_connect.h"
 #include "platform/link_status.h"
 #include "platform/port_override.h"
 #include "platform/testing.h"
@@ -223,6 +224,42 @@ TEST_F(DiagnoseTest, OtherProgramsPseudoTerminalMastersAreNotRivalsOfPtmx) {
   ASSERT_GE(OpenAndSetUp(), 0);
   EXPECT_TRUE(tlrx_test::TakeDiagnostics().empty());
   EXPECT_EQ(link_status_text().find("warning"), std::string::npos) << link_status_text();
+}
+
+// A lookup that fails says why, through a stand-in for the resolver: the
+// machine's own is never asked.
+int g_lookupAnswer = 0;
+int answerLookup(const char*, const char*, const addrinfo*, addrinfo** result) {
+  *result = nullptr;
+  return g_lookupAnswer;
+}
+
+TEST_F(DiagnoseTest, AHostThatCannotBeLookedUpSaysWhy) {
+  struct LookupCase {
+    int answer;
+    const char* says;
+  };
+  const LookupCase cases[] = {
+      {EAI_NONAME, "cannot find the host lab-pc.invalid; check its name"},
+      {EAI_FAIL, "cannot find the host lab-pc.invalid; check its name"},
+      {EAI_AGAIN, "cannot look the host lab-pc.invalid up for now (Temporary failure in name "
+                  "resolution); check the network"},
+  };
+  const NetLookupFunction real = comm_net_lookup_function;
+  comm_net_lookup_function = answerLookup;
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.says);
+    g_lookupAnswer = c.answer;
+    WritePorts({"COM2=tcp:lab-pc.invalid:3001"});
+    tlrx_test::TakeDiagnostics();
+    EXPECT_LT(OpenComm("COM2", 4096, 4096), 0);
+    const std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string("COM2 (tcp:lab-pc.invalid:3001): ") + c.says, 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("No route to host"), std::string::npos) << lines[0];
+  }
+  comm_net_lookup_function = real;
 }
 
 }  // namespace
