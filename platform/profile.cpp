@@ -165,6 +165,10 @@ LoadResult loadFileQuietly(const std::string& path, std::string* content, std::s
     }
   }
   close(fd);
+  // Editors on other systems start a UTF-8 file with a byte-order mark; it
+  // is no part of the first line, so the first section header stands.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(*content).starts_with(kByteOrderMark)) content->erase(0, kByteOrderMark.size());
   return LoadResult::Ok;
 }
 

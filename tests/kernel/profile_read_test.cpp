@@ -55,6 +55,10 @@ const IntCase kIntCases[] = {
     {"entry before any section", "Port=5\n[Brenmark Tellurix]\n", "Port", kDefault},
     {"header without bracket", "[Brenmark Tellurix\nPort=5\n", "Port", kDefault},
     {"NUL inside", "[Brenmark Tellurix]\nPort=1\0\n"sv, "Port", 1},
+    // A UTF-8 byte-order mark is taken at the start of a file only.
+    {"byte-order mark", "\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", 3},
+    {"byte-order mark, crlf", "\xEF\xBB\xBF[Brenmark Tellurix]\r\nPort=7\r\n", "Port", 7},
+    {"byte-order mark inside", "[Other]\n\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", kDefault},
 };
 
 class ProfileIntTest : public TempWindowsDir, public ::testing::WithParamInterface<IntCase> {};
