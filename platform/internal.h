@@ -151,7 +151,7 @@ struct PlatformKeyState {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
-  char32_t text = 0;             // character the key produced (0: none)
+  int typed = -1;                // byte the key typed (Windows-1252), -1: none
 };
 
 // Posts an input message with the key state it was made under.

@@ -3,7 +3,8 @@
 // The program registers its resource tables once (RegisterResources); a
 // top-level window whose class names an integer menu gets a real QMenuBar
 // built from that menu's rows above its client area. Choosing an item posts
-// WM_COMMAND with the item's id. Accelerators are matched by
+// WM_COMMAND with the item's id. Alt pressed and released alone puts the
+// keyboard on the bar, its first title lit. Accelerators are matched by
 // TranslateAccelerator in the program's own loop; no Qt shortcut is
 // registered for them, so no key reaches Qt's shortcut map first.
 //
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QString>
 #include <QTimer>
 
@@ -135,6 +138,34 @@ void resetMenus() {
   g_nextMenu = 1;
 }
 
+// The bar's own look, except that while the bar has the keyboard (Alt
+// pressed and released alone enters it, as on the old desktop) the title
+// the keys are on is drawn as an open menu's is: some styles draw nothing
+// for it. Alt alone enters the bar whatever the style would say.
+class KeyboardBarStyle final : public QProxyStyle {
+ public:
+  explicit KeyboardBarStyle(const QString& key) : QProxyStyle(key) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuBarItem && item != nullptr && widget != nullptr && widget->hasFocus() &&
+        (item->state & State_Selected)) {
+      QStyleOptionMenuItem lit = *item;
+      lit.state |= State_Sunken;
+      QProxyStyle::drawControl(element, &lit, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
 QAction* addItem(QMenuBar* bar, QMenu* popup, const MENUROW& row, HWND owner, HMENU handle) {
   const QString text = QString::fromLatin1(row.text ? row.text : "");
   QAction* action = popup ? popup->addAction(text) : bar->addAction(text);
@@ -149,6 +180,9 @@ QAction* addItem(QMenuBar* bar, QMenu* popup, const MENUROW& row, HWND owner, HM
 
 HMENU buildMenuBar(HWND hWnd, const MENURESOURCE& res) {
   auto* bar = new QMenuBar();
+  auto* style = new KeyboardBarStyle(QApplication::style()->name());
+  style->setParent(bar);   // a widget does not own its style
+  bar->setStyle(style);
   MenuRecord record;
   record.handle = g_nextMenu++;
   record.owner = hWnd;

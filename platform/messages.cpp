@@ -239,7 +239,7 @@ namespace {
 // Keys that give a character whatever the keyboard layout says.
 struct KeyChar {
   WPARAM vk;
-  char ch;
+  int ch;
 };
 constexpr KeyChar kFixedKeyChars[] = {
     {VK_BACK, 0x08},    // Backspace
@@ -248,18 +248,24 @@ constexpr KeyChar kFixedKeyChars[] = {
     {VK_ESCAPE, 0x1B},  // Escape
 };
 
-constexpr char32_t kDeleteChar = 0x7F;
+constexpr int kNoChar = -1;
+constexpr int kFirstPrintable = 0x20;
+constexpr int kDeleteChar = 0x7F;
 
-// The character a key-down made on the old system, 0 for none.
-char32_t charOfKey(WPARAM vk, const PlatformKeyState& keys) {
+bool isControlChar(int ch) { return (ch >= 0 && ch < kFirstPrintable) || ch == kDeleteChar; }
+
+// The character a key-down made on the old system, kNoChar for none.
+// keys.typed is the Windows-1252 byte the keyboard layout typed.
+int charOfKey(WPARAM vk, const PlatformKeyState& keys) {
   for (const KeyChar& k : kFixedKeyChars)
-    if (k.vk == vk) return static_cast<char32_t>(k.ch);
+    if (k.vk == vk) return k.ch;
+  if (vk == VK_DELETE) return kNoChar;   // the Delete key types nothing (X's text for it is 0x7F)
   if (keys.ctrl && !keys.alt) {
-    if (vk >= 'A' && vk <= 'Z') return static_cast<char32_t>(vk - 'A' + 1);
-    return 0;
+    if (vk >= 'A' && vk <= 'Z') return static_cast<int>(vk - 'A' + 1);
+    // Ctrl+@ [ \ ] ^ _ and whatever control character the layout makes.
+    return isControlChar(keys.typed) ? keys.typed : kNoChar;
   }
-  if (keys.text >= 0x20 && keys.text != kDeleteChar && keys.text <= 0xFF) return keys.text;
-  return 0;
+  return keys.typed >= kFirstPrintable && keys.typed != kDeleteChar ? keys.typed : kNoChar;
 }
 
 }  // namespace
@@ -270,13 +276,13 @@ BOOL TranslateMessage(const MSG* msg) {
   // The character comes from the key-down as it was taken from the queue;
   // a key-down made up by the program carries no text.
   PlatformKeyState keys = g_keys;
-  keys.text = 0;
+  keys.typed = kNoChar;
   if (msg->hwnd == g_lastKeyDown.hwnd && msg->message == g_lastKeyDown.message &&
       msg->wParam == g_lastKeyDown.wParam && msg->lParam == g_lastKeyDown.lParam &&
       msg->time == g_lastKeyDown.time)
     keys = g_lastKeyDownKeys;
-  char32_t ch = charOfKey(msg->wParam, keys);
-  if (ch == 0) return FALSE;
+  const int ch = charOfKey(msg->wParam, keys);
+  if (ch == kNoChar) return FALSE;
   const UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSKEYDOWN + 2 : WM_CHAR;  // WM_SYSCHAR
   QueuedMessage q{MSG{msg->hwnd, charMsg, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt},
                   keys, true};
@@ -288,6 +294,10 @@ BOOL TranslateMessage(const MSG* msg) {
 // ===========================================================================
 // DefWindowProc
 // ===========================================================================
+namespace {
+constexpr LPARAM kContextMenuFromKeys = -1;   // WM_CONTEXTMENU's lParam when no point was clicked
+}  // namespace
+
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;
@@ -313,6 +323,17 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_RBUTTONUP:   // the picture menu, where one is set (picture.h)
       platform_picture_menu(hWnd, lParam);
+      return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // The Menu key, pressed and released, asks for the context menu.
+      if (wParam == VK_APPS) SendMessage(hWnd, WM_CONTEXTMENU, hWnd, kContextMenuFromKeys);
+      return 0;
+    case WM_CONTEXTMENU:
+      // A child hands it to its parent; from the keys, a top-level window
+      // opens the picture menu at the middle of its area.
+      if (w->parent != 0) return SendMessage(w->parent, WM_CONTEXTMENU, wParam, lParam);
+      if (lParam == kContextMenuFromKeys) platform_picture_menu_at_middle(hWnd);
       return 0;
     case WM_NCPAINT:   // Qt draws the frame
     default:

@@ -20,13 +20,17 @@ BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Calls the window procedure at once, nested if need be; 0 for a dead window.
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DispatchMessage(const MSG* msg);
-// Posts WM_CHAR after a WM_KEYDOWN whose key produced a character on the
-// original system (printable, Enter 0x0D, Backspace 0x08, Tab 0x09,
-// Escape 0x1B, Ctrl+letter 0x01..0x1A); TRUE when it posted one.
+// Posts WM_CHAR (WM_SYSCHAR after WM_SYSKEYDOWN) after a key-down whose key
+// produced a character on the original system: the Windows-1252 byte of a
+// printable character the layout typed, Enter 0x0D, Backspace 0x08, Tab
+// 0x09, Escape 0x1B, Ctrl+letter 0x01..0x1A, Ctrl+@ [ \ ] ^ _ 0x00 and
+// 0x1B..0x1F. The Delete key gives none. TRUE when it posted one.
 BOOL TranslateMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
 // Defaults the system relies on: WM_CLOSE destroys the window, WM_ERASEBKGND
-// fills with the class brush, WM_NCPAINT returns (Qt draws the frame).
+// fills with the class brush, WM_NCPAINT returns (Qt draws the frame). The
+// Menu key's release (VK_APPS) sends WM_CONTEXTMENU, which a child passes
+// to its parent; it and a right click open the picture menu (picture.h).
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // State of VK_SHIFT, VK_CONTROL or VK_MENU when the message being handled

@@ -4,9 +4,10 @@
 //
 // The menu hangs in default processing: a right click that a window
 // procedure passes to DefWindowProc, inside the area handed over here, of
-// a window of the class named here, opens it. The menu and the file dialog
-// run in the platform's modal loop, so the window keeps receiving,
-// painting and flashing; nothing is sent as a message to the window.
+// a window of the class named here, opens it; so does the Menu key, at the
+// area's middle. The menu and the file dialog run in the platform's modal
+// loop, so the window keeps receiving, painting and flashing; nothing is
+// sent as a message to the window.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The picture menu: "Copy picture" and "Save picture..." for a right click
-// inside the area handed over (see picture.h). A QMenu and a QFileDialog,
+// inside the area handed over (see picture.h), or at its middle for the
+// Menu key. A QMenu and a QFileDialog,
 // each shown without its own exec() while our modal loop runs, so the
 // window goes on receiving, painting and flashing meanwhile. Under the
 // test hooks the answers come from the test instead of a user.
@@ -135,12 +136,10 @@ void SetPictureMenu(const char* className, const RECT* picture, const RECT* clic
   g_clickArea = on ? clickArea : nullptr;
 }
 
-bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
-  if (g_area == nullptr || g_clickArea == nullptr || !ofTheClass(hWnd)) return false;
-  const int x = static_cast<std::int16_t>(LOWORD(lParam));
-  const int y = static_cast<std::int16_t>(HIWORD(lParam));
-  if (!inside(*g_clickArea, x, y)) return false;
-  const RECT area = *g_area;   // as it is at the click, whatever happens while the menu is up
+namespace {
+
+// Opens the menu at a client point and carries out the choice on the area.
+void openAt(HWND hWnd, const RECT& area, int x, int y) {
   switch (runMenu(hWnd, x, y)) {
     case PictureMenuChoice::Copy:
       if (IsWindow(hWnd)) CopyPicture(hWnd, area);
@@ -159,6 +158,26 @@ bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
     case PictureMenuChoice::Dismiss:
       break;
   }
+}
+
+}  // namespace
+
+bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
+  if (g_area == nullptr || g_clickArea == nullptr || !ofTheClass(hWnd)) return false;
+  const int x = static_cast<std::int16_t>(LOWORD(lParam));
+  const int y = static_cast<std::int16_t>(HIWORD(lParam));
+  if (!inside(*g_clickArea, x, y)) return false;
+  const RECT area = *g_area;   // as it is at the click, whatever happens while the menu is up
+  openAt(hWnd, area, x, y);
+  return true;
+}
+
+bool platform_picture_menu_at_middle(HWND hWnd) {
+  if (g_area == nullptr || g_clickArea == nullptr || !ofTheClass(hWnd)) return false;
+  const RECT click = *g_clickArea;
+  if (click.right <= click.left || click.bottom <= click.top) return false;
+  const RECT area = *g_area;
+  openAt(hWnd, area, (click.left + click.right) / 2, (click.top + click.bottom) / 2);
   return true;
 }
 

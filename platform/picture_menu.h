@@ -12,6 +12,9 @@ enum class PictureMenuChoice { Dismiss, Copy, Save };
 // opens the picture menu and carries out the choice when the point is
 // inside the area on a window of the class. True when the menu was opened.
 bool platform_picture_menu(HWND hWnd, LPARAM lParam);
+// The same for a context menu asked for from the keyboard: at the middle of
+// the area. True when the menu was opened.
+bool platform_picture_menu_at_middle(HWND hWnd);
 
 void platform_answer_picture_menu(PictureMenuChoice choice);
 void platform_answer_save_dialog(const std::string& path);

@@ -240,6 +240,7 @@ inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;   // wParam: the window clicked; lParam -1: from the keyboard
 inline constexpr UINT WM_NCPAINT = 0x0085;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -299,6 +300,7 @@ inline constexpr WPARAM VK_RIGHT = 0x27;
 inline constexpr WPARAM VK_DOWN = 0x28;
 inline constexpr WPARAM VK_INSERT = 0x2D;
 inline constexpr WPARAM VK_DELETE = 0x2E;
+inline constexpr WPARAM VK_APPS = 0x5D;      // the Menu key
 // '0'..'9' are 0x30..0x39 and 'A'..'Z' are 0x41..0x5A.
 inline constexpr WPARAM VK_F1 = 0x70;   // VK_F1 + n - 1 for VK_Fn, n = 1..16
 inline constexpr WPARAM VK_F2 = 0x71;
@@ -316,6 +318,10 @@ inline constexpr WPARAM VK_F13 = 0x7C;
 inline constexpr WPARAM VK_F14 = 0x7D;
 inline constexpr WPARAM VK_F15 = 0x7E;
 inline constexpr WPARAM VK_F16 = 0x7F;
+// A key with no virtual key of its own that typed a character (punctuation,
+// letters outside A-Z): no key table or accelerator knows it, and its
+// character follows as WM_CHAR.
+inline constexpr WPARAM VK_PACKET = 0xE7;
 
 // ---------------------------------------------------------------------------
 // Window styles, ShowWindow, CreateWindow

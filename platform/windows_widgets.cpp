@@ -2,11 +2,13 @@
 // mouse, key and focus events are posted; a client resize sends WM_SIZE;
 // the close button posts WM_CLOSE (Qt's close itself is refused, so only
 // DestroyWindow closes); activation changes and restoring from minimised
-// post WM_NCPAINT. A paint event only copies the window's surface.
+// post WM_NCPAINT. A paint event only copies the window's surface. Text
+// that an input method commits is posted as characters.
 //
 // Sections: key table / event depth / client widget / frame widget.
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 
+#include "platform/cp1252.h"
 #include "platform/dialog_impl.h"
 #include "platform/gdi_bands.h"
 #include "platform/link_status.h"
@@ -38,7 +41,7 @@ constexpr KeyRow kKeyTable[] = {
     {Qt::Key_Space, VK_SPACE},      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
     {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
     {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Menu, VK_APPS},
 };
 
 // The virtual key of a Qt key, 0 for none.
@@ -50,6 +53,23 @@ WPARAM virtualKey(int qtKey) {
     if (row.qtKey == qtKey) return row.vk;
   return 0;
 }
+
+// Ctrl with these symbols typed the control characters after Ctrl+Z on the
+// old desktop. X gives them as text already; other window systems give the
+// symbol or nothing.
+struct CtrlSymbolRow {
+  int qtKey;
+  int ch;
+};
+constexpr CtrlSymbolRow kCtrlSymbols[] = {
+    // Qt key               character
+    {Qt::Key_At,            0x00},
+    {Qt::Key_BracketLeft,   0x1B},
+    {Qt::Key_Backslash,     0x1C},
+    {Qt::Key_BracketRight,  0x1D},
+    {Qt::Key_AsciiCircum,   0x1E},
+    {Qt::Key_Underscore,    0x1F},
+};
 
 // Bits of a key message's lParam.
 constexpr LPARAM kRepeatOne = 1;
@@ -77,22 +97,71 @@ PlatformKeyState keyStateOf(Qt::KeyboardModifiers mods) {
   return k;
 }
 
-// Key events go to the window with the focus, whichever widget Qt chose.
+// The byte a key typed (Windows-1252), kNoCp1252Byte for none: a Ctrl
+// symbol of the table above, else the one character of the key's text.
+int typedByte(const QKeyEvent* e, const PlatformKeyState& keys) {
+  if (keys.ctrl && !keys.alt)
+    for (const CtrlSymbolRow& row : kCtrlSymbols)
+      if (row.qtKey == e->key()) return row.ch;
+  const QList<uint> chars = e->text().toUcs4();
+  return chars.size() == 1 ? platform_cp1252_byte(chars.front()) : kNoCp1252Byte;
+}
+
+HWND keyTarget(HWND receiver) { return GetFocus() != 0 ? GetFocus() : receiver; }
+
+// Key events go to the window with the focus, whichever widget Qt chose. A
+// key with no virtual key of its own that typed a character comes as
+// VK_PACKET, which no key table knows, so only its character reaches the
+// window (TranslateMessage); one that typed nothing either is dropped.
 void postKey(HWND receiver, QKeyEvent* e, bool down) {
-  WPARAM vk = virtualKey(e->key());
-  if (vk == 0) return;
   PlatformKeyState keys = keyStateOf(e->modifiers());
-  if (down) {
-    const QString text = e->text();
-    if (text.size() == 1) keys.text = text.at(0).unicode();
+  keys.typed = typedByte(e, keys);
+  WPARAM vk = virtualKey(e->key());
+  if (vk == 0) {
+    if (keys.typed == kNoCp1252Byte) return;
+    vk = VK_PACKET;
   }
-  HWND target = GetFocus() != 0 ? GetFocus() : receiver;
   LPARAM lParam = kRepeatOne | (static_cast<LPARAM>(e->nativeScanCode() & 0xFF) << kScanShift);
   if (down && e->isAutoRepeat()) lParam |= kPreviousDown;
   if (!down) lParam |= kPreviousDown | kTransition;
-  const bool sys = keys.alt || vk == VK_MENU;
+  // As on the old desktop: Alt without Ctrl makes a system key (Ctrl+Alt,
+  // which some layouts use for a third level, types plainly).
+  const bool sys = (keys.alt && !keys.ctrl) || vk == VK_MENU;
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  platform_post_input(target, msg, vk, lParam, keys, POINT{0, 0});
+  platform_post_input(keyTarget(receiver), msg, vk, lParam, keys, POINT{0, 0});
+}
+
+// Text an input method committed (a dead key and its letter, a compose
+// sequence): one WM_CHAR for each character the code page has, to the
+// window with the focus. Nothing is shown while a sequence is typed.
+void postCommit(HWND receiver, const QInputMethodEvent* e) {
+  for (const uint c : e->commitString().toUcs4()) {
+    PlatformKeyState keys;
+    keys.typed = platform_cp1252_byte(c);
+    if (keys.typed == kNoCp1252Byte) continue;
+    platform_post_input(keyTarget(receiver), WM_CHAR, static_cast<WPARAM>(keys.typed), kRepeatOne,
+                        keys, POINT{0, 0});
+  }
+}
+
+// What an input method asks of a window that takes keys: there is no text
+// to edit around the cursor and nothing to predict, so each character
+// comes as typed.
+QVariant keyInputQuery(Qt::InputMethodQuery query, const QVariant& widgetAnswer) {
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImHints:
+      return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+      return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+      return 0;
+    default:
+      return widgetAnswer;
+  }
 }
 
 bool handleKeyEvent(HWND hwnd, QEvent* e) {
@@ -113,6 +182,10 @@ bool handleKeyEvent(HWND hwnd, QEvent* e) {
     case QEvent::KeyRelease:
       postKey(hwnd, static_cast<QKeyEvent*>(e), false);
       return true;
+    case QEvent::InputMethod:
+      postCommit(hwnd, static_cast<QInputMethodEvent*>(e));
+      e->accept();
+      return true;
     default:
       return false;
   }
@@ -126,9 +199,14 @@ class ClientWidget final : public QWidget {
   ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_InputMethodEnabled);   // dead keys and compose sequences
     // Focus moves only by SetFocus and activation, as on the old system,
     // and Tab or the arrows never move it.
     setFocusPolicy(Qt::NoFocus);
+  }
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    return keyInputQuery(query, QWidget::inputMethodQuery(query));
   }
 
  protected:
@@ -229,6 +307,11 @@ class FrameWidget final : public QWidget {
  public:
   explicit FrameWidget(HWND hwnd) : QWidget(nullptr), hwnd_(hwnd) {
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+  }
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    return keyInputQuery(query, QWidget::inputMethodQuery(query));
   }
 
  protected:
