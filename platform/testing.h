@@ -183,6 +183,31 @@ bool IsMenuOpen();
 // the keyboard focus, else the active window. Runs the queue until idle.
 void TypeKey(WPARAM vk, const std::string& text);
 
+// Keys as the window system reports them: a Qt key (from QtKeyOf or
+// QtKeyOfSymbol), the modifiers held (kMod* flags) and the text typed,
+// UTF-8, delivered where the keyboard is (as TypeKey); each runs the queue
+// until idle. The press comes with the shortcut check before it, as Qt
+// delivers a typed key.
+inline constexpr int kModShift = 1;
+inline constexpr int kModCtrl = 2;
+inline constexpr int kModAlt = 4;
+// The Qt key of a virtual key (0 for none), and that of a key with this
+// symbol on it (UTF-8, one character): its code point upper-cased, as Qt
+// names character keys.
+int QtKeyOf(WPARAM vk);
+int QtKeyOfSymbol(const std::string& symbol);
+void PressQtKey(int qtKey, int mods, const std::string& text);
+void ReleaseQtKey(int qtKey, int mods, const std::string& text);
+void TypeQtKey(int qtKey, int mods, const std::string& text);
+// Text an input method commits (a dead key and its letter, a compose
+// sequence), UTF-8, to where the keyboard is.
+void CommitText(const std::string& text);
+// Whether the window's menu bar has the keyboard (after Alt alone).
+bool MenuBarHasTheKeys(HWND hWnd);
+// Pixels of title `index` of the menu bar drawn in the highlight colour:
+// none unless the title is lit.
+int MenuBarTitleLitPixels(HWND hWnd, int index);
+
 }  // namespace tlrx_test
 
 // ---------------------------------------------------------------------------
