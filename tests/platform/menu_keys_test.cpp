@@ -98,5 +98,41 @@ TEST_F(MenuKeysTest, AnItemChosenWithTheKeysSendsItsCommandAndKeysFollowIt) {
   EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_CHAR, WM_COMMAND}), expected);
 }
 
+TEST_F(MenuKeysTest, AltAloneLightsTheFirstTitleAndTheArrowsOpenItsMenu) {
+  HWND h = MakeMenuWindow();
+  ASSERT_EQ(GetFocus(), h);
+  EXPECT_EQ(MenuBarTitleLitPixels(h, 0), 0);
+  PressQtKey(QtKeyOf(VK_MENU), kModAlt, "");
+  EXPECT_FALSE(MenuBarHasTheKeys(h)) << "not before Alt is released";
+  ReleaseQtKey(QtKeyOf(VK_MENU), 0, "");
+  EXPECT_TRUE(MenuBarHasTheKeys(h));
+  EXPECT_GT(MenuBarTitleLitPixels(h, 0), 0);
+  EXPECT_EQ(MenuBarTitleLitPixels(h, 1), 0);
+  StartRecordingMessages();
+  TypeKey(VK_RIGHT, "");     // the keys move along the bar
+  EXPECT_EQ(MenuBarTitleLitPixels(h, 0), 0);
+  EXPECT_GT(MenuBarTitleLitPixels(h, 1), 0);
+  TypeKey(VK_DOWN, "");      // opens Help
+  ASSERT_TRUE(IsMenuOpen());
+  TypeKey(VK_RETURN, "\r");  // its first item
+  EXPECT_FALSE(IsMenuOpen());
+  TypeKey('A', "a");
+  const std::vector<Seen> expected = {{h, WM_COMMAND, kAbout}, {h, WM_KEYDOWN, 'A'}, {h, WM_CHAR, 'a'}};
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_CHAR, WM_COMMAND}), expected);
+}
+
+TEST_F(MenuKeysTest, AltWithAnotherKeyBetweenLeavesTheKeysWithTheWindow) {
+  HWND h = MakeMenuWindow();
+  PressQtKey(QtKeyOf(VK_MENU), kModAlt, "");
+  TypeQtKey(QtKeyOf(VK_F5), kModAlt, "");
+  ReleaseQtKey(QtKeyOf(VK_MENU), 0, "");
+  EXPECT_FALSE(MenuBarHasTheKeys(h));
+  EXPECT_EQ(MenuBarTitleLitPixels(h, 0), 0);
+  StartRecordingMessages();
+  TypeKey('X', "x");
+  const std::vector<Seen> expected = {{h, WM_KEYDOWN, 'X'}, {h, WM_CHAR, 'x'}};
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_CHAR, WM_COMMAND}), expected);
+}
+
 }  // namespace
 }  // namespace tlrx_test

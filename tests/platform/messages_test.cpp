@@ -174,6 +174,52 @@ TEST_F(MessagesTest, TranslateMessageMakesTheOldCharacters) {
   }
 }
 
+TEST_F(MessagesTest, KeysWithNoVirtualKeyOfTheirOwnStillTypeTheirCharacter) {
+  // Qt key, modifiers, text -> the messages, key-down first and its
+  // character next, as Windows-1252 bytes.
+  const struct {
+    const char* symbol;
+    int mods;
+    const char* text;
+    std::vector<UINT> messages;
+    std::vector<WPARAM> wParams;
+  } kRows[] = {
+      {"!", kModShift, "!", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, '!', VK_PACKET}},
+      {"[", kModCtrl, "", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0x1B, VK_PACKET}},
+      {"@", kModCtrl | kModShift, "", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0x00, VK_PACKET}},
+      {"€", 0, "€", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0x80, VK_PACKET}},
+      {"é", 0, "é", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0xE9, VK_PACKET}},
+      {"中", 0, "中", {}, {}},   // nothing to type, no key of the tables: nothing at all
+      {"!", kModAlt, "!", {WM_SYSKEYDOWN, WM_SYSKEYDOWN + 2, WM_SYSKEYUP}, {VK_PACKET, '!', VK_PACKET}},
+  };
+  HWND h = MakeWindow();
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.symbol);
+    StartRecordingMessages();
+    TypeQtKey(QtKeyOfSymbol(row.symbol), row.mods, row.text);
+    std::vector<Seen> expected;
+    for (std::size_t i = 0; i < row.messages.size(); ++i) expected.push_back({h, row.messages[i], row.wParams[i]});
+    EXPECT_EQ(Only(StopRecordingMessages(),
+                   {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYDOWN + 2}),
+              expected);
+  }
+}
+
+TEST_F(MessagesTest, TheMenuKeyAsksForTheContextMenuFromTheKeys) {
+  HWND h = MakeWindow();
+  HWND button = CreateWindow("BUTTON", "B", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, h, 0, 1, nullptr);
+  ASSERT_NE(button, 0);
+  PumpMessages();
+  StartRecordingMessages();
+  TypeQtKey(QtKeyOf(VK_APPS), 0, "");
+  // A child's context menu goes to its parent.
+  SendMessage(button, WM_CONTEXTMENU, button, -1);
+  const std::vector<Seen> expected = {
+      {h, WM_KEYDOWN, VK_APPS}, {h, WM_KEYUP, VK_APPS}, {h, WM_CONTEXTMENU, h},
+      {button, WM_CONTEXTMENU, button}, {h, WM_CONTEXTMENU, button}};
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_CONTEXTMENU}), expected);
+}
+
 TEST_F(MessagesTest, KeyStateIsThatOfTheMessageBeingHandled) {
   HWND h = MakeWindow();
   std::vector<bool> shiftSeen;

@@ -68,6 +68,22 @@ TEST_F(PictureMenu, CopyPutsTheLcdOnTheClipboardAndSendsNothing) {
   EXPECT_EQ(ReadHost(1, 300), "");   // the host hears nothing
 }
 
+TEST_F(PictureMenu, TheMenuKeyOpensItAtTheLcdsMiddleAndSendsNothing) {
+  StartWithPicture();
+  const std::vector<unsigned> before = LcdPixels();
+  tlrx_test::AnswerNextPictureMenu(tlrx_test::kPictureMenuCopy);
+  tlrx_test::TypeQtKey(tlrx_test::QtKeyOf(VK_APPS), 0, "");
+  EXPECT_EQ(tlrx_test::PictureMenusShown(), 1);
+  int w = 0, h = 0;
+  std::vector<unsigned> clip;
+  ASSERT_TRUE(tlrx_test::ClipboardPicture(&w, &h, &clip));
+  EXPECT_EQ(w, lcdBoarderRect.right - lcdBoarderRect.left);
+  EXPECT_EQ(h, lcdBoarderRect.bottom - lcdBoarderRect.top);
+  EXPECT_EQ(clip, before);
+  EXPECT_EQ(ReadHost(1, 300), "");   // the host hears nothing
+  EXPECT_TRUE(Connected());
+}
+
 TEST_F(PictureMenu, WindowReceivesWhileTheMenuIsUp) {
   StartWithPicture();
   const std::vector<unsigned> before = LcdPixels();
