@@ -49,9 +49,11 @@ done
 export DISPLAY=$display
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# (xkbcomp writes its keymap to stdout: given a file name, it replaces the file.)
+keymap_ok() { xkbcomp -xkb "$DISPLAY" - > /dev/null 2>&1; }
 Xvfb "$DISPLAY" -noreset -nolisten tcp -screen 0 1024x768x24 > "$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for xkbcomp -xkb "$DISPLAY" /dev/null 2> /dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+wait_for keymap_ok || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 openbox --sm-disable > "$work/openbox.log" 2>&1 &
 pids+=($!)
 
