@@ -1,10 +1,13 @@
 // A window's picture as a PNG file or a clipboard image (see picture.h).
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 
+#include "platform/atomic_file.h"
 #include "platform/gdi_bands.h"
 #include "platform/internal.h"
 #include "platform/picture.h"
@@ -53,6 +56,7 @@ QImage pixels(HWND hWnd, const RECT& area) {
 }
 
 constexpr int kMostPaletteColours = 256;
+constexpr mode_t kNewPictureMode = 0666;   // less the umask, as any new file
 // zlib's level for the PNG: a picture of a few flat colours packs nearly as
 // well at the fastest level as at the default, in a fraction of the time.
 constexpr int kPngQuality = 80;   // Qt maps it to zlib level (100 - q) * 9 / 91, here 1
@@ -97,10 +101,22 @@ bool SavePicture(HWND hWnd, const RECT& area, const std::string& path, std::stri
     if (error != nullptr) *error = "nothing to save";
     return false;
   }
-  QImageWriter writer(QString::fromLocal8Bit(path.c_str()), "png");
+  // Made whole in memory first, so that writing the file is one checked
+  // step that leaves the file there as it was when it fails.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   writer.setQuality(kPngQuality);
   if (!writer.write(withPalette(img))) {
     if (error != nullptr) *error = path + ": " + writer.errorString().toStdString();
+    return false;
+  }
+  std::string why;
+  if (!platform_files::WriteWholeFile(
+          path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+          kNewPictureMode, &why)) {
+    if (error != nullptr) *error = path + ": " + why;
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/internal.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
@@ -148,10 +149,11 @@ void openAt(HWND hWnd, const RECT& area, int x, int y) {
       const std::string path = askFile(hWnd);
       std::string error;
       if (!path.empty() && IsWindow(hWnd) && !SavePicture(hWnd, area, path, &error)) {
+        const std::string line = "The picture was not saved: " + error;
+        platform_diagnose(line);   // the reason stays when the box is gone
         char title[128] = "";
         GetWindowText(hWnd, title, sizeof title);
-        MessageBox(hWnd, ("The picture was not saved: " + error).c_str(), title,
-                   MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(hWnd, line.c_str(), title, MB_OK | MB_ICONEXCLAMATION);
       }
       break;
     }

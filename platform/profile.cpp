@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/diagnostics.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
@@ -183,45 +184,17 @@ LoadResult loadFile(const std::string& path, std::string* content) {
   return r;
 }
 
-bool writeAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Written beside the file and renamed over it, so a reader never sees half
-// a file; the old file's permissions are kept. On failure *why says why.
+// a file; a symbolic link's target is written, with its permissions. A file
+// its owner may not write is left alone; a writable file in a folder that
+// takes no new file is rewritten in place. On failure *why says why.
 bool storeFile(const std::string& dir, const std::string& path, const std::string& content,
                std::string* why) {
   if (!makeDirectories(dir)) {
     *why = systemWords(errno) + " (the folder " + dir + " cannot be made)";
     return false;
   }
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    *why = systemWords(errno) + " (no new file can be made in " + dir + ")";
-    return false;
-  }
-  struct stat st{};
-  const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
-  const bool ok = fchmod(fd, mode) == 0 && writeAll(fd, content) && fsync(fd) == 0;
-  int err = ok ? 0 : errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(name.data(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    *why = systemWords(err);
-    unlink(name.data());
-    return false;
-  }
-  return true;
+  return platform_files::WriteWholeFile(path, content, kNewFileMode, why);
 }
 
 // ---------------------------------------------------------------------------
