@@ -2,6 +2,9 @@
 // the file stays as it was, and names are written exactly as given.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/kernel.h"
@@ -146,6 +149,29 @@ TEST_F(ProfileWriteSingleTest, NoTemporaryFileIsLeftBehind) {
     ++files;
   }
   EXPECT_EQ(files, 1);
+}
+
+TEST_F(ProfileWriteSingleTest, ALinkedFileIsWrittenThroughTheLinkWithItsMode) {
+  // The settings kept elsewhere, say in a folder under version control.
+  const std::string real = root_ + "/real/TLRX.INI";
+  std::filesystem::create_directories(root_ + "/real");
+  std::ofstream(real, std::ios::binary) << kEdited;
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir_);
+  ASSERT_EQ(symlink(real.c_str(), Path(kIni).c_str()), 0);
+
+  ASSERT_TRUE(WritePrivateProfileString(kSection, "ShowButtons", "1", kIni));
+  struct stat st{};
+  ASSERT_EQ(lstat(Path(kIni).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));   // still the link
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(GetPrivateProfileInt(kSection, "ShowButtons", 0, kIni), 1u);
+  std::ifstream f(real, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(), Get(kIni));
+  EXPECT_NE(ss.str(), kEdited);
 }
 
 }  // namespace

@@ -137,3 +137,24 @@ TEST_F(ProfileDiagnoseTest, WritesThatFailSayWhyAndThatNothingWasSaved) {
   EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") + "): cannot be written: Not a directory "
                       "(the folder " + dir_ + " cannot be made); the setting is not saved");
 }
+
+TEST_F(ProfileDiagnoseTest, AFileItsOwnerMayNotWriteIsLeftAloneAndSaidSo) {
+  // Read-only by its owner's choice: kept so even for root, who could
+  // write it anyway.
+  const std::string before = "[Brenmark Tellurix]\nPort=2\n";
+  Put("TLRX.INI", before);
+  ASSERT_EQ(chmod(Path("TLRX.INI").c_str(), 0444), 0);
+  tlrx_test::TakeDiagnostics();
+  EXPECT_FALSE(WritePrivateProfileString("Brenmark Tellurix", "Port", "3", "TLRX.INI"));
+  const std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") + "): cannot be written: Permission denied "
+                      "(the file is read-only); the setting is not saved");
+  EXPECT_EQ(Get("TLRX.INI"), before);
+  struct stat st{};
+  ASSERT_EQ(stat(Path("TLRX.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            1);
+}
