@@ -95,7 +95,7 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
   Paint(h, [](HDC hdc) {
     for (int x = 0; x < kWidth; ++x) FillBox(hdc, x, 0, x + 1, kHeight, RGB(x % 256, x, 255 - x % 256));
   });
-  SetPictureMenu(kTestClass, &kArea);
+  SetPictureMenu(kTestClass, &kArea, &kArea);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(replaced, std::ios::binary | std::ios::trunc) << kOldPicture;
@@ -135,7 +135,7 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
       EXPECT_FALSE(qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible());
     }
   }
-  SetPictureMenu(nullptr, nullptr);
+  SetPictureMenu(nullptr, nullptr, nullptr);
   std::filesystem::remove_all(folder);
 }
 
