@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev
   fonts-liberation fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
