@@ -18,7 +18,7 @@
 //
 // Prints a line per resize and a total; on failure each failing read-back
 // (the request it followed, its rectangle, its first bad pixel) and, with
-// --out, a PNG of it and of the pictures before and after.
+// --out, PNGs of the first few and of the pictures before and after.
 // Exit status 0 when every resize passes, 1 when one fails or nothing was
 // drawn at all, 2 on bad arguments or no usable display.
 #include <poll.h>
@@ -51,6 +51,7 @@ constexpr int kSmallerNum = 4, kSmallerDen = 5;
 constexpr int kLargerNum = 6, kLargerDen = 5;
 constexpr int kMinSide = 100;          // smaller windows lose the panel's layout
 constexpr std::size_t kReportedGrabs = 10;   // failing read-backs listed in full
+constexpr std::size_t kMostAncestors = 16;   // a window manager's frames, nested
 constexpr int kUsage = 2;
 
 template <typename T>
@@ -208,12 +209,42 @@ class Window {
     xcb_flush(x_.c);
   }
 
-  // The part of the window on the screen, in window pixels.
+  // The part of the window on the screen, in window pixels: within each
+  // window it lies in, and within the screen. (A window manager may make
+  // its frame smaller before the window inside it; what of the window then
+  // sticks out is not shown, and a read there gets the root's pixels.)
   Rect Visible() {
-    const Size s = Current();
-    int rx = 0, ry = 0;
-    if (s.w <= 0 || !Origin(rx, ry)) return {};
-    return Intersect({0, 0, s.w, s.h}, {-rx, -ry, x_.screenW, x_.screenH});
+    if (chain_.empty()) chain_ = Chain();
+    std::vector<xcb_get_geometry_cookie_t> asked;
+    for (xcb_window_t w : chain_) asked.push_back(xcb_get_geometry(x_.c, w));
+    Rect vis{};
+    int offX = 0, offY = 0;   // the window's origin inside the one being looked at
+    bool ok = !asked.empty();
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x_.c, asked[i], nullptr), &std::free);
+      if (!g) {
+        ok = false;
+        continue;   // every reply is taken all the same
+      }
+      const Rect inside{-offX, -offY, g->width, g->height};
+      vis = i == 0 ? inside : Intersect(vis, inside);
+      offX += g->x + g->border_width;
+      offY += g->y + g->border_width;
+    }
+    if (!ok) return {};
+    return Intersect(vis, {-offX, -offY, x_.screenW, x_.screenH});
+  }
+
+  // The window and each window it lies in, up to a child of the root.
+  std::vector<xcb_window_t> Chain() {
+    std::vector<xcb_window_t> chain{x_.win};
+    for (std::size_t depth = 0; depth < kMostAncestors; ++depth) {
+      Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x_.c, xcb_query_tree(x_.c, chain.back()), nullptr),
+                                      &std::free);
+      if (!t || t->parent == x_.root || t->parent == XCB_NONE) break;
+      chain.push_back(t->parent);
+    }
+    return chain;
   }
 
   Picture Read(const Rect& r) {
@@ -259,6 +290,7 @@ class Window {
   desktop::ResizeCheck* check_ = nullptr;
   std::string step_;
   std::vector<Rect> pending_;
+  std::vector<xcb_window_t> chain_;   // the window, then the windows it lies in
   long damageSeen_ = 0;
 };
 
@@ -325,13 +357,13 @@ void ReportFailure(const Resize& r, const std::vector<desktop::Grab>& failed, co
   const std::string stem = out + "/resize" + std::to_string(index);
   WritePng(before, stem + "-before.png");
   WritePng(after, stem + "-after.png");
+  int written = 0;
   for (const desktop::Grab& g : failed) {
     if (g.picture.pixels.empty()) continue;
-    const std::string path = stem + "-fail.png";
+    const std::string path = stem + "-fail" + std::to_string(++written) + ".png";
     if (WritePng(g.picture, path))
-      std::printf("  the first failing read-back (rect %d,%d %dx%d) is in %s\n", g.picture.x, g.picture.y,
-                  g.picture.width, g.picture.height, path.c_str());
-    break;
+      std::printf("  the read-back of rect %d,%d %dx%d after %s is in %s\n", g.picture.x, g.picture.y,
+                  g.picture.width, g.picture.height, g.step.c_str(), path.c_str());
   }
 }
 
