@@ -57,7 +57,8 @@ run_desktop() {
   pids+=($!)
   exec 3>&-
   wait_for test -s "$dir/display" || { cat "$dir/xvfb.log" >&2; fail "$name: Xvfb did not start"; }
-  export DISPLAY=":$(head -n1 "$dir/display")"
+  DISPLAY=":$(head -n1 "$dir/display")"
+  export DISPLAY
   if [ "$wm" = openbox ]; then
     openbox --sm-disable > "$dir/openbox.log" 2>&1 &
     pids+=($!)
@@ -92,6 +93,7 @@ run_desktop() {
   wait_for sh -c "xwininfo -id $win | grep -q IsViewable" || fail "$name: the window is not shown"
   # The host's typical event: the clear, then a line from (10, 20) to
   # (300, 200). desktop_damage lets the picture settle before it starts.
+  # shellcheck disable=SC2016 # the host's dollar signs, sent as they are
   printf '$30 $34\r$20 $4a $60 $54 $69 $4c $66 $48\r' > "$dir/host"
   mkdir "$out/$name"
   local status=0
