@@ -18,6 +18,9 @@
 //   desktop_image notflat ACTUAL.png X,Y,W,H...
 //       fails when one of the rectangles is one flat colour: a control
 //       whose text or frame is not drawn.
+//   desktop_image outer WINDOW_ID...
+//       prints those of the windows that lie inside none of the others
+//       (a native child of a window is not a window of its own on screen)
 //   desktop_image find TEMPLATE.png SCREEN.png X,Y,W,H OUT.png
 //       finds the rectangle of TEMPLATE, pixel for pixel, in SCREEN (a
 //       compositor that places the window itself), writes that part of
@@ -60,6 +63,7 @@ int usage() {
                "       desktop_image compare GOLDEN.png ACTUAL.png [--exact X,Y,W,H]...\n"
                "                     [--ignore X,Y,W,H]... --diff DIFF.png\n"
                "       desktop_image notflat ACTUAL.png X,Y,W,H...\n"
+               "       desktop_image outer WINDOW_ID...\n"
                "       desktop_image find TEMPLATE.png SCREEN.png X,Y,W,H OUT.png\n");
   return kBadUse;
 }
@@ -188,6 +192,31 @@ int grab(int argc, char** argv) {
   }
   xcb_disconnect(c);
   return save(image, outPath) ? kPassed : kBadUse;
+}
+
+// ---------------------------------------------------------------------------
+// outer
+// ---------------------------------------------------------------------------
+int outer(int argc, char** argv) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "desktop_image: cannot connect to the X server\n");
+    return kBadUse;
+  }
+  std::vector<xcb_window_t> ids;
+  for (int i = 0; i < argc; ++i) ids.push_back(static_cast<xcb_window_t>(std::strtoul(argv[i], nullptr, 0)));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    bool inside = false;
+    for (xcb_window_t w = ids[i]; w != XCB_NONE && !inside;) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+      if (!tree) break;
+      w = tree->parent;
+      inside = std::find(ids.begin(), ids.end(), w) != ids.end();
+    }
+    if (!inside) std::printf("%s\n", argv[i]);
+  }
+  xcb_disconnect(c);
+  return kPassed;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,6 +409,7 @@ constexpr Command kCommands[] = {
     {"compare", compare},
     {"notflat", notflat},
     {"find", find},
+    {"outer", outer},
 };
 
 }  // namespace

@@ -5,9 +5,9 @@
 # screen to stop changing and keeps that screenshot. Everything started here
 # is ended on exit, whatever the ending.
 #
-# The work folder has a fixed name, /tmp/tlrx-desktop (what the status strip and the Save
-# dialog show must not change between runs), so runs take a lock on it and
-# go one at a time, whichever build they come from.
+# The work folder has a fixed name, /tmp/tlrx-desktop (what the status
+# strip and the Save dialog show must not change between runs), so runs take
+# a lock on it and go one at a time, whichever build they come from.
 #
 # Needs: DESK_IMAGE, the desktop_image program, set before desk_begin.
 
@@ -42,7 +42,7 @@ desk_cleanup() {
   [ -n "${DESK_WORK:-}" ] && rm -rf "$DESK_WORK"
 }
 
-# desk_begin: takes the work folder /tmp/tlrx-desktop.UID (empty, locked)
+# desk_begin: takes the work folder /tmp/tlrx-desktop (empty, locked)
 # and sets the trap that ends everything. Sets DESK_WORK, DESK_SHOTS.
 desk_begin() {
   for tool in Xvfb xdotool xprop socat openbox; do
@@ -86,7 +86,8 @@ desk_start_x() {
   desk_start Xvfb -displayfd 3 -screen 0 "$DESK_DISPLAY_SIZE" -nolisten tcp > "$log" 2>&1
   exec 3>&-
   desk_wait_for test -s "$DESK_WORK/display" || { cat "$log" >&2; desk_fail "Xvfb did not start"; }
-  export DISPLAY=":$(head -n1 "$DESK_WORK/display")"
+  DISPLAY=":$(head -n1 "$DESK_WORK/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
   if [ "${1:-}" = openbox ]; then
@@ -214,9 +215,12 @@ desk_window() {
 }
 
 # desk_shown_windows: every window of the program that is shown now (the
-# main window, and a menu or a dialog over it).
+# main window, and a menu or a dialog over it), not its native children.
 desk_shown_windows() {
-  xdotool search --onlyvisible --pid "$DESK_PROG" 2> /dev/null || true
+  local ids
+  ids=$(xdotool search --onlyvisible --pid "$DESK_PROG" 2> /dev/null) || true
+  # shellcheck disable=SC2086 # one id a word
+  [ -z "$ids" ] || "$DESK_IMAGE" outer $ids
 }
 
 # settle [--changed-from FILE] NAME [WINDOW_ID...]: screenshots (of the
@@ -225,7 +229,7 @@ desk_shown_windows() {
 # first wait until they differ from FILE (what the change replaces).
 # Fails when the screen is still unchanged or still changing after 10 s.
 settle() {
-  local from= _
+  local from='' _
   if [ "$1" = --changed-from ]; then from=$2; shift 2; fi
   local name=$1
   shift

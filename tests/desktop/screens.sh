@@ -100,6 +100,17 @@ check() {
   fi
 }
 
+# check_shown STATE [--over-main]: check of every window shown (but the
+# main window, with --over-main).
+check_shown() {
+  local ids
+  mapfile -t ids < <(desk_shown_windows)
+  if [ "${2:-}" = --over-main ]; then
+    mapfile -t ids < <(printf '%s\n' "${ids[@]}" | grep -vx "$DESK_MAIN")
+  fi
+  check "$1" "${ids[@]}"
+}
+
 key() { xdotool key --clearmodifiers "$@"; }
 # click WINDOW X Y [BUTTON]: the pointer to (X, Y) of the window's client
 # area, a click there, and the pointer back to its corner.
@@ -127,6 +138,12 @@ other_window() {
   return 1
 }
 
+only_main_shown() { [ "$(desk_shown_windows)" = "$DESK_MAIN" ]; }
+# shown N: waits until the program shows N windows (a menu or a list is
+# one), so keys go to what they are meant for.
+shown_count() { [ "$(desk_shown_windows | wc -l)" -eq "$1" ]; }
+shown() { desk_wait_for shown_count "$1" || desk_fail "not $1 windows shown: $(desk_shown_windows | wc -l)"; }
+
 # wait_gone WINDOW_ID: the window is no longer shown.
 wait_gone() {
   desk_wait_for bash -c "! xdotool search --onlyvisible --pid $DESK_PROG 2> /dev/null | grep -qx $1"
@@ -150,15 +167,21 @@ run_main() {
   check --after startup picture "$DESK_MAIN"
 
   click "$DESK_MAIN" "$file_menu_x" "$menu_bar_y"
-  check menu-file $(desk_shown_windows)
+  shown 2
+  check_shown menu-file
   key Escape
+  # A click while the menu still closes would only close it.
+  desk_wait_for only_main_shown || desk_fail "the File menu stays"
   click "$DESK_MAIN" "$display_menu_x" "$menu_bar_y"
-  check menu-display $(desk_shown_windows)
+  shown 2
+  check_shown menu-display
   key Escape
+  desk_wait_for only_main_shown || desk_fail "the Display menu stays"
   rest_pointer
 
   click "$DESK_MAIN" "$lcd_x" "$lcd_y" 3
-  check picture-menu $(desk_shown_windows)
+  shown 2
+  check_shown picture-menu
   key Down Down Return     # Save picture...
   rest_pointer
   local save
@@ -179,6 +202,7 @@ run_main() {
   wait_gone "$about" || desk_fail "the About box stays"
 
   click "$DESK_MAIN" "$display_menu_x" "$menu_bar_y"
+  shown 2
   key Down Down Return     # Select Port...
   rest_pointer
   local settings
@@ -186,8 +210,10 @@ run_main() {
   give_focus "$settings"
   check settings "$settings"
   key alt+Down             # the port list opens
-  check settings-list $(desk_shown_windows | grep -vx "$DESK_MAIN")
+  shown 3
+  check_shown settings-list --over-main
   key Escape               # and closes
+  shown 2
   check settings-after "$settings"
   key Escape
   wait_gone "$settings" || desk_fail "Port Settings stays"
@@ -197,6 +223,7 @@ run_main() {
     key alt+F4             # the window manager's close
   else
     click "$DESK_MAIN" "$file_menu_x" "$menu_bar_y"
+    shown 2
     key Up Return          # File > Exit
   fi
   rest_pointer
@@ -279,12 +306,12 @@ mkdir -p "$data"
 rm -rf "$failures"
 case $desktop in
   openbox | bare)
-    [ "$desktop" = openbox ] && desk_start_x openbox || desk_start_x
+    if [ "$desktop" = openbox ]; then desk_start_x openbox; else desk_start_x; fi
     run_main
     # A fixed time of day for the strip's "last error" (the clocks that
     # time the program's work still run).
-    faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2> /dev/null | head -n1) ||
-      true
+    faketime_lib=
+    for f in /usr/lib/*/faketime/libfaketime.so.1; do [ -f "$f" ] && faketime_lib=$f; done
     [ -n "$faketime_lib" ] || desk_fail "libfaketime is not installed (scripts/setup-deps.sh)"
     faketime=(LD_PRELOAD="$faketime_lib" FAKETIME="2001-02-03 10:02:13"
               FAKETIME_DONT_FAKE_MONOTONIC=1)
