@@ -21,7 +21,9 @@
 #   (or: screens.sh ... --update)
 #
 # writes every state's screenshot as its golden instead of comparing (the
-# flatness checks still run). Look at each picture before committing it.
+# flatness checks still run). Weston's goldens are found on its screen by
+# the LCD and panel of the bare desktop's, so that desktop goes first (as
+# ctest runs them). Look at each picture before committing it.
 #
 # A failed comparison leaves STATE.actual.png and STATE.diff.png (the
 # golden faded, exact differences red, others magenta) in
