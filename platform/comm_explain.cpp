@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/comm_net.h"
 #include "platform/comm_net_connect.h"
 #include "platform/device_users.h"
 #include "platform/diagnostics.h"
@@ -201,6 +202,24 @@ std::string lookupForNow(const char*, const std::string& path, int) {
          "); check the network and its name server, then Connect again";
 }
 
+std::string serverClosed(const char*, const std::string&, int err) {
+  return comm_net_not_ready_words(err) +
+         "; a server whose serial device cannot be opened does that (ser2net does): check the "
+         "device at the server";
+}
+
+// The same address as a raw TCP port: "tcp:lab-pc:3002".
+std::string rawFormOf(const std::string& path) {
+  const std::size_t colon = path.find(':');
+  return "tcp:" + (colon == std::string::npos ? path : path.substr(colon + 1));
+}
+
+std::string notRfc2217(const char*, const std::string& path, int err) {
+  return comm_net_not_ready_words(err) +
+         "; give the port the server's RFC 2217 port (ser2net: an accepter telnet(rfc2217),...), "
+         "or, if this is a raw TCP port, write it as " + rawFormOf(path);
+}
+
 std::string other(const char*, const std::string&, int err) {
   return std::string("cannot open it: ") + std::strerror(err);
 }
@@ -217,6 +236,7 @@ constexpr FaultRow kFaultTable[] = {
     {CommOpenFault::NoDevice, noDevice},     {CommOpenFault::NotTerminal, notTerminal},
     {CommOpenFault::Refused, refused},       {CommOpenFault::SameDevice, sameDevice},
     {CommOpenFault::NoSuchHost, noSuchHost}, {CommOpenFault::LookupForNow, lookupForNow},
+    {CommOpenFault::ServerClosed, serverClosed}, {CommOpenFault::NotRfc2217, notRfc2217},
     {CommOpenFault::Other, other},
 };
 
@@ -234,9 +254,38 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENOTTY, CommOpenFault::NotTerminal}, {EISDIR, CommOpenFault::NotTerminal},
     {kNetErrNoSuchHost, CommOpenFault::NoSuchHost},
     {kNetErrLookupForNow, CommOpenFault::LookupForNow},
+    {kNetErrClosed, CommOpenFault::ServerClosed},
+    {kNetErrRefused, CommOpenFault::NotRfc2217},
+    {kNetErrNoAnswer, CommOpenFault::NotRfc2217},
+    {kNetErrNoAgreement, CommOpenFault::NotRfc2217},
+};
+
+// What happened, by comm_net_not_ready_reason's errno; `waited` rows end
+// with the wait.
+struct NotReadyRow {
+  int err;
+  const char* words;
+  bool waited;
+};
+constexpr NotReadyRow kNotReadyWords[] = {
+    {kNetErrClosed, "the server closed the connection at once", false},
+    {kNetErrRefused, "the server does not speak RFC 2217: it refused the COM-PORT-OPTION", false},
+    {kNetErrNoAnswer, "the server does not speak RFC 2217: it answered nothing in Telnet within ",
+     true},
+    {kNetErrNoAgreement,
+     "the server does not speak RFC 2217: it did not take up the COM-PORT-OPTION within ", true},
 };
 
 }  // namespace
+
+std::string comm_net_not_ready_words(int err) {
+  for (const NotReadyRow& r : kNotReadyWords) {
+    if (r.err != err) continue;
+    return std::string(r.words) +
+           (r.waited ? std::to_string(kNetOpenWait.count() / 1000) + " s" : std::string());
+  }
+  return std::strerror(err);
+}
 
 CommOpenFault comm_open_fault_of(int err) {
   for (const ErrnoRow& r : kErrnoTable) {

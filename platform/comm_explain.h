@@ -28,6 +28,8 @@ enum class CommOpenFault {
   SameDevice,   // the device is open already under another port name
   NoSuchHost,   // a network port's host name is not known
   LookupForNow, // a network port's host could not be looked up for now
+  ServerClosed, // a network port's server closed the connection at once
+  NotRfc2217,   // an rfc2217: port's server does not speak the protocol
   Other,        // anything else: the system's own words
 };
 
@@ -37,6 +39,10 @@ CommOpenFault comm_open_fault_of(int err);
 // prefix); path may be "" (a bad name), err is the errno where one applies.
 std::string comm_open_failure_text(const char* name, const std::string& path,
                                    CommOpenFault fault, int err);
+// What happened when a network line never became ready
+// (comm_net_not_ready_reason's errno), without advice: "the server closed
+// the connection at once", "the server does not speak RFC 2217: ...".
+std::string comm_net_not_ready_words(int err);
 // Writes that line on standard error and shows it in the status strip.
 void comm_explain_open_failure(const char* name, const std::string& path, CommOpenFault fault,
                                int err);

@@ -137,6 +137,10 @@ void runLine(NetLine* l) {
       l->protocol->afterRound(*l, waitingInPair(l->programFd) + l->toProgram.size());
       if (!l->gone && !sendSome(l->socketFd, l->urgent)) l->gone = true;
     }
+    if (l->settingsEnded && !l->settingsEndPosted) {
+      l->settingsEndPosted = true;
+      comm_net_post_settings_ended(l->programFd);
+    }
     if (l->statusFd >= 0) {
       const std::uint64_t one = 1;
       [[maybe_unused]] const ssize_t w = write(l->statusFd, &one, sizeof one);
@@ -246,18 +250,24 @@ int comm_net_open(const NetProtocol* protocol, const char* address) {
   if (fd < 0) return -1;
   NetLine* l = comm_net_line(fd);
   bool ready;
-  bool gone;
+  int reason;
   {
     std::unique_lock<std::mutex> held(l->lock);
     ready = comm_net_wait(*l, held, deadline, isReady);
-    gone = l->gone;
+    reason = comm_net_not_ready_reason(*l);
   }
   if (!ready) {
     comm_net_close(fd);
-    errno = gone ? ECONNREFUSED : ETIMEDOUT;
+    errno = reason;
     return -1;
   }
   return fd;
+}
+
+int comm_net_not_ready_reason(const NetLine& line) {
+  if (line.refusal != 0) return line.refusal;
+  if (line.gone) return kNetErrClosed;
+  return line.heard ? kNetErrNoAgreement : kNetErrNoAnswer;
 }
 
 int comm_net_status_fd(int fd) {

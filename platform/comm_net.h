@@ -32,6 +32,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -73,10 +74,19 @@ struct NetProtocol {
   // refused; ETIMEDOUT: unanswered when `final`).
   bool (*beginSettings)(NetLine& line, const termios& t);
   int (*settingsOutcome)(NetLine& line, bool final);
+  // The server answers each setting (RFC 2217); without, settings hold at once.
+  bool confirmsSettings;
 };
 
 // settingsOutcome's "not yet".
 inline constexpr int kNetPending = -1;
+
+// Why a line never became ready, as errno values of their own, so that the
+// diagnostics can tell them from the connect's (comm_explain.cpp).
+inline constexpr int kNetErrClosed = ECONNRESET;         // the server closed the connection at once
+inline constexpr int kNetErrRefused = EPROTONOSUPPORT;   // it refused the protocol's option
+inline constexpr int kNetErrNoAnswer = EPROTO;           // nothing in the protocol within the wait
+inline constexpr int kNetErrNoAgreement = ENOPROTOOPT;   // the protocol, but not the option, in time
 
 // One network port. Fields below the lock are the lock's; the rest belong
 // to the line's thread alone, or are fixed once the line runs.
@@ -102,9 +112,24 @@ struct NetLine {
   bool holdOutput = false;           // SETXOFF: the program's output waits
   bool serverHolds = false;          // the server or the host said stop
   bool wakeOnRead = false;           // the line wants to know when the program has read
+  int refusal = 0;                   // kNetErrRefused once the server refused the protocol
+  bool heard = false;                // the server said something in the protocol's own terms
+  // The server no longer takes the line settings (RFC 2217: it ended the
+  // COM-PORT-OPTION once the line was ready): the line carries on without.
+  bool settingsEnded = false;
+  bool settingsEndTold = false;      // the program's thread's: the port said so
   void* protocolState = nullptr;     // the protocol's own (owned by the transport)
   void (*freeState)(void*) = nullptr;
+  bool settingsEndPosted = false;    // the line's thread's: the program's thread was told
 };
+
+// Why a line that is not ready failed (lock held): kNetErrRefused,
+// kNetErrClosed once gone, else kNetErrNoAgreement or kNetErrNoAnswer.
+int comm_net_not_ready_reason(const NetLine& line);
+// Run on the program's thread once the line's settings ended
+// (comm_net_news.cpp): the port that has the line says so, once.
+void comm_net_post_settings_ended(int programFd);
+void comm_net_say_settings_ended(int programFd);
 
 // Makes a line on a connected socket (taken over, closed on failure):
 // the protocol's start, then the line's thread. The port's descriptor, or
@@ -114,8 +139,9 @@ int comm_net_adopt(const NetProtocol* protocol, int socketFd, bool withStatus);
 // Connects to the address after `prefix` within kNetOpenWait, starts the
 // line's thread and waits (within the same time) for the protocol to be
 // ready. The port's descriptor, or -1 with errno set: EINVAL (the address
-// does not parse), EHOSTUNREACH (the name does not resolve), ECONNREFUSED,
-// ETIMEDOUT (no answer in time), or another connect error.
+// does not parse), a lookup's errno (comm_net_connect.h), ECONNREFUSED,
+// ETIMEDOUT (no connect in time), comm_net_not_ready_reason's, or another
+// connect error.
 int comm_net_open(const NetProtocol* protocol, const char* address);
 // The line whose port descriptor is fd, or null.
 NetLine* comm_net_line(int fd);

@@ -22,9 +22,10 @@
 // and drops the line at once (ser2net whose device cannot be opened) would
 // otherwise be called every kNetRetryFirstMs: a port back for less than
 // kNetSteadyMs goes on with the wait it had reached. Each reason a try
-// fails is said once on standard error; a server that is back but refuses
-// the port's settings also gets a warning in the strip, and the port stays
-// detached, trying again.
+// fails is said once on standard error, in the words of a first open (the
+// server closed the connection at once, does not speak RFC 2217); a server
+// that is back but refuses the port's settings or the COM-PORT-OPTION also
+// gets a warning in the strip, and the port stays detached, trying again.
 //
 // Sections: the state of a port calling / the steps of a try / starting
 // and stopping.
@@ -145,17 +146,18 @@ void scheduleTry(NetReconnect* r) {
 }
 
 // Says a reason once (again after a different one); `warn` shows it in the
-// strip too.
+// strip too (a server that is there, but will not have the port).
 void say(NetReconnect* r, const std::string& reason, bool warn) {
   if (reason == r->problem) return;
   r->problem = reason;
   const CommPort* p = comm_port(r->id);
-  platform_diagnose(portName(p->number) + " (" + p->path + "): " +
-                    (warn ? "the server is back, but " : "") + reason +
+  platform_diagnose(portName(p->number) + " (" + p->path + "): " + reason +
                     " (trying again, with a growing wait up to " +
                     std::to_string(kNetRetryMostMs / 1000) + " s)");
-  link_status_set_warning(warn ? "the server is back, but " + reason : "");
+  link_status_set_warning(warn ? reason : "");
 }
+
+constexpr char kBackBut[] = "the server is back, but ";
 
 void fail(NetReconnect* r, const std::string& reason, bool warn = false) {
   endTry(r);
@@ -269,6 +271,7 @@ void attach(NetReconnect* r) {
                     "); the port is connected again");
   link_status_back(p->number);
   link_status_set_warning("");
+  comm_net_say_settings_ended(p->fd);   // when it ended them while the settings were asked for
 }
 
 // What the look at the line found.
@@ -282,8 +285,10 @@ void onStatus(int id, unsigned serial) {
   CommPort* p = comm_port(id);
   LineNews news = LineNews::Nothing;
   int outcome = 0;
+  int notReady = 0;
   {
     std::lock_guard<std::mutex> held(l->lock);
+    notReady = comm_net_not_ready_reason(*l);
     if (l->gone) {
       news = LineNews::Gone;
     } else if (r->stage == RetryStage::Agreeing && l->ready) {
@@ -303,9 +308,13 @@ void onStatus(int id, unsigned serial) {
   switch (news) {
     case LineNews::Nothing: return;
     case LineNews::Gone:
-      fail(r, r->stage == RetryStage::Agreeing ? "the server closed the connection at once"
-                                               : "the server closed the connection before it "
-                                                 "confirmed the line settings");
+      // Raw TCP confirms nothing: a line gone then was gone at once.
+      if (r->stage == RetryStage::Setting && r->protocol->confirmsSettings) {
+        fail(r, "the server closed the connection before it confirmed the line settings");
+      } else {
+        fail(r, comm_net_not_ready_words(r->stage == RetryStage::Agreeing ? notReady : kNetErrClosed),
+             notReady == kNetErrRefused);
+      }
       return;
     case LineNews::CannotSet: fail(r, "the port's line settings cannot be sent"); return;
     case LineNews::Agreed:
@@ -314,7 +323,7 @@ void onStatus(int id, unsigned serial) {
       comm_net_wake(*l);
       return;
     case LineNews::Refused:
-      fail(r, "it refused the line settings", true);
+      fail(r, std::string(kBackBut) + "it refused the line settings", true);
       return;
     case LineNews::Settled:
       if (p->dcbChanges != r->dcbChanges) {   // the program changed them meanwhile
@@ -342,10 +351,20 @@ void onTimer(int id, unsigned serial) {
       if (outcome == 0) {
         attach(r);
       } else {
-        fail(r, "it does not confirm the line settings within " +
+        fail(r, std::string(kBackBut) + "it does not confirm the line settings within " +
                     std::to_string(kNetConfirmWait.count() / 1000) + " s",
              true);
       }
+      return;
+    }
+    case RetryStage::Agreeing: {
+      NetLine* l = comm_net_line(r->lineFd);
+      int notReady;
+      {
+        std::lock_guard<std::mutex> held(l->lock);
+        notReady = comm_net_not_ready_reason(*l);
+      }
+      fail(r, comm_net_not_ready_words(notReady));
       return;
     }
     default:

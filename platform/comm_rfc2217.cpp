@@ -13,6 +13,13 @@
 // has none, such as a pseudo-terminal, does not answer). Flow control is
 // the server's; the server's FLOWCONTROL-SUSPEND holds our output until
 // its FLOWCONTROL-RESUME.
+//
+// A server that refuses the option before the port opens (DONT or WONT
+// COM-PORT-OPTION) does not speak RFC 2217, and the open fails saying so.
+// One that ends it later (DONT) ends the option, not the connection: the
+// line carries on as plain Telnet, our settings and modem lines stay our
+// own from then on, and the port says once that the server no longer takes
+// them. A server that asks for the option again (DO) gets it again.
 #include <sys/ioctl.h>
 
 #include <array>
@@ -112,6 +119,28 @@ bool agreeable(unsigned char option, bool theyDoIt) {
   return !theyDoIt && option == kOptComPort;   // we do the COM-PORT-OPTION; the server never does
 }
 
+// Before the port opens: a server without the option is no serial port.
+void refuse(NetLine& l) {
+  l.refusal = kNetErrRefused;
+  l.gone = true;
+}
+
+// The server asks for the option: at the start, or again after it ended it.
+void takeUpOption(NetLine& l) {
+  Telnet& t = state(l);
+  if (l.settingsEnded) {
+    t.confirmed = {};   // whatever it had then, the next settings go whole
+    l.settingsEnded = false;
+  }
+  l.ready = true;
+}
+
+// Mid-session: no answer comes any more, and no FLOWCONTROL-RESUME.
+void endOption(NetLine& l) {
+  l.settingsEnded = true;
+  l.serverHolds = false;
+}
+
 void negotiate(NetLine& l, Parse verb, unsigned char option) {
   Telnet& t = state(l);
   switch (verb) {
@@ -126,6 +155,7 @@ void negotiate(NetLine& l, Parse verb, unsigned char option) {
       }
       break;
     case Parse::AfterWont:
+      if (option == kOptComPort && !l.ready) refuse(l);
       if (t.sentDo[option]) say(l, kDont, option);
       t.sentDo[option] = false;
       break;
@@ -133,14 +163,20 @@ void negotiate(NetLine& l, Parse verb, unsigned char option) {
       if (agreeable(option, false)) {
         if (!t.sentWill[option]) say(l, kWill, option);
         t.sentWill[option] = true;
-        if (option == kOptComPort) l.ready = true;
+        if (option == kOptComPort) takeUpOption(l);
       } else if (!t.sentWont[option]) {
         say(l, kWont, option);
         t.sentWont[option] = true;
       }
       break;
     case Parse::AfterDont:
-      if (option == kOptComPort) l.gone = true;   // a server without the option is no serial port
+      if (option == kOptComPort) {
+        if (l.ready) {
+          endOption(l);
+        } else {
+          refuse(l);
+        }
+      }
       if (t.sentWill[option]) say(l, kWont, option);
       t.sentWill[option] = false;
       break;
@@ -201,6 +237,7 @@ void fromServer(NetLine& l, const unsigned char* bytes, std::size_t n) {
         break;
       case Parse::AfterIac:
         t.state = Parse::Data;
+        if (b != kIac) l.heard = true;   // a Telnet command: the server speaks Telnet
         if (b == kIac) {
           l.toProgram.push_back(static_cast<char>(b));
         } else if (b == kWill) {
@@ -294,6 +331,7 @@ bool settingValues(const termios& t, std::array<std::uint32_t, kSettingCommands>
 }
 
 bool allAnswered(NetLine& l) {
+  if (l.settingsEnded) return true;   // nothing more will come
   for (const Answer& a : state(l).answers) {
     if (a.asked && !a.answered) return false;
   }
@@ -311,6 +349,7 @@ bool beginSettings(NetLine& l, const termios& t) {
   constexpr int kValueBytes[kSettingCommands] = {0, 4, 1, 1, 1, 1};
   for (int c = kSetBaudRate; c <= kSetControl; ++c) {
     s.answers[c] = Answer{};
+    if (l.settingsEnded) continue;   // kept as ours: the server takes none
     if (s.confirmed[c] && s.confirmedValue[c] == want[c]) continue;
     s.answers[c].asked = true;
     s.answers[c].want = want[c];
@@ -321,10 +360,15 @@ bool beginSettings(NetLine& l, const termios& t) {
 }
 
 // Succeeds only when every setting asked for was confirmed with the value
-// asked for.
+// asked for, or once the server takes no settings at all.
 int settingsOutcome(NetLine& l, bool final) {
   if (!final && !allAnswered(l) && !l.gone) return kNetPending;
   Telnet& s = state(l);
+  if (l.settingsEnded) {
+    s.answers = {};
+    l.settings = s.asking;
+    return 0;
+  }
   const bool answered = allAnswered(l);
   bool agreed = answered;
   for (int c = kSetBaudRate; c <= kSetControl; ++c) {
@@ -373,6 +417,7 @@ int rfc2217Ioctl(int fd, unsigned long request, void* arg) {
   const bool on = request == TIOCMBIS;
   {
     std::lock_guard<std::mutex> held(l->lock);
+    if (l->settingsEnded) return 0;   // the server takes no modem lines either
     if ((lines & TIOCM_DTR) != 0) sendCommand(*l, kSetControl, on ? kDtrOn : kDtrOff, 1);
     if ((lines & TIOCM_RTS) != 0) sendCommand(*l, kSetControl, on ? kRtsOn : kRtsOff, 1);
   }
@@ -382,8 +427,9 @@ int rfc2217Ioctl(int fd, unsigned long request, void* arg) {
 
 }  // namespace
 
-const NetProtocol kRfc2217Protocol = {"rfc2217:", start,         fromServer,     fromProgram,
-                                      nullptr,    beginSettings, settingsOutcome};
+const NetProtocol kRfc2217Protocol = {"rfc2217:",      start,           fromServer,
+                                      fromProgram,     nullptr,         beginSettings,
+                                      settingsOutcome, /*confirms*/ true};
 
 const CommDeviceOps kRfc2217DeviceOps = {
     .name = "rfc2217",

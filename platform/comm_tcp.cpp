@@ -92,8 +92,9 @@ int tcpSetAttr(int fd, int /*when*/, const termios* t) {
 
 }  // namespace
 
-const NetProtocol kTcpProtocol = {"tcp:",     start,         fromServer,     fromProgram,
-                                  afterRound, beginSettings, settingsOutcome};
+const NetProtocol kTcpProtocol = {"tcp:",          start,           fromServer,
+                                  fromProgram,     afterRound,      beginSettings,
+                                  settingsOutcome, /*confirms*/ false};
 
 const CommDeviceOps kTcpDeviceOps = {
     .name = "tcp",

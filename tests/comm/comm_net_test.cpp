@@ -8,9 +8,12 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/comm.h"
 #include "platform/comm_internal.h"
+#include "platform/link_status.h"
+#include "platform/testing.h"
 #include "tests/comm/net_fixture.h"
 
 namespace net_test {
@@ -158,6 +161,108 @@ TEST_F(NetPortFailure, SettingsNotConfirmedOrRefusedFailSetCommState) {
     EXPECT_EQ(SetCommState(&dcb), IE_HARDWARE);
     EXPECT_EQ(CloseComm(id), 0);
   }
+}
+
+// A server that is no RFC 2217 server, or that goes at once, is named as
+// such, in the one line on standard error and in the strip: never as the
+// system's "Connection refused" or "Connection timed out".
+struct NotServedRow {
+  const char* name;
+  Manner manner;
+  const char* said;     // in the line and in the strip
+  bool suggestsRaw;     // the advice names the tcp: form of the same address
+};
+const NotServedRow kNotServed[] = {
+    {"RefusesTheOption", Manner::RefusesOption,
+     "the server does not speak RFC 2217: it refused the COM-PORT-OPTION", true},
+    {"WontAndCloses", Manner::WontOption,
+     "the server does not speak RFC 2217: it refused the COM-PORT-OPTION", true},
+    {"ClosesAtOnce", Manner::ClosesAtOnce, "the server closed the connection at once", false},
+    {"RawTcpPort", Manner::SpeaksNoTelnet,
+     "the server does not speak RFC 2217: it answered nothing in Telnet within 3 s", true},
+    {"Silent", Manner::Silent,
+     "the server does not speak RFC 2217: it answered nothing in Telnet within 3 s", true},
+    {"TelnetWithoutTheOption", Manner::TelnetOnly,
+     "the server does not speak RFC 2217: it did not take up the COM-PORT-OPTION within 3 s", true},
+};
+
+class NotAnRfc2217Server : public CommTest, public ::testing::WithParamInterface<NotServedRow> {};
+
+TEST_P(NotAnRfc2217Server, IsNamedAsSuch) {
+  OddServer server({GetParam().manner});
+  WritePorts({"COM5=" + server.PortLine()});
+  tlrx_test::TakeDiagnostics();
+  EXPECT_EQ(OpenComm("COM5", 4096, 4096), IE_HARDWARE);
+  const std::vector<std::string> said = tlrx_test::TakeDiagnostics();
+  ASSERT_EQ(said.size(), 1u);
+  const std::string& line = said[0];
+  EXPECT_NE(line.find("COM5 (" + server.PortLine() + "): " + GetParam().said), std::string::npos)
+      << line;
+  EXPECT_EQ(line.find("Connection"), std::string::npos) << line;
+  EXPECT_EQ(line.find(server.PortLine("tcp:")) != std::string::npos, GetParam().suggestsRaw)
+      << line;
+  EXPECT_EQ(link_status_state(), LinkState::NotConnected);
+  EXPECT_NE(link_status_text().find(GetParam().said), std::string::npos) << link_status_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NotAnRfc2217Server, ::testing::ValuesIn(kNotServed),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// A DONT COM-PORT-OPTION mid-session ends the option, not the connection:
+// the port carries on as a plain Telnet connection, said once on standard
+// error and in the strip, and sends the server no settings from then on.
+using OptionEndedMidSession = NetTest;
+
+TEST_F(OptionEndedMidSession, CarriesOnAsPlainTelnetAndSaysSoOnce) {
+  constexpr char kSaid[] = "the server no longer takes the line settings";
+  OddServer server({Manner::Confirms});
+  WritePorts({"COM5=" + server.PortLine()});
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, 2000, -1));
+  const int commands = server.commands();
+  tlrx_test::TakeDiagnostics();
+
+  const std::string data("after the option \xff\xff\r", 20);   // Telnet's 0xFF, twice
+  server.Send(std::string("\xff\xfe\x2c", 3) + data + std::string("\xff\xfe\x2c", 3));
+  EXPECT_EQ(ReadPort(id, 19), std::string("after the option \xff\r", 19));
+  std::vector<std::string> said;
+  ASSERT_TRUE(PumpLong([&] {
+    for (const std::string& l : tlrx_test::TakeDiagnostics()) said.push_back(l);
+    return link_status_text().find(kSaid) != std::string::npos;
+  })) << link_status_text();
+  PumpSome();
+  for (const std::string& l : tlrx_test::TakeDiagnostics()) said.push_back(l);
+  ASSERT_EQ(said.size(), 1u) << "one warning, for two DONTs";
+  EXPECT_NE(said[0].find("COM5 (" + server.PortLine() + "): warning: " + kSaid), std::string::npos)
+      << said[0];
+  EXPECT_EQ(link_status_state(), LinkState::Connected);
+  EXPECT_NE(link_status_text().find(std::string("warning: ") + kSaid), std::string::npos)
+      << link_status_text();
+
+  // The connection goes on both ways; the server heard our WONT once.
+  const std::string out = "still here\r";
+  EXPECT_EQ(WriteComm(id, out.data(), static_cast<int>(out.size())), static_cast<int>(out.size()));
+  ASSERT_TRUE(PumpLong([&] { return server.Raw().find(out) != std::string::npos; }));
+  const std::string raw = server.Raw();
+  const std::string wont("\xff\xfc\x2c", 3);
+  ASSERT_NE(raw.find(wont), std::string::npos);
+  EXPECT_EQ(raw.find(wont, raw.find(wont) + 1), std::string::npos);
+  EXPECT_EQ(GetCommError(id, nullptr), 0);
+  EXPECT_GE(comm_port(id)->fd, 0);
+
+  // Settings and modem lines stay ours: nothing more goes to the server.
+  DCB dcb{};
+  ASSERT_EQ(GetCommState(id, &dcb), 0);
+  dcb.BaudRate = CBR_19200;
+  EXPECT_EQ(SetCommState(&dcb), 0);
+  EXPECT_EQ(EscapeCommFunction(id, SETDTR), 0);
+  const std::string marker = "marker\r";
+  EXPECT_EQ(WriteComm(id, marker.data(), static_cast<int>(marker.size())),
+            static_cast<int>(marker.size()));
+  ASSERT_TRUE(PumpLong([&] { return server.Raw().find(marker) != std::string::npos; }));
+  EXPECT_EQ(server.commands(), commands);
+  EXPECT_TRUE(tlrx_test::TakeDiagnostics().empty());
 }
 
 }  // namespace

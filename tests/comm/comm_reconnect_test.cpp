@@ -285,22 +285,37 @@ TEST_F(NetReconnectFailure, AServerThatNeverReturnsIsCalledLessAndLessOften) {
 // strip's warning where the server is there but refuses.
 struct RefusalRow {
   const char* name;
+  const char* prefix;   // "rfc2217:" or "tcp:"
+  Manner first;         // the connection the port opens on
   Manner onReturn;
-  const char* said;   // in the diagnostic line
-  bool warns;         // the strip warns "the server is back, but ..."
+  const char* said;     // in the diagnostic line
+  const char* warning;  // in the strip, null for none
 };
 const RefusalRow kRefusals[] = {
-    {"Refused", Manner::RefusesXonXoff, "the server is back, but it refused the line settings", true},
-    {"Unconfirmed", Manner::AgreesOnly,
-     "the server is back, but it does not confirm the line settings within 2 s", true},
-    {"NoAgreement", Manner::Silent, "no answer from the server within 3 s", false},
+    {"Refused", "rfc2217:", Manner::Confirms, Manner::RefusesXonXoff,
+     "the server is back, but it refused the line settings",
+     "the server is back, but it refused the line settings"},
+    {"Unconfirmed", "rfc2217:", Manner::Confirms, Manner::AgreesOnly,
+     "the server is back, but it does not confirm the line settings within 2 s",
+     "the server is back, but it does not confirm"},
+    {"NoTelnet", "rfc2217:", Manner::Confirms, Manner::Silent,
+     "the server does not speak RFC 2217: it answered nothing in Telnet within 3 s", nullptr},
+    {"NoOption", "rfc2217:", Manner::Confirms, Manner::RefusesOption,
+     "the server does not speak RFC 2217: it refused the COM-PORT-OPTION",
+     "the server does not speak RFC 2217: it refused the COM-PORT-OPTION"},
+    {"ClosesAtOnce", "rfc2217:", Manner::Confirms, Manner::ClosesAtOnce,
+     "the server closed the connection at once", nullptr},
+    // Raw TCP confirms no settings: a server that takes the connection and
+    // drops it is said to close it, nothing more.
+    {"RawClosesAtOnce", "tcp:", Manner::ClosesAtOnce, Manner::ClosesAtOnce,
+     "the server closed the connection at once", nullptr},
 };
 
 class RefusingServer : public NetTest, public ::testing::WithParamInterface<RefusalRow> {};
 
 TEST_P(RefusingServer, LeavesThePortDetachedAndSaysWhyOnce) {
-  OddServer server({Manner::Confirms, GetParam().onReturn});
-  WritePorts({"COM5=" + server.PortLine()});
+  OddServer server({GetParam().first, GetParam().onReturn});
+  WritePorts({"COM5=" + server.PortLine(GetParam().prefix)});
   const int id = OpenAndSetUp("COM5");
   ASSERT_GE(id, 0);
   ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
@@ -313,10 +328,14 @@ TEST_P(RefusingServer, LeavesThePortDetachedAndSaysWhyOnce) {
       << link_status_text();
   EXPECT_EQ(server.accepted(), 3);
   EXPECT_EQ(link_status_state(), LinkState::Waiting);
-  EXPECT_EQ(Says(link_status_text(), "warning: the server is back, but"), GetParam().warns)
-      << link_status_text();
+  const char* warning = GetParam().warning;
+  EXPECT_EQ(Says(link_status_text(), "warning: "), warning != nullptr) << link_status_text();
+  if (warning != nullptr) {
+    EXPECT_TRUE(Says(link_status_text(), std::string("warning: ") + warning)) << link_status_text();
+  }
   const std::vector<std::string> said = tlrx_test::TakeDiagnostics();
   EXPECT_EQ(Count(said, GetParam().said), 1) << "said once, failed twice";
+  EXPECT_EQ(Count(said, "confirmed"), 0);
   // Detached: nothing read, nothing sent, no new error word.
   char buf[16];
   EXPECT_EQ(ReadComm(id, buf, sizeof buf), 0);

@@ -142,8 +142,18 @@ OddServer::~OddServer() {
   close(listener_);
 }
 
-std::string OddServer::PortLine() const {
-  return std::string("rfc2217:") + kLoopback + ":" + std::to_string(port_);
+std::string OddServer::PortLine(const char* prefix) const {
+  return std::string(prefix) + kLoopback + ":" + std::to_string(port_);
+}
+
+std::string OddServer::Raw() {
+  std::lock_guard<std::mutex> held(lock_);
+  return raw_;
+}
+
+void OddServer::Send(const std::string& bytes) {
+  std::lock_guard<std::mutex> held(lock_);
+  if (conn_ >= 0) send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 void OddServer::Drop() {
@@ -165,6 +175,7 @@ void OddServer::Serve() {
       std::lock_guard<std::mutex> held(lock_);
       conn_ = conn;
       received_.clear();
+      raw_.clear();
     }
     commands_ = 0;
     ++accepted_;
@@ -175,10 +186,35 @@ void OddServer::Serve() {
   }
 }
 
+namespace {
+
+// What each manner says first, and whether it closes then.
+struct Opening {
+  Manner manner;
+  const char* bytes;
+  std::size_t size;
+  bool closes;
+};
+constexpr Opening kOpenings[] = {
+    {Manner::Confirms, "\xff\xfd\x2c", 3, false},         // IAC DO COM-PORT-OPTION
+    {Manner::AgreesOnly, "\xff\xfd\x2c", 3, false},
+    {Manner::GoesQuiet, "\xff\xfd\x2c", 3, false},
+    {Manner::RefusesXonXoff, "\xff\xfd\x2c", 3, false},
+    {Manner::Silent, "", 0, false},
+    {Manner::RefusesOption, "\xff\xfe\x2c", 3, false},    // IAC DONT COM-PORT-OPTION
+    {Manner::WontOption, "\xff\xfc\x2c", 3, true},        // IAC WONT COM-PORT-OPTION
+    {Manner::ClosesAtOnce, "", 0, true},
+    {Manner::SpeaksNoTelnet, "$30$34\r", 7, false},
+    {Manner::TelnetOnly, "\xff\xfd\x00", 3, false},       // IAC DO BINARY
+};
+
+}  // namespace
+
 void OddServer::ServeOne(int conn, Manner manner) {
-  if (manner != Manner::Silent) {
-    const unsigned char agree[] = {255, 253, 44};   // IAC DO COM-PORT-OPTION
-    send(conn, agree, sizeof agree, MSG_NOSIGNAL);
+  for (const Opening& o : kOpenings) {
+    if (o.manner != manner) continue;
+    if (o.size > 0) send(conn, o.bytes, o.size, MSG_NOSIGNAL);
+    if (o.closes) return;
   }
   std::string in;
   int answered = 0;
@@ -187,6 +223,10 @@ void OddServer::ServeOne(int conn, Manner manner) {
     const ssize_t n = recv(conn, buf, sizeof buf, 0);
     if (n <= 0) return;
     in.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+    {
+      std::lock_guard<std::mutex> held(lock_);
+      raw_.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+    }
     AnswerSettings(conn, manner, in, &answered);
   }
 }
@@ -211,7 +251,10 @@ void OddServer::AnswerSettings(int conn, Manner manner, std::string& in, int* an
       received_.push_back(c);
     }
     ++commands_;
-    if (manner == Manner::Silent || manner == Manner::AgreesOnly) continue;
+    if (manner != Manner::Confirms && manner != Manner::GoesQuiet &&
+        manner != Manner::RefusesXonXoff) {
+      continue;
+    }
     if (manner == Manner::GoesQuiet && *answered == kOpenSettings) continue;
     ++*answered;
     constexpr char kSetControlAnswer = 105, kXonXoff = 2, kNone = 1;

@@ -77,6 +77,11 @@ enum class Manner {
   AgreesOnly,       // agrees, then answers nothing
   GoesQuiet,        // agrees, confirms the settings the open sends, then answers nothing
   RefusesXonXoff,   // agrees, confirms every setting but XON/XOFF, which it answers with none
+  RefusesOption,    // answers DONT COM-PORT-OPTION, and stays
+  WontOption,       // answers WONT COM-PORT-OPTION, then closes
+  ClosesAtOnce,     // accepts and closes
+  SpeaksNoTelnet,   // a raw TCP port: sends the device's bytes, never a Telnet command
+  TelnetOnly,       // speaks Telnet (DO BINARY), never of the COM-PORT-OPTION
 };
 // The settings an open sends: speed, size, parity, stop bits, flow control.
 inline constexpr int kOpenSettings = 5;
@@ -91,8 +96,8 @@ class OddServer {
   OddServer& operator=(const OddServer&) = delete;
 
   int port() const { return port_; }
-  // "rfc2217:127.0.0.1:PORT".
-  std::string PortLine() const;
+  // "rfc2217:127.0.0.1:PORT" (or with another prefix, "tcp:").
+  std::string PortLine(const char* prefix = "rfc2217:") const;
   // Connections accepted so far.
   int accepted() const { return accepted_; }
   // COM-PORT-OPTION commands received on the current connection.
@@ -103,6 +108,10 @@ class OddServer {
     std::uint32_t value;
   };
   std::vector<Command> Received();
+  // Every byte received on the current connection.
+  std::string Raw();
+  // Sends bytes on the current connection as they are.
+  void Send(const std::string& bytes);
   // Ends the current connection from the server's side.
   void Drop();
 
@@ -117,6 +126,7 @@ class OddServer {
   std::mutex lock_;
   int conn_ = -1;   // the lock's
   std::vector<Command> received_;   // the lock's
+  std::string raw_;                 // the lock's
   std::atomic<int> accepted_{0};
   std::atomic<int> commands_{0};
   std::atomic<bool> done_{false};
