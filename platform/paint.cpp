@@ -196,18 +196,16 @@ bool g_surfacesWait = true;   // tests turn it off to compare with surfaces made
 bool g_waitHookAdded = false;
 
 void makeSurface(PlatformWindow* w, int width, int height) {
-  if (w->surface.width() == std::clamp(width, 0, kMaxSurfaceSide) &&
-      w->surface.height() == std::clamp(height, 0, kMaxSurfaceSide) && !w->surface.isNull())
-    return;
+  // Said for every window past the cap, shared with the X server or not.
+  const QSize capped = platform_capped_surface_size(width, height);
+  if (w->surface.size() == capped && !w->surface.isNull()) return;
   gdi_end_painter_on(&w->surface);
   COLORREF bg = RGB(255, 255, 255);
   if (w->cls != nullptr) platform_brush_color(w->cls->wc.hbrBackground, &bg);
   // A top-level's surface is shared with the X server where it can be, so
   // that showing it copies nothing. Else capped, or smaller still when
   // memory is short: what fits is drawn.
-  QImage next = w->parent == 0 ? platform_x11_shared_surface(std::clamp(width, 0, kMaxSurfaceSide),
-                                                             std::clamp(height, 0, kMaxSurfaceSide))
-                               : QImage();
+  QImage next = w->parent == 0 ? platform_x11_shared_surface(capped.width(), capped.height()) : QImage();
   if (next.isNull()) next = platform_allocate_surface(width, height);
   if (!next.isNull()) {
     // The old picture stays at the top left, the rest is the background:

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "platform/diagnostics.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 
@@ -51,27 +52,42 @@ void resetNotes() {
   g_capSaid = g_shortSaid = false;
 }
 
-}  // namespace
-
-QImage platform_allocate_surface(int width, int height) {
+void hookReset() {
   static const bool hooked = [] {
     platform_add_reset_hook(resetNotes);
     return true;
   }();
   (void)hooked;
+}
+
+}  // namespace
+
+QSize platform_capped_surface_size(int width, int height) {
+  hookReset();
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const QSize capped(std::min(width, kMaxSurfaceSide), std::min(height, kMaxSurfaceSide));
+  if ((capped.width() != width || capped.height() != height) && !g_capSaid) {
+    g_capSaid = true;
+    platform_diagnose("a window of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels is drawn in its top left " + std::to_string(capped.width()) + " x " +
+                      std::to_string(capped.height()) + " only (a surface is at most " +
+                      std::to_string(kMaxSurfaceSide) + " x " + std::to_string(kMaxSurfaceSide) +
+                      ")");
+  }
+  return capped;
+}
+
+QImage platform_allocate_surface(int width, int height) {
+  hookReset();
   fixMapThreshold();
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == 0 || height == 0) return QImage();
   const int wantW = width, wantH = height;
-  width = std::min(width, kMaxSurfaceSide);
-  height = std::min(height, kMaxSurfaceSide);
-  const int cappedW = width, cappedH = height;
-  if ((width != wantW || height != wantH) && !g_capSaid) {
-    g_capSaid = true;
-    std::fprintf(stderr, "tellurix: a window of %d x %d pixels is drawn in its top left %d x %d only\n",
-                 wantW, wantH, width, height);
-  }
+  const QSize capped = platform_capped_surface_size(width, height);
+  width = capped.width();
+  height = capped.height();
   QImage image = tryAllocate(width, height);
   while (image.isNull() && (width > 1 || height > 1)) {
     width = std::max(width / 2, 1);
@@ -79,10 +95,11 @@ QImage platform_allocate_surface(int width, int height) {
     image = tryAllocate(width, height);
   }
   if (image.isNull()) return QImage();
-  if (!g_shortSaid && (width != cappedW || height != cappedH)) {
+  if (!g_shortSaid && (width != capped.width() || height != capped.height())) {
     g_shortSaid = true;
-    std::fprintf(stderr, "tellurix: not enough memory for a window of %d x %d pixels; drawing its top left %d x %d\n",
-                 wantW, wantH, width, height);
+    platform_diagnose("not enough memory for a window of " + std::to_string(wantW) + " x " +
+                      std::to_string(wantH) + " pixels; drawing its top left " +
+                      std::to_string(width) + " x " + std::to_string(height));
   }
   return image;
 }

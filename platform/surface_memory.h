@@ -9,6 +9,12 @@
 // the class background. Said once on standard error.
 constexpr int kMaxSurfaceSide = 8192;
 
+// The size of a surface for a client area of width x height (device
+// pixels, each at least 0): capped at kMaxSurfaceSide a side. The first
+// size past the cap is said once on standard error, whichever memory the
+// surface then comes from.
+QSize platform_capped_surface_size(int width, int height);
+
 // A surface for a client area of width x height (device pixels), its pixels
 // not set: capped at kMaxSurfaceSide a side, and halved again until the
 // system gives the memory for it. Null (0 x 0) only when not even one pixel

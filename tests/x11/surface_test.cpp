@@ -14,10 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/present_x11.h"
+#include "platform/surface_memory.h"
+#include "platform/testing.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
@@ -175,6 +179,27 @@ TEST_F(XSurfaceTest, AnUncoveredWindowShowsItsPictureAgain) {
   ASSERT_TRUE(ShownOnServer(h));
   CoverAndUncover(h, QRect(50, 40, 120, 80));
   EXPECT_TRUE(ShownOnServer(h));
+  DestroyWindow(h);
+}
+
+// A top-level past the cap gets its surface shared with the server, and
+// still says once that it is drawn in its top left part only.
+TEST_F(XSurfaceTest, AWindowPastTheCapSaysSoOnceInSharedMemoryToo) {
+  HWND h = MakeWindow(300, 200);
+  ResizeAndShow(h, 262, 175, 1);
+  if (SharedSegmentsMade() == 0) GTEST_SKIP() << "no memory can be shared with the X server here";
+  TakeDiagnostics();
+  constexpr int kPast = kMaxSurfaceSide + 100;
+  const int made = SharedSegmentsMade();
+  ResizeClient(h, kPast, kPast);
+  PumpMessages();
+  ResizeClient(h, kPast, kPast - 1);
+  PumpMessages();
+  EXPECT_EQ(Surface(h).size(), QSize(kMaxSurfaceSide, kMaxSurfaceSide));
+  EXPECT_GT(SharedSegmentsMade(), made) << "the surface is shared with the server";
+  const std::vector<std::string> said = TakeDiagnostics();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("is drawn in its top left 8192 x 8192 only"), std::string::npos) << said[0];
   DestroyWindow(h);
 }
 
