@@ -112,9 +112,11 @@ void platform_keep_window_place(PlatformWindow* w) {
     const char* key;
     int value;
   } rows[] = {{kX, pos.x()}, {kY, pos.y()}, {kWidth, size.width()}, {kHeight, size.height()}};
+  // A write that fails has said why; the next ones would only say it again
+  // (a full disk fails them all), so the place is given up there.
   for (const auto& row : rows) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", row.value);
-    WritePrivateProfileString(kSection, row.key, text, g_fileName.c_str());
+    if (!WritePrivateProfileString(kSection, row.key, text, g_fileName.c_str())) return;
   }
 }

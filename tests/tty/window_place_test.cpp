@@ -3,10 +3,14 @@
 // of its own, never to TLRX.INI.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -119,6 +123,33 @@ TEST_F(WindowPlace, NothingIsKeptWithoutTheProgramsExtras) {
   DestroyWindow(hWnd_);
   tlrx_test::PumpMessages();
   EXPECT_EQ(FileText(kPlaceFile), "");
+}
+
+// A disk that takes no more bytes (a file size limit of 0 here: every write
+// of a regular file fails, as on a full disk) fails the place's first write:
+// said once, the file as it was, and the rest not tried.
+TEST_F(WindowPlace, AFullDiskIsSaidOnceAndLeavesTheFileAsItWas) {
+  SavePlace(40, 30, 500, 400);
+  const std::string before = FileText(kPlaceFile);
+  SetUpProgramExtras();
+  Start();
+  MoveWindow(hWnd_, 60, 50, 520, 410, TRUE);
+  tlrx_test::PumpMessages();
+  tlrx_test::TakeDiagnostics();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit none{0, saved.rlim_max};
+  void (*const oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  DestroyWindow(hWnd_);
+  tlrx_test::PumpMessages();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  const std::vector<std::string> said = tlrx_test::TakeDiagnostics();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(std::string(kPlaceFile) + " ("), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("cannot be written: "), std::string::npos) << said[0];
+  EXPECT_EQ(FileText(kPlaceFile), before);
 }
 
 }  // namespace
