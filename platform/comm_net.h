@@ -126,8 +126,10 @@ struct NetLine {
 // Why a line that is not ready failed (lock held): kNetErrRefused,
 // kNetErrClosed once gone, else kNetErrNoAgreement or kNetErrNoAnswer.
 int comm_net_not_ready_reason(const NetLine& line);
-// Run on the program's thread once the line's settings ended
-// (comm_net_news.cpp): the port that has the line says so, once.
+// The line's settings ended (comm_net_news.cpp). The line's thread posts
+// it to the program's thread (lock held; it never waits for that thread);
+// there the port that has the line says so, once for the line, and a port
+// calling its server again says it once it takes the line.
 void comm_net_post_settings_ended(int programFd);
 void comm_net_say_settings_ended(int programFd);
 
