@@ -35,12 +35,27 @@ int hexValue(char c) {
   return -1;
 }
 
-// Undoes EscapeBytes; false with why on a bad escape.
+// A byte the writer puts in a record as itself: the printable characters
+// and the space.
+bool standsForItself(unsigned char b) { return b >= 0x20 && b <= 0x7E; }
+
+// "a raw byte 0x00 where the format writes \x00": a NUL or a tab written
+// as such is no capture's, and a reader does not guess what it stood for.
+std::string rawByteWhy(unsigned char b) {
+  std::string hex = {kHex[b >> 4], kHex[b & 0xF]};
+  return "a raw byte 0x" + hex + " where the format writes \\x" + hex;
+}
+
+// Undoes EscapeBytes; false with why on a bad escape or a raw byte.
 bool unescape(std::string_view text, std::string* out, std::string* why) {
   out->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c != '\\') {
+      if (!standsForItself(static_cast<unsigned char>(c))) {
+        *why = rawByteWhy(static_cast<unsigned char>(c));
+        return false;
+      }
       out->push_back(c);
       continue;
     }
@@ -209,10 +224,13 @@ bool LooksLikeCapture(std::string_view text) {
   return text.size() == n || text[n] == '\n' || text[n] == '\r';
 }
 
+bool StartsLikeCapture(std::string_view text) { return !text.empty() && text[0] == '#'; }
+
 bool ParseCapture(std::string_view text, const std::string& name, std::vector<Record>* records,
-                  std::string* error, std::vector<int>* lines) {
+                  std::string* error, std::vector<int>* lines, std::string* warning) {
   records->clear();
   if (lines != nullptr) lines->clear();
+  if (warning != nullptr) warning->clear();
   auto fail = [&](int lineNo, const std::string& why) {
     *error = name + ":" + std::to_string(lineNo) + ": " + why;
     return false;
@@ -223,11 +241,21 @@ bool ParseCapture(std::string_view text, const std::string& name, std::vector<Re
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
+    const bool ended = end != std::string_view::npos;
+    if (!ended) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);   // written on another system
+    // The writer ends every record with its line end: a record without
+    // one is what a crash or a full disk left in the middle of writing it.
+    if (!ended && lineNo > 1 && !line.empty() && line[0] != '#') {
+      if (warning != nullptr) {
+        *warning = name + ":" + std::to_string(lineNo) +
+                   ": the last line has no line end (the capture was cut short); dropped";
+      }
+      break;
+    }
     Record r;
     std::string why;
     const int got = ParseLine(line, &r, &why);
@@ -273,12 +301,12 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
 }
 
 bool ReadCapture(const std::string& path, std::vector<Record>* records, std::string* error,
-                 std::vector<int>* lines, std::size_t maxBytes) {
+                 std::vector<int>* lines, std::string* warning, std::size_t maxBytes) {
   records->clear();
   if (lines != nullptr) lines->clear();
   std::string text;
   if (!ReadWholeFile(path, &text, error, maxBytes)) return false;
-  return ParseCapture(text, path, records, error, lines);
+  return ParseCapture(text, path, records, error, lines, warning);
 }
 
 }  // namespace platform_capture

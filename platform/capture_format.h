@@ -14,7 +14,9 @@
 // program wrote them. Bytes 0x21..0x7E other than the backslash stand for
 // themselves, and so does a space that is not the record's last byte;
 // everything else is \\, \r, \n, \t or \xHH (two hexadecimal digits, either
-// case). Lines starting with "#" and empty lines carry nothing.
+// case); any other byte found raw in a record is an error. Lines starting
+// with "#" and empty lines carry nothing. Every record ends with its line
+// end, so a last line without one was cut short while it was written.
 //
 // Plain C++, no Qt: the program writes it, the demo host and the render
 // tool read it.
@@ -65,6 +67,10 @@ int ParseLine(std::string_view line, Record* r, std::string* why);
 
 // True when the text opens with the header line.
 bool LooksLikeCapture(std::string_view text);
+// True when the text's first line starts with "#": a capture's header, or
+// a header of another version or mistyped, which is no element file
+// either.
+bool StartsLikeCapture(std::string_view text);
 
 // Reads the file at `path` whole into `text`. False with "FILE: reason" in
 // `error` when it cannot be opened or read, or holds more than `maxBytes`
@@ -77,11 +83,17 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
 // On failure returns false with `error` as "FILE:LINE: what is wrong" and
 // `records` holding the records before the bad line. `lines` (may be null)
 // gets each record's line number.
+// A last record line without its line end (cut short) is dropped: the
+// capture still reads, with every record before it, and `warning` (may be
+// null; else emptied first) says "FILE:LINE: the last line has no line
+// end ...".
 // Reading stops at `maxBytes` as ReadWholeFile says.
 bool ReadCapture(const std::string& path, std::vector<Record>* records, std::string* error,
-                 std::vector<int>* lines = nullptr, std::size_t maxBytes = kMaxCaptureBytes);
-// The same from text already read; `name` stands for FILE in the error.
+                 std::vector<int>* lines = nullptr, std::string* warning = nullptr,
+                 std::size_t maxBytes = kMaxCaptureBytes);
+// The same from text already read; `name` stands for FILE in the messages.
 bool ParseCapture(std::string_view text, const std::string& name, std::vector<Record>* records,
-                  std::string* error, std::vector<int>* lines = nullptr);
+                  std::string* error, std::vector<int>* lines = nullptr,
+                  std::string* warning = nullptr);
 
 }  // namespace platform_capture

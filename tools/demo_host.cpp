@@ -490,10 +490,12 @@ int main(int argc, char** argv) {
   demo::Replay replay;
   if (!opt.replay.empty()) {
     std::string error;
-    if (!demo::replay_load(opt.replay, replay, error)) {
+    std::string cutShort;
+    if (!demo::replay_load(opt.replay, replay, error, &cutShort)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
+    if (!cutShort.empty()) std::fprintf(stderr, "demo-host: %s\n", cutShort.c_str());
   }
 
   if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {

@@ -5,10 +5,11 @@
 
 namespace demo {
 
-bool replay_load(const std::string& path, Replay& replay, std::string& error) {
+bool replay_load(const std::string& path, Replay& replay, std::string& error,
+                 std::string* warning) {
   replay = Replay{};
   std::vector<platform_capture::Record> records;
-  if (!platform_capture::ReadCapture(path, &records, &error)) {
+  if (!platform_capture::ReadCapture(path, &records, &error, nullptr, warning)) {
     replay = Replay{};
     return false;
   }

@@ -19,8 +19,11 @@ struct Replay {
 
 // Loads the host side of the capture at `path`. False, with
 // "FILE:LINE: what is wrong" in `error`, for a file that cannot be read or
-// is not a well-formed capture; the replay is then empty.
-bool replay_load(const std::string& path, Replay& replay, std::string& error);
+// is not a well-formed capture; the replay is then empty. A capture whose
+// last record was cut short loads without it, and `warning` (may be null)
+// names that line.
+bool replay_load(const std::string& path, Replay& replay, std::string& error,
+                 std::string* warning = nullptr);
 // Appends to `out` every chunk due `elapsed_ms` after the replay began at
 // `speed` times the recorded pace (speed 0: every chunk at once).
 void replay_due(Replay& replay, double elapsed_ms, double speed, std::string& out);

@@ -35,12 +35,15 @@ void append(std::vector<Block>* blocks, const std::string& bytes,
 }  // namespace
 
 bool ReadInput(const std::string& text, const std::string& name, std::vector<Block>* blocks,
-               std::string* error) {
+               std::string* error, std::string* warning) {
   blocks->clear();
-  if (platform_capture::LooksLikeCapture(text)) {
+  if (warning != nullptr) warning->clear();
+  // Element lines start with "$"; a "#" first is a capture's header, and
+  // one this reader does not know is refused there, not drawn as elements.
+  if (platform_capture::StartsLikeCapture(text)) {
     std::vector<platform_capture::Record> records;
     std::vector<int> lines;
-    if (!platform_capture::ParseCapture(text, name, &records, error, &lines)) return false;
+    if (!platform_capture::ParseCapture(text, name, &records, error, &lines, warning)) return false;
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i].kind != platform_capture::Kind::Received) continue;
       append(blocks, records[i].bytes, {{0, lines[i]}});

@@ -30,11 +30,15 @@ inline constexpr std::size_t kMaxBlock = 2000;   // the program's largest read
 
 // Cuts `text` (the whole input file) into blocks. A capture (it opens with
 // the capture header) gives its rx records in order, each record's bytes
-// on the record's line; anything else is element lines, whose line numbers
-// count an LF, or a CR not followed by LF, as a line end. False with
-// "NAME:LINE: what is wrong" for a malformed capture.
+// on the record's line; a file whose first line does not start with "#" is
+// element lines, whose line numbers count an LF, or a CR not followed by
+// LF, as a line end. False with "NAME:LINE: what is wrong" for a malformed
+// capture, and for a first line that starts with "#" but is no capture
+// header this reader knows (another version, or mistyped): "NAME:1: not a
+// capture ...". A capture cut short in its last record reads without it,
+// and `warning` (may be null) says so.
 bool ReadInput(const std::string& text, const std::string& name, std::vector<Block>* blocks,
-               std::string* error);
+               std::string* error, std::string* warning = nullptr);
 
 // The line collector of the render tool. Feed it blocks; after each one it
 // calls `paint` so that the records are replayed before the next block, as

@@ -9,10 +9,11 @@
 // window's picture after the whole input is written as OUT.png.
 //
 // Exit status: 0 the picture was written and every line decoded; 1 bad
-// input (the input cannot be read or is a malformed capture: no picture;
-// or some lines did not decode: they were reported as INPUT:LINE and
-// skipped, and the picture was written); 2 bad arguments; 3 the picture
-// cannot be written.
+// input (the input cannot be read, is a malformed capture or has a first
+// line starting with "#" that is no capture header: no picture; or some
+// lines did not decode, or the capture's last record was cut short: they
+// were reported as INPUT:LINE and skipped, and the picture was written);
+// 2 bad arguments; 3 the picture cannot be written.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +60,9 @@ const char kUsage[] =
     "  --help        this text\n"
     "\n"
     "Exit status: 0 written, every line decoded; 1 bad input (lines that do\n"
-    "not decode are reported as INPUT:LINE and skipped, the picture is still\n"
-    "written); 2 bad arguments; 3 the picture cannot be written.\n";
+    "not decode, and a capture's last record cut short, are reported as\n"
+    "INPUT:LINE and skipped, the picture is still written); 2 bad arguments;\n"
+    "3 the picture cannot be written.\n";
 
 struct Options {
   int width = kDefaultWidth;
@@ -195,12 +197,14 @@ void pump() {
 int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   std::string text;
   std::string error;
+  std::string cutShort;   // a capture's last record without its line end
   std::vector<demo::Block> blocks;
   if (!platform_capture::ReadWholeFile(g_opt.input, &text, &error) ||
-      !demo::ReadInput(text, g_opt.input, &blocks, &error)) {
+      !demo::ReadInput(text, g_opt.input, &blocks, &error, &cutShort)) {
     std::fprintf(stderr, "%s\n", platform_escaped(error).c_str());
     return kExitBadInput;
   }
+  if (!cutShort.empty()) std::fprintf(stderr, "%s\n", platform_escaped(cutShort).c_str());
 
   const HWND h = makeWindow(instance, g_opt.width, g_opt.height);
   if (h == 0) {
@@ -236,7 +240,7 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
     std::fprintf(stderr, "tellurix-render: %s\n", platform_escaped(error).c_str());
     return kExitCannotWrite;
   }
-  return collector.Skipped() > 0 ? kExitBadInput : kExitOk;
+  return collector.Skipped() > 0 || !cutShort.empty() ? kExitBadInput : kExitOk;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The capture format: every byte value round-trips through a record, the
-// records of a session read back in order with their line numbers, and
-// malformed captures stop at their line with what is wrong.
+// records of a session read back in order with their line numbers,
+// malformed captures stop at their line with what is wrong (a raw byte
+// where the format writes \xHH too), and a capture cut anywhere in its
+// last record reads without that record, with one warning.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -145,6 +147,84 @@ TEST(CaptureFormat, OverlongLineIsRefused) {
   EXPECT_EQ(error, "c.cap:2: line too long");
 }
 
+TEST(CaptureFormat, ARawByteWhereTheFormatWritesAnEscapeIsAnError) {
+  // Every byte the writer never puts raw into a record, in an rx record's
+  // bytes and in an open record's device; the line end is what ends it.
+  const char kHexDigits[] = "0123456789abcdef";
+  int tried = 0;
+  for (int b = 0; b < 256; ++b) {
+    if ((b >= 0x20 && b <= 0x7E) || b == '\n') continue;
+    const std::string hex = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+    const std::string want = "c.cap:3: a raw byte 0x" + hex + " where the format writes \\x" + hex;
+    for (const char* mark : {"rx", "open"}) {
+      const std::string text = std::string(platform_capture::kHeader) + "\n0 rx $30\n1 " + mark +
+                               " a" + static_cast<char>(b) + "b\n";
+      std::vector<Record> rs;
+      std::string error;
+      EXPECT_FALSE(platform_capture::ParseCapture(text, "c.cap", &rs, &error)) << b;
+      EXPECT_EQ(error, want) << mark << " " << b;
+      EXPECT_EQ(rs.size(), 1u);
+      ++tried;
+    }
+  }
+  EXPECT_EQ(tried, 2 * (256 - 95 - 1));
+}
+
+TEST(CaptureFormat, ACaptureCutInItsLastRecordReadsWithoutIt) {
+  // A crash or a full disk stops the writer anywhere in a record: in its
+  // time, its mark, or an escape. Every cut of the last record keeps the
+  // records before it, with one warning naming its line.
+  const std::string before = std::string(platform_capture::kHeader) +
+                             "\n# started\n0 open /dev/pts/1\n12 rx $30 $34 \\r\n";
+  const std::string last = "530 rx $37 \\x1b\\xe9\\r";
+  for (const std::string end : {"\n", "\r\n"}) {
+    for (std::size_t cut = 0; cut <= last.size() + end.size(); ++cut) {
+      const std::string whole = last + end;
+      const std::string text = before + whole.substr(0, cut);
+      std::vector<Record> rs;
+      std::vector<int> lines;
+      std::string error;
+      std::string warning = "left over";
+      ASSERT_TRUE(platform_capture::ParseCapture(text, "c.cap", &rs, &error, &lines, &warning))
+          << cut << ": " << error;
+      const bool whole_record = cut >= last.size() + (end == "\n" ? 1 : 2);
+      // Cut before its first byte: no last line at all. Cut between its CR
+      // and LF: its line end is not all there either.
+      const bool dropped = cut > 0 && !whole_record;
+      EXPECT_EQ(rs.size(), whole_record ? 3u : 2u) << cut;
+      EXPECT_EQ(warning, dropped ? "c.cap:5: the last line has no line end (the capture was cut "
+                                   "short); dropped"
+                                 : "")
+          << cut;
+      EXPECT_EQ(rs[1].bytes, "$30 $34 \r");
+      EXPECT_EQ(lines.back(), whole_record ? 5 : 4);
+    }
+  }
+}
+
+TEST(CaptureFormat, ACutCommentOrHeaderIsNoRecordLost) {
+  const std::string header = platform_capture::kHeader;
+  struct Case {
+    std::string text;
+    bool reads;
+  };
+  const Case cases[] = {
+      {header, true},                      // the header alone, its line end not written
+      {header + "\n# star", true},         // a comment carries nothing
+      {header.substr(0, 10), false},       // no header: not a capture
+  };
+  for (const Case& c : cases) {
+    std::vector<Record> rs;
+    std::string error;
+    std::string warning;
+    EXPECT_EQ(platform_capture::ParseCapture(c.text, "c.cap", &rs, &error, nullptr, &warning),
+              c.reads)
+        << c.text;
+    EXPECT_EQ(warning, "") << c.text;
+    EXPECT_TRUE(rs.empty());
+  }
+}
+
 // What a reader refuses before parsing: a file over the limit, a device
 // that never ends, a directory. The limit is given small here; the readers
 // use kMaxCaptureBytes.
@@ -174,7 +254,7 @@ TEST(CaptureFormat, LargeEndlessOrDirectoryInputIsRefused) {
     EXPECT_EQ(error, c.error) << c.path;
     EXPECT_EQ(text.size(), ok ? size : 0u) << c.path;
     std::vector<Record> rs;
-    EXPECT_EQ(platform_capture::ReadCapture(c.path, &rs, &error, nullptr, c.limit), ok) << error;
+    EXPECT_EQ(platform_capture::ReadCapture(c.path, &rs, &error, nullptr, nullptr, c.limit), ok) << error;
     EXPECT_EQ(rs.size(), ok ? 1u : 0u);
   }
   std::remove(small.c_str());

@@ -80,3 +80,43 @@ TEST(RenderInput, CaptureReportsTheRecordsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderInput, AHashFirstIsACaptureHeaderOrNotACapture) {
+  struct Case {
+    const char* first;   // the first line
+    bool capture;
+  };
+  const Case cases[] = {
+      {"# tellurix capture 1", true},
+      {"# tellurix capture 1\r", true},        // written on another system
+      {"# tellurix capture 2", false},
+      {"# tellurix capture 1 ", false},
+      {"# Tellurix capture 1", false},
+      {"#", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(c.first) + "\n0 rx " + kGood + "\\r\n";
+    std::vector<demo::Block> blocks;
+    std::string error;
+    EXPECT_EQ(demo::ReadInput(text, "in.cap", &blocks, &error), c.capture) << c.first;
+    EXPECT_EQ(error.rfind("in.cap:1: not a capture", 0), c.capture ? std::string::npos : 0u)
+        << c.first << ": " << error;
+    EXPECT_EQ(blocks.size(), c.capture ? 1u : 0u) << c.first;
+  }
+}
+
+TEST(RenderInput, ACaptureCutInItsLastRecordGivesTheRecordsBeforeIt) {
+  const std::string text = std::string(platform_capture::kHeader) + "\n3 rx " + kGood +
+                           "\\r\n9 rx " + kGood + "\\x4";
+  std::vector<demo::Block> blocks;
+  std::string error;
+  std::string warning;
+  ASSERT_TRUE(demo::ReadInput(text, "in.cap", &blocks, &error, &warning)) << error;
+  EXPECT_EQ(warning, "in.cap:3: the last line has no line end (the capture was cut short); dropped");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].bytes, std::string(kGood) + "\r");
+}
+
+}  // namespace

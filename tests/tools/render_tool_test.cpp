@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -119,6 +120,37 @@ TEST(RenderTool, ElementLinesDrawAndABadLineIsReportedAndSkipped) {
   std::remove(out.c_str());
 }
 
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream text;
+  text << f.rdbuf();
+  return text.str();
+}
+
+TEST(RenderTool, ACaptureCutInsideAnEscapeDrawsEveryRecordBeforeTheCut) {
+  // What a crash or a full disk leaves: the last record stops inside its
+  // \xHH. The picture is the one of the records before it, and the cut
+  // line is named once.
+  const std::string cap = TEST_DATA_DIR "/demo_session.cap";
+  const std::string whole = Slurp(cap);
+  ASSERT_EQ(whole.back(), '\n');
+  const int cutLine = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+  const std::string cut = Temp("cut.cap");
+  std::ofstream(cut, std::ios::binary) << whole << "6980 rx $30 $34 \\x4";
+  const std::string full = Temp("full.png");
+  const std::string fromCut = Temp("cut.png");
+  ASSERT_EQ(Render(cap + " " + full).status, kOk);
+  const Outcome r = Render(cut + " " + fromCut);
+  EXPECT_EQ(r.status, kBadInput);
+  EXPECT_EQ(r.err, cut + ":" + std::to_string(cutLine) +
+                       ": the last line has no line end (the capture was cut short); dropped\n");
+  const Picture want = Read(full);
+  const Picture got = Read(fromCut);
+  EXPECT_GT(want.px.size(), 0u);
+  EXPECT_TRUE(got.px == want.px);
+  for (const std::string& f : {cut, full, fromCut}) std::remove(f.c_str());
+}
+
 struct StatusCase {
   const char* name;
   std::string args;
@@ -135,7 +167,19 @@ std::vector<StatusCase> StatusCases() {
     std::ofstream f(bad);
     f << "# tellurix capture 1\n0 rx $30 $34 \\r\n5 rx \\q\n";
   }
+  // A "#" first is a capture's header: one of another version or mistyped
+  // is refused, never drawn as element lines.
+  const std::string v2 = Temp("v2.cap");
+  const std::string spaced = Temp("spaced.cap");
+  const std::string capital = Temp("capital.cap");
+  std::ofstream(v2) << "# tellurix capture 2\n0 rx $30 $34 \\r\n";
+  std::ofstream(spaced) << "# tellurix capture 1 \n0 rx $30 $34 \\r\n";
+  std::ofstream(capital) << "# Tellurix capture 1\n0 rx $30 $34 \\r\n";
+  const std::string notCapture = ":1: not a capture: the first line must be \"# tellurix capture 1\"";
   return {
+      {"other_version", v2 + " " + Temp("x.png"), kBadInput, v2 + notCapture},
+      {"header_trailing_space", spaced + " " + Temp("x.png"), kBadInput, spaced + notCapture},
+      {"header_capitalised", capital + " " + Temp("x.png"), kBadInput, capital + notCapture},
       {"no_files", "", kBadArguments, "tellurix-render: needs INPUT and OUT.png"},
       {"one_file", cap, kBadArguments, "tellurix-render: needs INPUT and OUT.png"},
       {"bad_size", "--size 0x10 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},

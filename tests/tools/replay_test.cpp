@@ -69,4 +69,16 @@ TEST(ReplaySchedule, MalformedCaptureLeavesNothingToPlay) {
   std::remove(path.c_str());
 }
 
+TEST(ReplaySchedule, ACaptureCutInItsLastRecordPlaysEveryRecordBeforeIt) {
+  const std::string path = WriteCapture("0 rx A\\r\n5 tx B\n9 rx C\\x4");
+  demo::Replay r;
+  std::string error;
+  std::string warning;
+  ASSERT_TRUE(demo::replay_load(path, r, error, &warning)) << error;
+  EXPECT_EQ(warning, path + ":4: the last line has no line end (the capture was cut short); dropped");
+  ASSERT_EQ(r.chunks.size(), 1u);
+  EXPECT_EQ(r.chunks[0].second, "A\r");
+  std::remove(path.c_str());
+}
+
 }  // namespace

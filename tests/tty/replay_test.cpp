@@ -173,6 +173,8 @@ const BadCase kBad[] = {
     {"bad_escape", "# tellurix capture 1\n0 rx $30\\z\n", "2: unknown escape \\z"},
     {"time_back", "# tellurix capture 1\n9 rx a\n8 rx b\n", "3: time goes back from 9 ms"},
     {"unknown_mark", "# tellurix capture 1\n0 rx a\n\n0 zz\n", "4: unknown mark \"zz\""},
+    {"other_version", "# tellurix capture 2\n0 rx a\n", "1: not a capture"},
+    {"raw_control", "# tellurix capture 1\n0 rx a\n0 rx \\r$30 \x01\n", "3: a raw byte 0x01"},
 };
 
 class ReplayBadCapture : public ::testing::TestWithParam<BadCase> {};
@@ -190,6 +192,24 @@ TEST_P(ReplayBadCapture, StopsWithFileAndLine) {
   host.Drain();
   EXPECT_EQ(host.errText.rfind(path + ":" + c.error, 0), 0u) << host.errText;
   EXPECT_EQ(host.outText, "");   // no port was offered
+  std::remove(path.c_str());
+}
+
+TEST_F(Replay, ACaptureCutInItsLastRecordIsPlayedWithOneWarning) {
+  const std::string path = ::testing::TempDir() + "replay_cut_" + std::to_string(getpid()) + ".cap";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("# tellurix capture 1\n0 rx $30 $34 \\r\n7 rx $30 \\x3", f);
+  std::fclose(f);
+  Host host;
+  ASSERT_TRUE(host.Start({"--no-launch", "--replay", path}));
+  ASSERT_TRUE(PumpUntil([&] { return !host.Port().empty(); }, kReplayWaitMs)) << host.errText;
+  host.Drain();
+  const std::string warning = "demo-host: " + path +
+                              ":3: the last line has no line end (the capture was cut short); "
+                              "dropped\n";
+  EXPECT_EQ(host.errText.rfind(warning, 0), 0u) << host.errText;
+  EXPECT_EQ(host.errText.find("cut short", warning.size()), std::string::npos);
   std::remove(path.c_str());
 }
 
