@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/capture_format.h"
 #include "platform/escaped.h"
 
@@ -53,9 +56,20 @@ bool CaptureStart(const std::string& path) {
   // signal would have ended the program.
   std::signal(SIGPIPE, SIG_IGN);
   g_path = path;
-  g_file = std::fopen(path.c_str(), "we");
-  if (g_file == nullptr) {
+  // Opened without waiting: a FIFO nobody reads would hold the open, and
+  // the program's start with it, for ever. With no reader the open fails
+  // at once (ENXIO) and the program runs without capturing; once open, the
+  // capture's writes wait as any file's do.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    fail(errno == ENXIO ? "nothing reads from that pipe" : std::strerror(errno));
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (g_file = fdopen(fd, "w")) == nullptr) {
     fail(std::strerror(errno));
+    close(fd);
     return false;
   }
   g_start = Clock::now();

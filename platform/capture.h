@@ -12,7 +12,8 @@
 
 // Starts capturing to `path` (created or emptied). On failure prints one
 // line on standard error ("tellurix: cannot capture to PATH: reason") and
-// returns false; nothing is captured then. A capture already running ends
+// returns false; nothing is captured then. A FIFO that nothing reads is
+// such a failure ("nothing reads from that pipe"), at once. A capture already running ends
 // first. From then on the process ignores SIGPIPE, so a capture into a pipe
 // whose reader has gone ends with that one line instead of the program.
 bool CaptureStart(const std::string& path);

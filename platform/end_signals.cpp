@@ -3,16 +3,24 @@
 // every serial port as the end of the program does, and then lets the
 // signal end the process as it would have (so a shell still sees "killed
 // by SIGTERM").
+//
+// SIGQUIT asks for a core dump of the program as it is, often because it
+// hangs, so it cannot wait for the event loop: its handler drops DTR and
+// puts each device's termios back itself (system calls only), then lets
+// the signal's default end the process with its core.
 #include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/comm.h"
 #include "platform/comm_internal.h"
+#include "platform/entry.h"
 #include "platform/startup.h"
 
 namespace {
@@ -44,6 +52,31 @@ void onSignal(int signo) {
   _exit(128 + signo);   // a signal whose default is not to end: end anyway
 }
 
+// Async-signal-safe: only system calls on the ports' descriptors. A
+// network port's settings live on its server, which the closed connection
+// ends; only a device's are put back here.
+void onQuit(int signo) {
+  const int saved = errno;
+  for (int id = 0; id < kCommMaxOpen; ++id) {
+    const CommPort* p = comm_port(id);
+    if (p == nullptr || p->fd < 0 || p->ops != &kTermiosDeviceOps) continue;
+    int dtr = TIOCM_DTR;
+    ioctl(p->fd, TIOCMBIC, &dtr);
+    if (p->haveSaved) tcsetattr(p->fd, TCSANOW, &p->saved);
+    ioctl(p->fd, TIOCNXCL, nullptr);
+  }
+  errno = saved;
+  // SA_RESETHAND gave the signal its default back, SA_NODEFER lets it in
+  // at once: the core shows this handler over where the program was.
+  raise(signo);
+}
+
+// A signal ignored by whoever started us (nohup) stays ignored.
+bool ignoredByStarter(int signo) {
+  struct sigaction old{};
+  return sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 void onPipeReadable() {
   unsigned char byte = 0;
   if (read(g_pipe[0], &byte, 1) == 1) endWith(byte);
@@ -70,9 +103,20 @@ void platform_end_on_signals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (const int s : kEndSignals) {
-    struct sigaction old{};
-    // A signal ignored by whoever started us (nohup) stays ignored.
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(s, &sa, nullptr);
+    if (!ignoredByStarter(s)) sigaction(s, &sa, nullptr);
+  }
+  struct sigaction quit{};
+  quit.sa_handler = onQuit;
+  sigemptyset(&quit.sa_mask);
+  quit.sa_flags = SA_RESETHAND | SA_NODEFER;
+  if (!ignoredByStarter(SIGQUIT)) sigaction(SIGQUIT, &quit, nullptr);
+}
+
+void PlatformEndAtOnceOnSignals() {
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (const int s : kEndSignals) {
+    if (!ignoredByStarter(s)) sigaction(s, &dfl, nullptr);
   }
 }

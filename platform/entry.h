@@ -18,3 +18,11 @@ using WinMainProc = int (*)(HINSTANCE, HINSTANCE, const char*, int);
 // must outlive the call (Qt keeps them). The entry is passed in, so that
 // the program's main() names WinMain itself and the linker finds it.
 int PlatformRun(int& argc, char** argv, WinMainProc winMain);
+
+// For a command-line tool that holds no serial port (the render tool),
+// called from its winMain: SIGTERM, SIGINT and SIGHUP end the process at
+// once, by their default, whatever it waits in (an open() of a FIFO that
+// nothing writes, a full pipe), instead of the program's clean end, which
+// waits for the event loop. A signal ignored by whoever started the tool
+// stays ignored.
+void PlatformEndAtOnceOnSignals();

@@ -20,7 +20,9 @@ void platform_display_opened();
 // program next waits for anything (a message, a box, serial data), close
 // every open port (DTR dropped, the device's termios settings put back,
 // the lock let go) and end the program with that signal, without asking
-// anything. Calling it again changes nothing.
+// anything. SIGQUIT drops DTR and puts each device's termios back at once,
+// from its handler, and then ends the program with its core dump, as the
+// signal's default does. Calling it again changes nothing.
 void platform_end_on_signals();
 // Closes every open serial port as the program's end does: DTR dropped,
 // then the port closed, which puts the device's settings back.

@@ -195,6 +195,9 @@ void pump() {
 }
 
 int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
+  // INPUT or OUT may be a FIFO whose open waits for its other end; a
+  // signal must end the tool there too.
+  PlatformEndAtOnceOnSignals();
   std::string text;
   std::string error;
   std::string cutShort;   // a capture's last record without its line end

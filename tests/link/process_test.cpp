@@ -1,7 +1,10 @@
 // The program itself, as a user starts and ends it: without a display it
 // says so in one line and exits with status 1; on SIGTERM, SIGINT and
 // SIGHUP it ends at once, with the serial device's termios settings put
-// back as they were before it opened the device.
+// back as they were before it opened the device; on SIGQUIT it puts them
+// back too and ends by the signal's default (its core dump). A capture
+// into a FIFO that nothing reads costs one line, not the start-up; one
+// that is read gets the session.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +13,8 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,7 +43,8 @@ struct ProgramRun {
   int err = -1;
   std::string stderrText;
 
-  bool Start(const std::map<std::string, std::string>& set) {
+  bool Start(const std::map<std::string, std::string>& set,
+             const std::vector<std::string>& args = {}) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     std::vector<std::string> env;
@@ -53,11 +59,14 @@ struct ProgramRun {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = TELLURIX_PATH;
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words = args;
+    std::vector<char*> argv{path.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
-    const int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     err = fds[0];
@@ -239,6 +248,75 @@ TEST_F(SignalEnd, EachSignalPutsTheDeviceBackAndEndsWithoutAsking) {
     EXPECT_EQ(flock(s, LOCK_EX | LOCK_NB), 0);
     close(s);
   }
+}
+
+TEST_F(SignalEnd, QuitPutsTheDeviceBackAndEndsByItsDefault) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}}));
+  // No core file left by the test; the signal's default is what is looked at.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(prlimit(run.pid, RLIMIT_CORE, &noCore, nullptr), 0);
+  ASSERT_TRUE(WaitConnected(run)) << run.stderrText;
+  termios during{};
+  ASSERT_EQ(tcgetattr(master_, &during), 0);
+  EXPECT_FALSE(SameSettings(during, before_));
+
+  ASSERT_EQ(kill(run.pid, SIGQUIT), 0);
+  int status = 0;
+  ASSERT_TRUE(run.Wait(&status)) << "the program did not end";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+  termios after{};
+  ASSERT_EQ(tcgetattr(master_, &after), 0);
+  EXPECT_TRUE(SameSettings(after, before_));
+}
+
+// ---------------------------------------------------------------------------
+// A capture into a FIFO
+// ---------------------------------------------------------------------------
+TEST_F(SignalEnd, ACaptureIntoAFifoNothingReadsCostsOneLineNotTheStart) {
+  const std::string fifo = dir_ + "/cap.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ProgramRun run;
+  ASSERT_TRUE(run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}},
+                        {"--capture", fifo}));
+  ASSERT_TRUE(WaitConnected(run)) << "the start waited for the FIFO: " << run.stderrText;
+  const std::string line = "tellurix: cannot capture to " + fifo + ": nothing reads from that pipe\n";
+  EXPECT_NE(run.stderrText.find(line), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("cannot capture", run.stderrText.find(line) + line.size()), std::string::npos)
+      << run.stderrText;
+  ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(run.Wait(&status));
+}
+
+TEST_F(SignalEnd, ACaptureIntoAFifoThatIsReadGetsTheSession) {
+  const std::string fifo = dir_ + "/cap.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ProgramRun run;
+  ASSERT_TRUE(run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}},
+                        {"--capture", fifo}));
+  ASSERT_TRUE(WaitConnected(run)) << run.stderrText;
+  // The header, then the port's open naming the device.
+  const std::string want = "# tellurix capture 1\n";
+  const std::string opened = " open " + slave_ + "\n";
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (got.find(opened) == std::string::npos && std::chrono::steady_clock::now() < until) {
+    char buf[512];
+    const ssize_t n = read(reader, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  EXPECT_EQ(got.rfind(want, 0), 0u) << got;
+  EXPECT_NE(got.find(opened), std::string::npos) << got;
+  EXPECT_EQ(run.stderrText.find("cannot capture"), std::string::npos) << run.stderrText;
+  ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(run.Wait(&status));
+  close(reader);
 }
 
 }  // namespace

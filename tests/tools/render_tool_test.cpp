@@ -1,13 +1,18 @@
 // tellurix-render as a host developer runs it: the sample capture against
 // its stored golden pictures (with and without the panel), a file of
-// element lines with a line that does not decode, and the exit status for
-// each kind of failure.
+// element lines with a line that does not decode, a capture cut short, the
+// exit status for each kind of failure, and its end on a signal while it
+// waits for a FIFO.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -217,6 +222,63 @@ TEST_P(RenderStatus, TellsFailuresApart) {
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, RenderStatus, ::testing::ValuesIn(StatusCases()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The tool with its standard error thrown away, as a child of ours.
+pid_t SpawnRender(const std::string& in, const std::string& out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(RENDER_TOOL_PATH, RENDER_TOOL_PATH, in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// True once the process waits in the open() of a FIFO for its other end.
+// False when it ended first or the guard ran out.
+bool WaitsInFifoOpen(pid_t pid) {
+  constexpr int kGuardMs = 20000;
+  constexpr int kStepMs = 10;
+  for (int waited = 0; waited < kGuardMs; waited += kStepMs) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    if (wchan >> where && where == "wait_for_partner") return true;
+    usleep(kStepMs * 1000);
+  }
+  return false;
+}
+
+TEST(RenderTool, ASignalEndsItWhileItWaitsForAFifo) {
+  const std::string cap = TEST_DATA_DIR "/demo_session.cap";
+  const std::string fifo = Temp("wait.fifo");
+  const std::string png = Temp("wait.png");
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool asInput : {true, false}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (asInput ? ", INPUT" : ", OUT"));
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      const pid_t pid = asInput ? SpawnRender(fifo, png) : SpawnRender(cap, fifo);
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(WaitsInFifoOpen(pid));
+      ASSERT_EQ(kill(pid, sig), 0);
+      // The signal ends it; only a guard of our own ends it otherwise.
+      int status = 0;
+      pid_t got = 0;
+      for (int i = 0; i < 2000 && (got = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+      if (got == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the signal did not end it";
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+      }
+      std::remove(fifo.c_str());
+    }
+  }
+  std::remove(png.c_str());
+}
 
 TEST(RenderTool, HelpNeedsNoInput) {
   const Outcome r = Render("--help");
