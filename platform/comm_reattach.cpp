@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture.h"
 #include "platform/comm_explain.h"
 #include "platform/comm_internal.h"
 #include "platform/device_users.h"
@@ -179,6 +180,7 @@ bool comm_try_reattach(int id) {
   }
   p->vanished = false;
   p->reattachProblem.clear();
+  CaptureOpened(p->path);   // the loss was its error 1024; this is the return
   comm_stop_watching_path(p);
   comm_make_watches(id);
   if (p->dtrWanted) EscapeCommFunction(id, SETDTR);

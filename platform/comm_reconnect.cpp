@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/capture.h"
 #include "platform/comm_internal.h"
 #include "platform/comm_net.h"
 #include "platform/comm_net_connect.h"
@@ -260,6 +261,7 @@ void attach(NetReconnect* r) {
   p->counts = {};
   p->vanished = false;
   p->reattachProblem.clear();
+  CaptureOpened(p->path);   // the loss was its error 1024; this is the return
   const int tries = r->tries;
   p->netBackAt = Clock::now();
   comm_net_reconnect_stop(p);   // r goes here

@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <string>
 #include <vector>
 
+#include "platform/capture.h"
+#include "platform/capture_format.h"
 #include "platform/comm.h"
 #include "platform/comm_internal.h"
 #include "platform/link_status.h"
@@ -111,6 +114,42 @@ TEST_P(NetReconnect, ServerBackIsCalledAgainAndDataFlowsBothWays) {
     EXPECT_EQ(HostRead(out.size()), out) << "nothing from the time it was gone";
     EXPECT_EQ(GetCommError(id, nullptr), 0);
   }
+}
+
+// A capture holds each loss as its error 1024 and each call that got the
+// server back as an open of the same port line.
+TEST_P(NetReconnect, EveryReconnectIsAnOpenRecordOfTheCapture) {
+  const std::string path = ::testing::TempDir() + "reconnect_" + std::to_string(getpid()) + ".cap";
+  ASSERT_TRUE(CaptureStart(path));
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  const std::string line = comm_port(id)->path;
+  constexpr int kRounds = 2;
+  for (int round = 0; round < kRounds; ++round) {
+    StopServerAndSeeTheLoss(id);
+    RestartServer();
+    ASSERT_TRUE(Back()) << link_status_text();
+  }
+  CloseComm(id);
+  CaptureStop();
+  std::vector<platform_capture::Record> records;
+  std::string error;
+  ASSERT_TRUE(platform_capture::ReadCapture(path, &records, &error)) << error;
+  std::remove(path.c_str());
+  std::vector<std::string> port;
+  for (const platform_capture::Record& r : records) {
+    if (r.kind == platform_capture::Kind::Open) port.push_back("open " + r.bytes);
+    if (r.kind == platform_capture::Kind::Close) port.push_back("close");
+    if (r.kind == platform_capture::Kind::Error) port.push_back("error " + std::to_string(r.errorWord));
+  }
+  std::vector<std::string> want{"open " + line};
+  for (int round = 0; round < kRounds; ++round) {
+    want.push_back("error 1024");
+    want.push_back("open " + line);
+  }
+  want.push_back("close");
+  EXPECT_EQ(port, want);
 }
 
 // The server stops while the host streams: what arrived before the loss

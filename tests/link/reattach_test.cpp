@@ -3,7 +3,8 @@
 // pseudo-terminal behind a symbolic link that is removed and made again:
 // each loss is one "<CE-1024>", the next element is drawn each time, the
 // program's connection record never changes, and file descriptors and
-// memory are the same after the rounds as before.
+// memory are the same after the rounds as before. A capture holds each
+// loss as its error 1024 and each return as an open.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -13,7 +14,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/capture.h"
+#include "platform/capture_format.h"
 #include "platform/comm_internal.h"
 #include "platform/link_status.h"
 #include "platform/testing.h"
@@ -189,6 +193,34 @@ TEST_F(Reattach, WritesWhileTheDeviceIsGoneAreDroppedNotSentLater) {
   EXPECT_TRUE(sendModem(reinterpret_cast<const unsigned char*>("$37 $20 $44 $42 \r")));
   const std::string got = ReadHost(17);
   EXPECT_EQ(got, "$37 $20 $44 $42 \r");
+}
+
+// What a capture tells of the port: every loss its error 1024, every
+// return an open of the same path, so that grep ' (open|close|error)'
+// shows what happened.
+TEST_F(Reattach, EveryReturnIsAnOpenRecordOfTheCapture) {
+  constexpr int kPulls = 3;
+  const std::string path = windir_ + "/session.cap";
+  ASSERT_TRUE(CaptureStart(path));
+  Start();
+  ASSERT_TRUE(Connected());
+  for (int round = 1; round <= kPulls; ++round) PullAndReplug(round);
+  CaptureStop();
+  std::vector<platform_capture::Record> records;
+  std::string error;
+  ASSERT_TRUE(platform_capture::ReadCapture(path, &records, &error)) << error;
+  std::vector<std::string> port;
+  for (const platform_capture::Record& r : records) {
+    if (r.kind == platform_capture::Kind::Open) port.push_back("open " + r.bytes);
+    if (r.kind == platform_capture::Kind::Close) port.push_back("close");
+    if (r.kind == platform_capture::Kind::Error) port.push_back("error " + std::to_string(r.errorWord));
+  }
+  std::vector<std::string> want{"open " + link_};
+  for (int round = 1; round <= kPulls; ++round) {
+    want.push_back("error 1024");
+    want.push_back("open " + link_);
+  }
+  EXPECT_EQ(port, want);
 }
 
 }  // namespace
