@@ -90,6 +90,13 @@ def main():
         if "capture_cpu_pct" in r:
             rows.append(("capture at line rate", f"{r['capture_cpu_pct'] / 100:.5f} of a core",
                          "one core (budget 0.002)"))
+    wait = gbench(f"{b}/bench/tty/tty_wait_bench", ".")
+    for name, r in wait.items():
+        if "wait_x_live" in r:
+            what = "held by another program" if name.split("/")[1] == "1" else "link dangling"
+            rows.append((f"waiting for a device ({what})",
+                         f"{r['wait_x_live']:.2f} of the live idle share, {r['wait_wakes']:.1f} wake-ups/s",
+                         "live idle (goal: at most 2)"))
     tools = gbench(f"{b}/bench/tools/tools_bench", ".")
     for name, r in tools.items():
         if "extra_ms" in r:

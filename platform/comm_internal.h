@@ -111,8 +111,16 @@ void comm_net_reconnect_start(int id);
 void comm_net_reconnect_stop(CommPort* p);
 inline constexpr int kNetRetryFirstMs = 500;
 inline constexpr int kNetRetryMostMs = 8000;
-// The check of the path: at most four a second, so the wait costs nothing.
-inline constexpr int kCommReattachPollMs = 250;
+// The check of the path: twice a second. The program's own line timer
+// ticks at this interval too, and Qt fires coarse timers of one interval
+// together, so the wait adds a stat to wake-ups the live line has anyway
+// (at four a second it took twice the live idle share in wake-ups alone).
+inline constexpr int kCommReattachPollMs = 500;
+// A device that is back but held by another program: while its node stays
+// the same, a holder /proc does not show (another user's, which locked it)
+// is looked for again in every process's descriptors this often, and the
+// holders found are looked at this often besides the close events.
+inline constexpr int kCommHiddenHolderRecheckMs = 5000;
 // True when `path` names a pseudo-terminal's own node (not a link to one)
 // and `device` (its st_rdev) is a pseudo-terminal.
 bool comm_is_own_pty_node(const std::string& path, dev_t device);

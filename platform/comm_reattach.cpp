@@ -11,6 +11,16 @@
 //
 // A network port (tcp:, rfc2217:) has no path to watch: it calls its
 // server again instead (comm_reconnect.cpp).
+// A check costs what a stat costs. While the device that is back is held
+// by another program, the same node (device, inode and change time) is
+// not looked for in every process's descriptors again at each check: the
+// node is watched for closes meanwhile, and a close (or any change in its
+// folder), or every kCommHiddenHolderRecheckMs, has the holders found
+// looked at; all processes are looked at again once none holds it. A
+// holder that /proc does not show (the open found it locked) is looked
+// for again every kCommHiddenHolderRecheckMs; a new node (udev made it
+// again, or set its group: its change time moves) is looked at at once.
+//
 // Two things are never taken for the device coming back: a pseudo-terminal
 // named by its own node (/dev/pts/N: the number goes to the next terminal
 // anyone opens, so the port does not wait for it at all), and a device that
@@ -26,7 +36,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -39,6 +51,48 @@
 #include "platform/link_status.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the last full look at a node that was back found, for each port.
+struct HeldLook {
+  bool valid = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  std::vector<DeviceUser> users;   // empty: none shown, and the open was refused
+  Clock::time_point at;
+  bool stale = false;   // an inotify event came since: the node was closed, or its folder changed
+};
+
+std::array<HeldLook, kCommMaxOpen> g_held;
+
+bool sameNode(const HeldLook& h, const struct stat& st) {
+  return h.valid && h.device == st.st_rdev && h.inode == st.st_ino &&
+         h.changed.tv_sec == st.st_ctim.tv_sec && h.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// True when the last look at this same node still holds: its holders have
+// it open yet, or a hidden holder is not due to be looked for again.
+// A holder's close of the node is an inotify event (the node is watched
+// while it is held): then, and every kCommHiddenHolderRecheckMs for a
+// holder that reached the device by another node, the holders found are
+// looked at; every process only once none of them holds it any more. A
+// holder that opens and closes the device all the time costs a look at
+// its own descriptors for each close, not one at every process's.
+bool stillHeld(HeldLook& h, const struct stat& st) {
+  if (!sameNode(h, st)) return false;
+  const auto now = Clock::now();
+  const bool due = now - h.at >= std::chrono::milliseconds(kCommHiddenHolderRecheckMs);
+  if (h.users.empty()) return !due;   // a hidden holder: the open's own close is an event too
+  if (!h.stale && !due) return true;
+  h.stale = false;
+  if (!device_users_still_hold(h.users, st.st_rdev)) return false;
+  h.at = now;
+  return true;
+}
+
+constexpr uint32_t kNodeEvents = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
 
 constexpr uint32_t kPathEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
 
@@ -101,6 +155,7 @@ void comm_watch_path(int id) {
     return;
   }
   if (QCoreApplication::instance() == nullptr) return;
+  g_held[id] = HeldLook{};
   comm_stop_watching_path(p);
   p->pathWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (p->pathWatchFd >= 0 &&
@@ -110,6 +165,7 @@ void comm_watch_path(int id) {
       CommPort* q = comm_port(id);
       if (q == nullptr || q->pathWatchFd < 0) return;
       drainEvents(q->pathWatchFd);
+      g_held[id].stale = true;
       comm_try_reattach(id);
     });
   } else if (p->pathWatchFd >= 0) {
@@ -144,12 +200,17 @@ bool comm_try_reattach(int id) {
   if (p == nullptr || !p->vanished || p->path[0] != '/') return false;
   struct stat st{};
   if (stat(p->path.c_str(), &st) != 0) return false;   // not back yet: nothing to say
+  HeldLook& held = g_held[id];
   if (S_ISCHR(st.st_mode)) {
-    const std::vector<DeviceUser> users = device_users(st.st_rdev);
-    if (!users.empty()) {
-      noteHeld(p, users);
+    if (stillHeld(held, st)) return false;   // said already
+    held = HeldLook{true, st.st_rdev, st.st_ino, st.st_ctim, device_users(st.st_rdev), Clock::now()};
+    if (!held.users.empty()) {
+      if (p->pathWatchFd >= 0) inotify_add_watch(p->pathWatchFd, p->path.c_str(), kNodeEvents);
+      noteHeld(p, held.users);
       return false;
     }
+  } else {
+    held = HeldLook{};
   }
 
   CommPort fresh;
@@ -180,6 +241,7 @@ bool comm_try_reattach(int id) {
   }
   p->vanished = false;
   p->reattachProblem.clear();
+  held = HeldLook{};
   CaptureOpened(p->path);   // the loss was its error 1024; this is the return
   comm_stop_watching_path(p);
   comm_make_watches(id);

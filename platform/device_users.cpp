@@ -138,6 +138,14 @@ std::vector<DeviceUser> device_users(dev_t device) {
   return users;
 }
 
+bool device_users_still_hold(const std::vector<DeviceUser>& users, dev_t device) {
+  const long ptyIndex = device_pty_index(device);
+  for (const DeviceUser& u : users) {
+    if (holdsDevice(std::string(kProc) + "/" + std::to_string(u.pid), device, ptyIndex)) return true;
+  }
+  return false;
+}
+
 long device_pty_index(dev_t device) {
   const unsigned m = major(device);
   if (m < kPtySlaveMajorFirst || m >= kPtySlaveMajorFirst + kPtySlaveMajorCount) return -1;

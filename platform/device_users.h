@@ -20,6 +20,10 @@ struct DeviceUser {
 // Other processes with the character device `device` (an st_rdev) open, in
 // order of process id; empty when none is found (or /proc is not there).
 std::vector<DeviceUser> device_users(dev_t device);
+// True when one of `users` (as device_users found them) still has `device`
+// open: a look at those processes' descriptors only, which costs a few
+// stats where device_users looks at every process's.
+bool device_users_still_hold(const std::vector<DeviceUser>& users, dev_t device);
 // The index of the pseudo-terminal slave `device` (an st_rdev): 3 for
 // /dev/pts/3; -1 for any other device.
 long device_pty_index(dev_t device);

@@ -175,7 +175,7 @@ TEST_F(Reattach, DisconnectStopsTheWatching) {
   EXPECT_LT(OpenDescriptors(), watching);   // the path's watch is gone
   ASSERT_TRUE(host_.Open(demo::PtySlave::RawHeld));
   std::filesystem::create_symlink(host_.slave, link_);
-  PumpFor(600);   // longer than the slowest check of the path
+  PumpFor(2 * kCommReattachPollMs);   // longer than the slowest check of the path
   EXPECT_FALSE(Connected());
   EXPECT_EQ(link_status_state(), LinkState::NotConnected);
   EXPECT_EQ(Losses(), 1);
