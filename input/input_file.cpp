@@ -10,6 +10,7 @@ std::uint32_t inputRingBytes = INPUT_RING_SIZE;
 std::uint32_t inputPendingBytes = 0;
 std::uint32_t inputMarkBytes = 0;
 std::uint32_t inputAppendedRecords = 0;
+std::uint32_t inputMarkGeneration = 0;
 
 namespace {
 
@@ -46,6 +47,7 @@ int inputFileAppend(const unsigned char* inputStr) {
   if (length >= 2 && inputStr[0] == kClearOpcode0 && inputStr[1] == kClearOpcode1) {
     fposrewind = fposwrite;
     inputMarkBytes = 0;
+    ++inputMarkGeneration;
   }
   for (std::uint32_t i = 0; i <= length; ++i) {   // the NUL included
     bigBuf[fposwrite] = inputStr[i];
@@ -69,7 +71,7 @@ int resetInputFile() {
   fposrewind = 0;
   inputPendingBytes = 0;
   inputMarkBytes = 0;
-  inputFileAppend(kClearRecord);
+  inputFileAppend(kClearRecord);   // a new mark, whose state is taken afresh
   return 0;
 }
 

@@ -36,13 +36,25 @@ int inputFileAppend(const unsigned char* inputStr);
 // record, every byte value other than NUL passed on as data. Returns -1
 // (the result carries nothing).
 //
+// A replay that comes to the record at the rewind mark for the first time
+// (the live path, carrying out the host's last clear) keeps a copy of the
+// interpreter's state just before it (cgi_state.h); every later replay that
+// comes to it again (after a rewind) first puts that copy back, so the
+// whole picture is rebuilt from the state the live path started from and
+// not from wherever the host's later elements left the modes, bundles and
+// points: a resize never turns reverse video on for what was drawn before
+// the screen-mode element. Before any clear the mark is position 0 and the
+// copy is the start-up state. (This mends the old rule that nothing is
+// reset when a replay starts.)
+//
 // Once the writer has lapped the reader: while no more than a ring's worth
 // is pending, nothing unread has been lost yet, and the replay shows all of
 // it (a full ring, where the read and write positions meet, included).
 // Beyond that, records were lost, and drawing the survivors over what the
 // screen shows would corrupt the picture (an invert, say, would flip back
 // what it meant to flip). So the replay first decodes a clear "04" of its
-// own, then the whole records from the first record end after fposwrite on
+// own, from the start-up state, then the whole records from the first
+// record end after fposwrite on
 // up to fposwrite: the LCD shows the newest ring's worth of records on a
 // cleared picture, what the host drew before them is gone, a cut record is
 // never decoded, and at most one whole record at the lap point is skipped
@@ -85,3 +97,6 @@ std::uint32_t inputRingInUse();
 // the benchmarks read them, set them to 0 first, and nothing else does.
 extern std::uint32_t inputAppendedRecords;
 extern std::uint32_t inputReplayedRecords;
+// Counts the marks set: a clear appended, or the list reset. The state kept
+// at the mark belongs to the mark of this count; it wraps after 2^32 clears.
+extern std::uint32_t inputMarkGeneration;

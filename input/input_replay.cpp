@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cgiin/cgi_decode.h"
+#include "cgiin/cgi_state.h"
 #include "input/input_file.h"
 
 std::uint32_t inputReplayedRecords = 0;
@@ -16,6 +17,25 @@ char nameBuf[INPUT_NAME_SIZE];                // cgi_decode writes the element's
 
 // The clear the replay decodes first when records were lost.
 const unsigned char kClearRecord[] = {0x30, 0x34, 0};
+
+// The interpreter's state just before the record at the mark was first
+// carried out, and the mark it belongs to (none yet).
+CGI_State g_markState;
+bool g_markStateTaken = false;
+std::uint32_t g_markStateOf = 0;   // inputMarkGeneration when it was taken
+
+// At the start of the record at `start`: the mark's record (while the mark
+// still holds it) takes or gives back the state kept for it.
+void atRecordStart(std::uint32_t start, std::uint32_t size) {
+  if (start != fposrewind % size || inputMarkBytes > size) return;
+  if (g_markStateTaken && g_markStateOf == inputMarkGeneration) {
+    cgi_restore_state(&g_markState);
+  } else {
+    cgi_save_state(&g_markState);
+    g_markStateTaken = true;
+    g_markStateOf = inputMarkGeneration;
+  }
+}
 
 std::uint32_t nextPos(std::uint32_t pos) { return pos + 1 == inputRingBytes ? 0 : pos + 1; }
 
@@ -48,7 +68,9 @@ int readInputFile() {
   while (inputPendingBytes != 0) {
     if (inputPendingBytes > size) {
       // Records were lost: the survivors go on a cleared LCD, never over
-      // a picture they do not belong to.
+      // a picture they do not belong to, and from the start-up state, as
+      // what set the modes before them is gone too.
+      cgi_restore_startup_state();
       std::copy(std::begin(kClearRecord), std::end(kClearRecord), replayBuf);
       cgi_decode(replayBuf, nameBuf);
       resumeAtRecordBoundary();
@@ -56,6 +78,7 @@ int readInputFile() {
       overlong = false;
       continue;
     }
+    if (length == 0 && !overlong) atRecordStart(fposread, size);
     const unsigned char byte = bigBuf[fposread];
     fposread = nextPos(fposread);
     --inputPendingBytes;

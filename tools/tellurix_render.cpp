@@ -34,6 +34,7 @@
 #include "windraw/lamps.h"
 #include "windraw/panel.h"
 #include "windraw/panel_state.h"
+#include "windraw/primitives.h"
 #include "windraw/screen.h"
 
 namespace {
@@ -162,7 +163,9 @@ LRESULT renderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetTextColor(myDC, RGB(0, 0, 0));
     SetBkColor(myDC, GetSysColor(COLOR_WINDOW));
     myWindow = hWnd;
+    resume_host_drawing();
     readInputFile();
+    keep_host_drawing();
     EndPaint(hWnd, &ps);
   }
   myDC = 0;

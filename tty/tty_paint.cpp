@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "tty/tty.h"
 #include "windraw/panel.h"
+#include "windraw/primitives.h"
 #include "windraw/screen.h"
 
 BOOL PaintTTY(HWND hWnd) {
@@ -28,7 +29,11 @@ BOOL PaintTTY(HWND hWnd) {
   SetBkColor(myDC, GetSysColor(COLOR_WINDOW));
   myWindow = hWnd;
 
+  // The host's clip window and the text position carry over from the paint
+  // before: how the line's bytes fell into reads must not change the picture.
+  resume_host_drawing();
   readInputFile();
+  keep_host_drawing();
 
   SelectObject(myDC, hOldFont);
   EndPaint(hWnd, &ps);

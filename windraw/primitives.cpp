@@ -17,6 +17,20 @@ RECT oldLcdClipRect = {0, 0, 0, 0};
 
 namespace {
 
+// The host's clip window, in LCD terms so that it holds at any scale: the
+// corners as set_window ordered and clamped them. It lasts from one paint
+// to the next, until the next set, restore or clear.
+struct HostClip {
+  bool set = false;   // false: no clip window, nothing but the paint's own area limits
+  CGI_Point bl{};
+  CGI_Point tr{};
+};
+HostClip g_clip;        // the clip window now
+HostClip g_savedClip;   // the one save_window kept
+// Where the last line or text of the paint before left the current
+// position (window pixels): text continued in the next paint starts there.
+POINT g_penAt = {0, 0};
+
 constexpr std::int16_t kInkColour = 1;   // colour index of ink; all others are background
 constexpr std::uint16_t kClipMaxH = CGI_LCD_WIDTH;        // the clip window's right edge at most...
 constexpr std::uint16_t kClipMaxV = CGI_LCD_HEIGHT - 1;   // ...and its top edge at most the top LCD row
@@ -68,6 +82,29 @@ RECT areaRect(CGI_Point bl_pt, CGI_Point tr_pt) {
   return RECT{bl.x, tr.y, tr.x, bl.y};
 }
 
+// The window rectangle of a clip window: right edge one unit further, the
+// bottom edge not moved down (unlike an area's); empty where the box meets
+// the LCD nowhere.
+RECT clipRectOf(const HostClip& c) {
+  const POINT bl = map(c.bl);
+  const POINT tr = map(CGI_Point{static_cast<std::uint16_t>(c.tr.h + 1), c.tr.v});
+  const RECT clip = {bl.x, tr.y, tr.x, bl.y};
+  return isEmpty(clip) ? RECT{0, 0, 0, 0} : clip;
+}
+
+// Makes the host's clip window myDC's clip region (none: no clip region).
+void applyClip(const HostClip& c) {
+  if (!c.set) {
+    SelectClipRgn(myDC, 0);
+    return;
+  }
+  const RECT clip = clipRectOf(c);
+  HRGN region = CreateRectRgnIndirect(&clip);
+  if (region == 0) return;
+  SelectClipRgn(myDC, region);
+  DeleteObject(region);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- line
@@ -115,6 +152,11 @@ int invert_rect(CGI_Point bl_pt, CGI_Point tr_pt) {
 // and the clear leaves a black frame on the outermost pixels.
 int clear_screen(std::int16_t state) {
   if (myDC == 0) return 0;
+  // The clear starts the picture afresh, as a replay from it starts: no
+  // clip window of the host's, the current position at the client's origin.
+  g_clip = HostClip{};
+  applyClip(g_clip);
+  MoveTo(myDC, 0, 0);
   HGDIOBJ kept = SelectObject(myDC, brushFor(state));
   if (kept == 0) return 0;
   Rectangle(myDC, lcdBoarderRect.left, lcdBoarderRect.top, lcdBoarderRect.right,
@@ -147,29 +189,50 @@ int set_window(CGI_Point bl_pt, CGI_Point tr_pt) {
   }
   if (tr_pt.h > kClipMaxH) tr_pt.h = kClipMaxH;
   if (tr_pt.v > kClipMaxV) tr_pt.v = kClipMaxV;
-  const POINT bl = map(bl_pt);
-  const POINT tr = map(CGI_Point{static_cast<std::uint16_t>(tr_pt.h + 1), tr_pt.v});
-  RECT clip = {bl.x, tr.y, tr.x, bl.y};
-  if (isEmpty(clip)) clip = RECT{0, 0, 0, 0};
-  HRGN region = CreateRectRgnIndirect(&clip);
-  if (region == 0) return 0;
-  SelectClipRgn(myDC, region);
-  DeleteObject(region);
-  lcdClipRect = clip;
+  g_clip = HostClip{true, bl_pt, tr_pt};
+  applyClip(g_clip);
+  lcdClipRect = clipRectOf(g_clip);
   return 0;
 }
 
+// The save keeps the host's clip window itself, not the context's clip box,
+// which holds the area being painted and would carry one paint's area into
+// every later one.
 int save_window() {
   if (myDC == 0) return 0;
-  GetClipBox(myDC, &oldLcdClipRect);
+  g_savedClip = g_clip;
+  if (g_clip.set) {
+    oldLcdClipRect = clipRectOf(g_clip);
+  } else {
+    GetClipBox(myDC, &oldLcdClipRect);
+  }
   return 0;
 }
 
 int restore_window() {
   if (myDC == 0) return 0;
-  HRGN region = CreateRectRgnIndirect(&oldLcdClipRect);
-  if (region == 0) return 0;
-  SelectClipRgn(myDC, region);
-  DeleteObject(region);
+  g_clip = g_savedClip;
+  applyClip(g_clip);
+  return 0;
+}
+
+int resume_host_drawing() {
+  if (myDC == 0) return 0;
+  applyClip(g_clip);
+  MoveTo(myDC, g_penAt.x, g_penAt.y);
+  return 0;
+}
+
+int keep_host_drawing() {
+  if (myDC == 0) return 0;
+  const DWORD at = GetCurrentPosition(myDC);
+  g_penAt = POINT{static_cast<std::int16_t>(LOWORD(at)), static_cast<std::int16_t>(HIWORD(at))};
+  return 0;
+}
+
+int forget_host_drawing() {
+  g_clip = HostClip{};
+  g_savedClip = HostClip{};
+  g_penAt = POINT{0, 0};
   return 0;
 }

@@ -37,7 +37,10 @@ int invert_rect(CGI_Point bl_pt, CGI_Point tr_pt);
 
 // lcdBoarderRect filled with colour `state` (1 ink, else background) and
 // outlined with the context's own pen, which every primitive leaves
-// selected, so the clear leaves a one-pixel black frame on its edge.
+// selected, so the clear leaves a one-pixel black frame on its edge. First
+// it removes the host's clip window and puts the current position at
+// (0, 0), so that the picture after a clear never depends on what came
+// before it (a replay from the clear starts that way too).
 int clear_screen(std::int16_t state);
 
 // lcdClipRect becomes lcdRect (the whole mapped LCD). The context's clip is
@@ -48,8 +51,27 @@ int init_window();
 // myDC's clip region and lcdClipRect. A box wholly beyond the clamp meets
 // the LCD nowhere: both become empty, and nothing draws until the next set
 // or restore. Outside a paint nothing changes, lcdClipRect included.
+//
+// The host's clip window is element state, not the paint's: it lasts until
+// the next set, restore or clear, over as many paints as the line's timing
+// splits the elements into (resume_host_drawing puts it on each paint's
+// context), and it is kept in LCD terms, so it follows a resize. (This
+// mends the old rule that a clip window ends with its paint, which made the
+// picture depend on how the bytes fell into reads.)
 int set_window(CGI_Point bl_pt, CGI_Point tr_pt);
-// oldLcdClipRect becomes the bounding box of myDC's clip.
+// Keeps the host's clip window for restore_window; oldLcdClipRect becomes
+// its rectangle, or with none the bounding box of the area being painted.
 int save_window();
-// myDC's clip region becomes oldLcdClipRect; lcdClipRect stays as it is.
+// The clip window kept by save_window becomes the host's clip window again
+// (none, if none was set then); lcdClipRect stays as it is.
 int restore_window();
+
+// Around each paint's replay (PaintTTY, the render tool): the first puts
+// the host's clip window on myDC and moves its current position to where
+// the paint before left it, the second keeps that position. Text continued
+// at the current position thus goes on from the last line or text drawn,
+// whichever paint drew it. Nothing happens outside a paint.
+int resume_host_drawing();
+int keep_host_drawing();
+// No clip window and the position at (0, 0), as at load (for tests).
+int forget_host_drawing();

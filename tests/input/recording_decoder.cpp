@@ -4,11 +4,26 @@
 #include <cstring>
 
 #include "cgiin/cgi_decode.h"
+#include "cgiin/cgi_state.h"
 
 namespace input_test {
 
 std::vector<std::string> decodedRecords;
 std::size_t longestDecoded = 0;
+
+std::vector<std::string> stateCalls;
+
+std::vector<std::string> TakeStateCalls() {
+  std::vector<std::string> out;
+  out.swap(stateCalls);
+  return out;
+}
+
+namespace {
+void noteStateCall(const char* what) {
+  stateCalls.push_back(std::string(what) + " " + std::to_string(decodedRecords.size()));
+}
+}  // namespace
 
 std::vector<std::string> TakeDecoded() {
   std::vector<std::string> out;
@@ -28,3 +43,7 @@ std::int16_t cgi_decode(unsigned char* buf, char* buf2) {
   std::strcpy(buf2, "RECORDED");   // the name buffer must take a name
   return 0;
 }
+
+void cgi_save_state(CGI_State*) { input_test::noteStateCall("save"); }
+void cgi_restore_state(const CGI_State*) { input_test::noteStateCall("restore"); }
+void cgi_restore_startup_state() { input_test::noteStateCall("startup"); }

@@ -1,5 +1,6 @@
 // A stand-in for the element dispatcher that records every record the
-// display list replays, so tests see exactly what a paint would draw.
+// display list replays, so tests see exactly what a paint would draw, and
+// every save and restore of the interpreter's state it asks for.
 #pragma once
 
 #include <string>
@@ -13,5 +14,10 @@ extern std::vector<std::string> decodedRecords;
 extern std::size_t longestDecoded;
 
 std::vector<std::string> TakeDecoded();
+
+// The interpreter-state calls the replay made, in order, each with the
+// number of records decoded before it: "save 0", "restore 2", "startup 0".
+extern std::vector<std::string> stateCalls;
+std::vector<std::string> TakeStateCalls();
 
 }  // namespace input_test

@@ -36,7 +36,9 @@ inline void ClearRing() {
   inputRingBytes = kTestRingBytes;
   fposwrite = fposread = fposrewind = 0;
   inputPendingBytes = inputMarkBytes = 0;
+  ++inputMarkGeneration;   // a fresh list: no state kept for its mark yet
   TakeDecoded();
+  TakeStateCalls();
 }
 
 class Ring : public ::testing::Test {

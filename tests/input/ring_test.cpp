@@ -2,6 +2,7 @@
 // shows once the writer has overtaken the reader or the rewind mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,58 @@ TEST_F(Ring, ClearMovesTheMarkWhenAppendedNotWhenReplayed) {
   Append(kRecordC);
   rewindInputFile();
   EXPECT_EQ(Replay(), (Records{clear2, kRecordC}));
+}
+
+// The interpreter's state is kept just before the mark's record is first
+// carried out and given back whenever a replay comes to it again; each
+// step: what is appended, whether a rewind comes first, and the state calls
+// of the replay that follows (with the records decoded before each).
+struct MarkStep {
+  std::vector<std::string> append;
+  bool rewind;
+  std::vector<std::string> calls;
+};
+struct MarkCase {
+  const char* name;
+  std::vector<MarkStep> steps;
+};
+
+const MarkCase kMarkCases[] = {
+    {"live, then a rewind", {{{kClear, kRecordA}, false, {"save 0"}}, {{}, true, {"restore 0"}}}},
+    {"the clear after earlier records",
+     {{{kRecordA, kClear, kRecordB}, false, {"save 1"}}, {{kRecordC}, false, {}}, {{}, true, {"restore 0"}}}},
+    {"no clear yet: position 0 holds the start-up state",
+     {{{kRecordA, kRecordB}, false, {"save 0"}}, {{}, true, {"restore 0"}}}},
+    {"a new clear is a new mark",
+     {{{kClear, kRecordA}, false, {"save 0"}}, {{kClear, kRecordB}, false, {"save 0"}}, {{}, true, {"restore 0"}}}},
+    {"rewound before the live path reached the clear",
+     {{{kRecordA}, false, {"save 0"}}, {{kClear, kRecordB}, true, {"save 0"}}, {{}, true, {"restore 0"}}}},
+    {"two clears in one read", {{{kClear, kRecordA, kClear, kRecordB}, false, {"save 2"}}, {{}, true, {"restore 0"}}}},
+};
+
+TEST_F(Ring, TheStateAtTheMarkIsKeptOnceAndGivenBackAtEveryRewind) {
+  for (const MarkCase& c : kMarkCases) {
+    ClearRing();
+    int step = 0;
+    for (const MarkStep& s : c.steps) {
+      for (const std::string& r : s.append) Append(r);
+      if (s.rewind) rewindInputFile();
+      Replay();
+      EXPECT_EQ(TakeStateCalls(), s.calls) << c.name << ", step " << step;
+      ++step;
+    }
+  }
+}
+
+// Past the bound the replay shows the survivors on a clear of its own,
+// from the start-up state; the lost mark keeps nothing.
+TEST_F(Ring, ALappedReplayStartsFromTheStartUpState) {
+  for (std::size_t i = 0; i < 100; ++i) Append(Numbered(i, 255));
+  Replay();
+  const std::vector<std::string> calls = TakeStateCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "startup 0");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "restore 0"), 0);
 }
 
 TEST_F(Ring, RewindBeforeAnyClearReplaysFromPositionZero) {

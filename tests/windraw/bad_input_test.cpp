@@ -103,8 +103,8 @@ TEST_F(RenderTest, CrossedClipBoxAfterTheClampClipsEverything) {
     Paint([&] {
       init_window();
       set_window(box[0], box[1]);
-      clear_screen(0);
       fill_rect(CGI_Point{0, 0}, CGI_Point{320, 240});
+      invert_rect(CGI_Point{0, 0}, CGI_Point{320, 240});
       pen_point = CGI_Point{100, 100};
       draw_string(reinterpret_cast<const unsigned char*>("HH"), 0);
     });

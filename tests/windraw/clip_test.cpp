@@ -89,10 +89,26 @@ TEST_F(RenderTest, SaveAndRestoreWithoutAClipWindowLimitNothing) {
   EXPECT_EQ(BoundsOf(Shot(), kGrey, false), client);
 }
 
-TEST_F(RenderTest, NextPaintStartsUnclipped) {
+// The host's clip window is its own state, not the paint's: a fill that
+// arrives in the next read is clipped as one in the same read is, until a
+// clear lifts it.
+TEST_F(RenderTest, TheClipWindowLastsIntoTheNextPaintUntilAClear) {
   Paint([] { set_window(CGI_Point{100, 50}, CGI_Point{20, 10}); });
   Paint([] { fill_rect(CGI_Point{0, 0}, CGI_Point{319, 239}); });
-  EXPECT_EQ(BoundsOf(Shot(), kBlack), (RECT{5, 7, 645, 487}));
+  EXPECT_EQ(BoundsOf(Shot(), kBlack), (RECT{45, 385, 207, 465}));
+  Paint([] {
+    clear_screen(0);
+    fill_rect(CGI_Point{0, 0}, CGI_Point{319, 239});
+  });
+  EXPECT_EQ(BoundsOf(Shot().copy(1, 1, 648, 488), kBlack), (RECT{4, 6, 644, 486}));
+}
+
+// Kept in LCD terms: after a resize it clips the same part of the picture.
+TEST_F(RenderTest, TheClipWindowFollowsAResize) {
+  Paint([] { set_window(CGI_Point{100, 50}, CGI_Point{20, 10}); });
+  Resize(330, 250);   // factors 1.0
+  Paint([] { fill_rect(CGI_Point{0, 0}, CGI_Point{319, 239}); });
+  EXPECT_EQ(BoundsOf(Shot(), kBlack), (RECT{25, 195, 106, 235}));
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ LRESULT TestWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // What the main window's paint sets before it replays.
   SetTextColor(hdc, RGB(0, 0, 0));
   SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+  resume_host_drawing();
   if (g_body) g_body();
+  keep_host_drawing();
   myDC = 0;
   EndPaint(hWnd, &ps);
   return 0;
@@ -102,6 +104,7 @@ void RenderTest::SetUp() {
   init_bundles();
   lcdClipRect = RECT{0, 0, 0, 0};
   oldLcdClipRect = RECT{0, 0, 0, 0};
+  forget_host_drawing();
   Resize(650, 490);
   tlrx_test::PumpMessages();
 }

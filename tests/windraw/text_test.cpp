@@ -161,6 +161,30 @@ TEST_F(RenderTest, ContinuedTextFollowsTheLastText) {
   EXPECT_NE(CountOf(continued, kBlack), 0);
 }
 
+// The position is the host's, not the paint's: text continued in the next
+// read goes on where the last one stopped.
+TEST_F(RenderTest, ContinuedTextInTheNextPaintFollowsTheLastText) {
+  const unsigned char twice[] = "HHHH";
+  Paint([&] {
+    init_window();
+    pen_point = CGI_Point{50, 100};
+    draw_string(kText, 0);
+  });
+  Paint(
+      [&] {
+        pen_point = CGI_Point{65535, 65535};
+        draw_string(kText, 0);
+      },
+      false);
+  const Image continued = Shot();
+  Paint([&] {
+    init_window();
+    pen_point = CGI_Point{50, 100};
+    draw_string(twice, 0);
+  });
+  EXPECT_EQ(continued, Shot());
+}
+
 TEST_F(RenderTest, ContinuedTextStartsAtTheEndOfTheLastLine) {
   const CGI_Point from = {10, 20}, to = {100, 50};
   textbun[0].align_vert = 0;   // the alignment does not apply to a continuation
@@ -181,7 +205,7 @@ TEST_F(RenderTest, ContinuedTextStartsAtTheEndOfTheLastLine) {
   EXPECT_EQ(continued, Shot());
 }
 
-TEST_F(RenderTest, ContinuedTextAsFirstDrawingOfAPaintShowsNothing) {
+TEST_F(RenderTest, ContinuedTextBeforeAnyDrawingShowsNothing) {
   POINT after = {};
   Extent e;
   Paint([&] {
