@@ -1,6 +1,14 @@
 // The element dispatcher and the interpreter state it keeps for the whole
 // process. cgi_decode carries out one element record against the renderer,
 // the bundle tables and the lamps.
+//
+// The state is one set for the process, but a replay from the display
+// list's last clear does not start from wherever the host's later elements
+// left it: the display list puts back a copy taken just before that clear
+// was first carried out (cgi_state.h, input/input_file.h), so a resize or
+// an uncovering redraws the picture the operator saw. The renderer keeps
+// the host's clip window and the current position from one paint to the
+// next, until the next clear (windraw/primitives.h).
 #pragma once
 
 #include <cstdint>
