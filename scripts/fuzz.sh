@@ -37,6 +37,9 @@ for name in "${targets[@]}"; do
     fuzz_receive)
       opts=(-max_len=16384 -detect_leaks=0 -timeout=10)
       env=(ASAN_OPTIONS=detect_leaks=0) ;;
+    fuzz_one_picture)
+      opts=(-max_len=2048 -detect_leaks=0 -timeout=10)
+      env=(ASAN_OPTIONS=detect_leaks=0) ;;
   esac
   echo "== $name for ${secs}s"
   env "${env[@]}" "$target" -max_total_time="$secs" -artifact_prefix="$artifacts/" -print_final_stats=1 \
