@@ -5,8 +5,8 @@
 // must be the same pixels all three times.
 //
 // Input layout (at most 2 KB): byte 0 seeds the cut positions (its low
-// three bits, plus one, are how many cuts: 1 to 8); byte 1 shows the panel
-// when odd; the rest is the stream. No timer runs between the reads, so
+// three bits, plus one, are how many cuts: 1 to 8); the rest is the
+// stream. The panel stays hidden (the metamorphic test draws with it too). No timer runs between the reads, so
 // the flash phase is no part of the picture.
 //
 // Invariants: the three pictures are equal; nothing reads or writes outside
@@ -29,8 +29,6 @@
 #include "platform/testing.h"
 #include "tools/pty_pair.h"
 #include "tty/tty.h"
-#include "windraw/panel.h"
-#include "windraw/panel_state.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
 
@@ -39,7 +37,7 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 constexpr int kClientWidth = 400;   // small, so paints are quick
 constexpr int kClientHeight = 300;
-constexpr std::size_t kHeader = 2;
+constexpr std::size_t kHeader = 1;
 constexpr std::size_t kMaxInput = 2048;
 constexpr unsigned kCutBits = 0x07;
 
@@ -76,12 +74,15 @@ void startOnce() {
   tlrx_test::TakeMessageBoxTexts();
 }
 
-// The picture's part of the program as at start-up.
+// The picture's part of the program as at start-up, painted: the list
+// starts with a clear of its own.
 void restart() {
   cgi_restore_startup_state();
   forget_host_drawing();
   resetInputFile();
   ResetLineCollector();
+  InvalidateRect(g_window, nullptr, TRUE);
+  UpdateWindow(g_window);
 }
 
 void feed(const std::uint8_t* data, std::size_t size, const std::vector<std::size_t>& cuts) {
@@ -93,15 +94,8 @@ void feed(const std::uint8_t* data, std::size_t size, const std::vector<std::siz
   }
 }
 
-std::vector<unsigned> lcd() {
-  const tlrx_test::SurfacePixels all = tlrx_test::PixelsOf(g_window);
-  std::vector<unsigned> out;
-  for (int y = lcdBoarderRect.top; y < lcdBoarderRect.bottom; ++y)
-    for (int x = lcdBoarderRect.left; x < lcdBoarderRect.right; ++x)
-      out.push_back(all.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(all.width) +
-                               static_cast<std::size_t>(x)]);
-  return out;
-}
+// The LCD with its margin, as a hash of its pixels.
+std::uint64_t lcd() { return tlrx_test::PixelHash(g_window, lcdBoarderRect); }
 
 // Cut positions from the header byte: a small generator, so that one byte
 // of the input moves every cut.
@@ -123,15 +117,12 @@ std::vector<std::size_t> cutsFor(std::uint8_t seed, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeader || size > kMaxInput) return 0;
   if (g_window == 0) startOnce();
-  const bool panel = (data[1] & 1) != 0;
-  if ((showButtons != 0) != panel) toggleShowButtons(g_window);
-  tlrx_test::PumpMessages();
   const std::uint8_t* stream = data + kHeader;
   const std::size_t length = size - kHeader;
 
   restart();
   feed(stream, length, {});
-  const std::vector<unsigned> whole = lcd();
+  const std::uint64_t whole = lcd();
 
   restart();
   feed(stream, length, cutsFor(data[0], length));

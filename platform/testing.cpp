@@ -220,6 +220,11 @@ unsigned PixelAt(HWND hWnd, int x, int y) {
   return w->surface.pixel(x, y) & 0x00FFFFFFu;
 }
 
+// The fuzz targets compare whole surfaces after every input: a loop the
+// fuzzer's coverage counts at every pixel would be most of their time.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 SurfacePixels PixelsOf(HWND hWnd) {
   gdi_flush_bands();
   SurfacePixels out;
@@ -228,10 +233,35 @@ SurfacePixels PixelsOf(HWND hWnd) {
   platform_make_surface(w);
   out.width = w->surface.width();
   out.height = w->surface.height();
-  out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x) out.pixels.push_back(w->surface.pixel(x, y) & 0x00FFFFFFu);
+  // Row by row from the RGB32 surface: a whole-surface read is every
+  // comparison of a picture test, and QImage::pixel a call per pixel.
+  const auto width = static_cast<std::size_t>(out.width);
+  out.pixels.resize(width * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(w->surface.constScanLine(y));
+    unsigned* to = out.pixels.data() + width * static_cast<std::size_t>(y);
+    for (std::size_t x = 0; x < width; ++x) to[x] = row[x] & 0x00FFFFFFu;
+  }
   return out;
+}
+
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+std::uint64_t PixelHash(HWND hWnd, const RECT& area) {
+  gdi_flush_bands();
+  PlatformWindow* w = platform_window(hWnd);
+  if (w == nullptr) return 0;
+  platform_make_surface(w);
+  const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1)) & w->surface.rect();
+  constexpr std::uint64_t kOffset = 14695981039346656037ull;   // FNV-1a, 64 bits
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t h = kOffset;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(w->surface.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) h = (h ^ (row[x] & 0x00FFFFFFu)) * kPrime;
+  }
+  return h;
 }
 
 void AnswerNextMessageBox(int result) { g_answers.push_back(result); }

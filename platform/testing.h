@@ -64,6 +64,10 @@ struct SurfacePixels {
   bool operator==(const SurfacePixels&) const = default;
 };
 SurfacePixels PixelsOf(HWND hWnd);
+// A hash of the surface's pixels (0x00RRGGBB) inside the rectangle, cut to
+// the surface, row by row: for a fuzz target that compares pictures after
+// every input without copying them.
+std::uint64_t PixelHash(HWND hWnd, const RECT& area);
 // Surfaces of more than `bytes` fail to allocate from now on, as if memory
 // had run out (0 lifts the limit). ResetPlatform lifts it too and lets the
 // note on standard error about a capped or short surface be said again.
