@@ -1,10 +1,11 @@
 // The predefined "BUTTON" class. An owner-drawn button (BS_OWNERDRAW) has
 // its parent draw it on the button's own surface through WM_DRAWITEM: the
-// whole item on a paint, the selection on press and release (and while the
-// left button is held, as the pointer leaves and comes back), the focus when
-// it changes. A click (left button released over it, or the space bar)
-// sends WM_COMMAND to the parent with the button's identifier in wParam and
-// its handle in the low word of lParam (BN_CLICKED in the high word).
+// whole item on a paint (after the erase, when the paint erases), the
+// selection on press and release (and while the left button is held, as the
+// pointer leaves and comes back), the focus when it changes. A click (left
+// button released over it, or the space bar) sends WM_COMMAND to the parent
+// with the button's identifier in wParam and its handle in the low word of
+// lParam (BN_CLICKED in the high word).
 // Other button styles get a plain face with their text centred.
 #include "platform/gdi.h"
 #include "platform/messages.h"
@@ -137,8 +138,11 @@ LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       InvalidateRect(hWnd, nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND:
-      // The owner draws the whole item.
-      if (ownerDrawn(w)) return 1;
+      // Owner-drawn too, the item is erased with the class background
+      // first: the owner's shape need not cover it (a rounded key leaves
+      // its corners), and what it leaves must be the background, not what
+      // the surface held, such as the picture of a larger key that a
+      // resize kept at the top left.
       return DefWindowProc(hWnd, msg, wParam, lParam);
     default:
       return DefWindowProc(hWnd, msg, wParam, lParam);

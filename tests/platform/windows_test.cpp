@@ -227,6 +227,58 @@ TEST_F(WindowsTest, ReleaseOutsideTheButtonIsNoClick) {
   EXPECT_TRUE(Only(StopRecordingMessages(), {WM_COMMAND}).empty());
 }
 
+// A resize keeps the surface's old pixels at the top left until the next
+// paint; an owner whose shape leaves parts of the item undrawn (a rounded
+// key its corners) must find the background there once the paint erased,
+// not a piece of the larger picture it drew before.
+TEST_F(WindowsTest, WhatAnOwnerLeavesUndrawnIsTheBackgroundAfterAResize) {
+  constexpr int kInset = 2;   // the owner's box leaves this much of every edge
+  struct Case {
+    const char* name;
+    int fromWidth, fromHeight, toWidth, toHeight;
+  };
+  const Case kCases[] = {
+      {"smaller", 40, 24, 30, 18},
+      {"one pixel smaller", 40, 24, 39, 23},
+      {"narrower only", 40, 24, 33, 24},
+      {"larger", 30, 18, 40, 24},
+      {"the same size", 40, 24, 40, 24},
+  };
+  HWND parent = MakeWindow(200, 120);
+  Handlers().any = [](HWND, UINT msg, WPARAM, LPARAM lParam, bool* handled) -> LRESULT {
+    if (msg != WM_DRAWITEM) return 0;
+    *handled = true;
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    const RECT box{static_cast<std::int16_t>(dis->rcItem.left + kInset),
+                   static_cast<std::int16_t>(dis->rcItem.top + kInset),
+                   static_cast<std::int16_t>(dis->rcItem.right - kInset),
+                   static_cast<std::int16_t>(dis->rcItem.bottom - kInset)};
+    FillRect(dis->hDC, &box, GetStockObject(BLACK_BRUSH));
+    return 1;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HWND button = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, c.fromWidth,
+                               c.fromHeight, parent, 0, 1, nullptr);
+    HWND fresh = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 10, c.toWidth,
+                              c.toHeight, parent, 0, 1, nullptr);
+    PumpMessages();
+    ASSERT_EQ(PixelAt(button, kInset, kInset), 0x000000u);
+    // As the panel's layout does it: the buttons moved without a repaint
+    // of their own, then the parent's whole client invalidated with erasing.
+    MoveWindow(button, 12, 14, c.toWidth, c.toHeight, FALSE);
+    InvalidateRect(parent, nullptr, TRUE);
+    PumpMessages();
+    const SurfacePixels moved = PixelsOf(button);
+    EXPECT_EQ(moved.width, c.toWidth);
+    EXPECT_EQ(moved.height, c.toHeight);
+    EXPECT_EQ(PixelAt(button, c.toWidth - 1, c.toHeight - 1), 0xFFFFFFu);
+    EXPECT_TRUE(moved == PixelsOf(fresh)) << "the resized button differs from one made at its size";
+    DestroyWindow(button);
+    DestroyWindow(fresh);
+  }
+}
+
 TEST_F(WindowsTest, HidingTheFocusWindowGivesTheFocusToItsParent) {
   HWND parent = MakeWindow();
   HWND button = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 10, 10,

@@ -414,6 +414,26 @@ TEST_F(Panel, EachTypeIsFilledWithItsLitColourOrItsDarkBrush) {
   EXPECT_EQ(tlrx_test::LiveGdiObjects(), live) << "every lit brush is deleted";
 }
 
+// A hand dragging the window's corner out and back: every step lays the
+// keys out anew, most at another size. Each key ends as it began, pixel for
+// pixel, corners outside a rounded key's outline included.
+TEST_F(Panel, AfterADragOutAndBackEveryButtonIsAsItWas) {
+  constexpr int kWidth = 800, kHeight = 581;
+  constexpr int kSteps = 30;   // half out to six fifths of the size, half back
+  StartWithPanel(true, kWidth, kHeight);
+  std::vector<tlrx_test::SurfacePixels> before;
+  for (int entry = 0; entry < kButtons; ++entry) before.push_back(tlrx_test::PixelsOf(Button(entry)));
+  for (int k = 1; k <= kSteps; ++k) {
+    const int part = k <= kSteps / 2 ? k : kSteps - k;
+    tlrx_test::ResizeClient(hWnd_, kWidth + kWidth / 5 * part / (kSteps / 2),
+                            kHeight + kHeight / 5 * part / (kSteps / 2));
+    tlrx_test::PumpMessages();
+  }
+  for (int entry = 0; entry < kButtons; ++entry)
+    EXPECT_TRUE(tlrx_test::PixelsOf(Button(entry)) == before[static_cast<std::size_t>(entry)])
+        << dataButtons[entry].bd_zlegend;
+}
+
 TEST_F(Panel, LegendsAreDrawnInBlack) {
   StartWithPanel(true);
   for (int entry : {kStop, kCue0}) {
