@@ -167,9 +167,14 @@ LoadResult loadFileQuietly(const std::string& path, std::string* content, std::s
   }
   close(fd);
   // Editors on other systems start a UTF-8 file with a byte-order mark; it
-  // is no part of the first line, so the first section header stands.
+  // is no part of the first line, so the first section header stands. Every
+  // mark at the start goes: the file is written back without them, and one
+  // left in would be a mark the next read takes away, so that the same file
+  // read twice would hold another first line.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (std::string_view(*content).starts_with(kByteOrderMark)) content->erase(0, kByteOrderMark.size());
+  std::size_t marks = 0;
+  while (std::string_view(*content).substr(marks).starts_with(kByteOrderMark)) marks += kByteOrderMark.size();
+  content->erase(0, marks);
   return LoadResult::Ok;
 }
 

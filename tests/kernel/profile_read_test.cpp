@@ -58,6 +58,7 @@ const IntCase kIntCases[] = {
     // A UTF-8 byte-order mark is taken at the start of a file only.
     {"byte-order mark", "\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", 3},
     {"byte-order mark, crlf", "\xEF\xBB\xBF[Brenmark Tellurix]\r\nPort=7\r\n", "Port", 7},
+    {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", 3},
     {"byte-order mark inside", "[Other]\n\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", kDefault},
 };
 

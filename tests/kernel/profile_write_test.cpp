@@ -106,6 +106,18 @@ TEST_F(ProfileWriteSingleTest, CreatesTheWindowsDirectoryAndReadsBackWhatItWrote
   EXPECT_EQ(Get(kIni), "[Brenmark Tellurix]\nPort=7\nShowButtons=1\n");
 }
 
+// The marks go with the write; what is read back is what was written, the
+// next time as the first (the fuzzer found a second mark left in).
+TEST_F(ProfileWriteSingleTest, AFileWithByteOrderMarksReadsBackWhatWasWritten) {
+  for (const char* marks : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF"}) {
+    Put(kIni, std::string(marks) + "[Brenmark Tellurix]\nPort=-9\n");
+    ASSERT_TRUE(WritePrivateProfileString(kSection, "Port", "7", kIni));
+    EXPECT_EQ(GetPrivateProfileInt(kSection, "Port", 2, kIni), 7u);
+    EXPECT_EQ(GetPrivateProfileInt(kSection, "Port", 2, kIni), 7u) << "a second read";
+    EXPECT_EQ(Get(kIni), "[Brenmark Tellurix]\nPort=7\n");
+  }
+}
+
 TEST_F(ProfileWriteSingleTest, SectionNameWithSpaceIsWrittenLiterally) {
   ASSERT_TRUE(WritePrivateProfileString(kSection, "Port", "2", kIni));
   const std::string content = Get(kIni);
