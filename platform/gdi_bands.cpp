@@ -32,6 +32,7 @@
 #endif
 
 #include "platform/pixels.h"
+#include "platform/processors.h"
 #include "platform/thin_line.h"
 
 namespace {
@@ -55,7 +56,7 @@ constexpr qsizetype kAsideMostBytes = qsizetype{16} << 20;
 // Lists that grew larger than this are given back at the end of a flush.
 constexpr std::size_t kKeptOps = std::size_t{1} << 12;
 // The bands are drawn on this many threads at most (the caller among them,
-// and no more than there are cores) when there is enough to draw; a single
+// and no more than the processors the program may run on) when there is enough to draw; a single
 // new element is drawn on the caller's alone. A full rebuild is bound by
 // the wide lines' arithmetic and the surface's memory, and kept its caller
 // waiting at four threads: at eight it takes about three quarters of the
@@ -242,8 +243,11 @@ class BandWorkers {
   void start() {
     if (started_) return;
     started_ = true;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned extra = std::min(kMostThreads, std::max(cores, 1u)) - 1;
+    // As many as the processors the program may run on, not the machine's:
+    // under taskset or in a container, threads beyond them would only wait
+    // for one another (the caller watches for their end, and they for new
+    // lists, on processors they share).
+    const unsigned extra = platform_band_helpers(platform_allowed_processors(), kMostThreads);
     for (unsigned i = 0; i < extra; ++i) {
       threads_.emplace_back([this, i] { work(i + 1); });
 #if defined(__linux__)

@@ -3,10 +3,21 @@
 // every direction and text, over a surface of many bands, drawn through a
 // one-rectangle clip (held back) and through a clip of several rectangles
 // covering the same pixels (drawn at once). And whatever reads or copies
-// the surface in the middle of a paint sees what was drawn before it.
+// the surface in the middle of a paint sees what was drawn before it. The
+// drawing threads are as many as the processors the program may run on
+// allow, none on one, with the same pixels.
 #include <QImage>
+#include <sched.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/processors.h"
 
 #include "tests/platform/platform_fixture.h"
 
@@ -96,7 +107,49 @@ class BandsTest : public PlatformTest {
     s.setPixel(0, 0, 0);   // the one pixel the second clip leaves out
     return s;
   }
+
+  static int PixelsDiffering(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) differ += (a.pixel(x, y) != b.pixel(x, y)) ? 1 : 0;
+    return differ;
+  }
 };
+
+// The processors this process may run on, in order.
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+bool AllowOnly(const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cpus) CPU_SET(c, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Threads of this process that draw bands (they carry the name for top).
+int BandThreads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    n += name == "tlrx-bands" ? 1 : 0;
+  }
+  return n;
+}
+
+// Exit codes of the process that draws under a narrowed set.
+constexpr int kPixelsDiffer = 100;
+constexpr int kNotNarrowed = 101;
 
 TEST_F(BandsTest, HeldBackDrawingSetsTheSamePixelsAsDrawingAtOnce) {
   HWND h = MakeWindow(kWidth, kHeight);
@@ -118,6 +171,63 @@ TEST_F(BandsTest, HeldBackDrawingSetsTheSamePixelsAsDrawingAtOnce) {
     for (int y = 0; y < kHeight; y += 7)
       for (int x = 0; x < kWidth; x += 7) white += (heldBack.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
     EXPECT_LT(white, (kWidth / 7) * (kHeight / 7) / 2) << "seed " << seed;
+  }
+}
+
+TEST(BandHelpers, OneLessThanTheProcessorsAllowedOrTheMostWorthHaving) {
+  struct Case {
+    unsigned allowed, most, helpers;
+  };
+  for (const Case c : {Case{1, 8, 0}, Case{2, 8, 1}, Case{7, 8, 6}, Case{8, 8, 7}, Case{15, 8, 7},
+                       Case{0, 8, 0}, Case{4, 1, 0}})
+    EXPECT_EQ(platform_band_helpers(c.allowed, c.most), c.helpers) << c.allowed << " of " << c.most;
+}
+
+TEST(AllowedProcessors, AreTheCallingThreadsAffinitySet) {
+  const std::vector<int> all = AllowedCpus();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(platform_allowed_processors(), all.size());
+  // Narrowed on a thread of its own, so this one keeps its set.
+  for (std::size_t take : {std::size_t{1}, std::size_t{2}}) {
+    if (take > all.size()) continue;
+    unsigned seen = 0;
+    bool narrowed = false;
+    std::thread([&] {
+      narrowed = AllowOnly(std::vector<int>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(take)));
+      seen = platform_allowed_processors();
+    }).join();
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(seen, take);
+  }
+}
+
+// The drawing threads start once in a process, so each set is tried in a
+// process of its own (a fresh run of this test program): it narrows its
+// set, draws the mix held back (on the threads, if any) and at once, and
+// ends with the number of drawing threads it has.
+TEST_F(BandsTest, DrawingThreadsFollowTheProcessorsTheProgramMayRunOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<int> all = AllowedCpus();
+  ASSERT_FALSE(all.empty());
+  struct Case {
+    std::size_t cpus;
+    int threads;   // beside the caller
+  };
+  const int most = 8;   // threads worth having, the caller among them
+  const Case cases[] = {{1, 0}, {2, 1}, {all.size(), std::min<int>(static_cast<int>(all.size()), most) - 1}};
+  for (const Case c : cases) {
+    if (c.cpus > all.size()) continue;
+    const std::vector<int> cpus(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.cpus));
+    EXPECT_EXIT(
+        {
+          if (!AllowOnly(cpus)) std::_Exit(kNotNarrowed);
+          HWND h = MakeWindow(kWidth, kHeight);
+          const QImage atOnce = DrawThrough(h, true, 5, kManyOps);
+          const QImage heldBack = DrawThrough(h, false, 5, kManyOps);
+          std::_Exit(PixelsDiffering(atOnce, heldBack) != 0 ? kPixelsDiffer : BandThreads());
+        },
+        ::testing::ExitedWithCode(c.threads), "")
+        << c.cpus << " processors";
   }
 }
 
