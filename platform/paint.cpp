@@ -315,17 +315,29 @@ BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase) {
   return TRUE;
 }
 
+namespace {
+// Children of one window UpdateWindow lists on the stack (the panel has 23
+// buttons); more go to the heap. The host's every line comes here, and a
+// list made on the heap at each call was a twelfth of the receive path.
+constexpr std::size_t kChildrenOnStack = 64;
+}  // namespace
+
 void UpdateWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !IsWindowVisible(hWnd)) return;
   if (!w->update.isEmpty()) SendMessage(hWnd, WM_PAINT, 0, 0);
   // The children as they are now: a paint may make or destroy windows.
-  std::vector<HWND> children;
+  HWND onStack[kChildrenOnStack];
+  std::size_t count = 0;
+  std::vector<HWND> more;   // allocates only when it is used
   for (HWND h : platform_window_order()) {
     const PlatformWindow* c = platform_window(h);
-    if (c != nullptr && c->parent == hWnd) children.push_back(h);
+    if (c == nullptr || c->parent != hWnd) continue;
+    if (count < kChildrenOnStack) onStack[count++] = h;
+    else more.push_back(h);
   }
-  for (HWND h : children) UpdateWindow(h);
+  for (std::size_t i = 0; i < count; ++i) UpdateWindow(onStack[i]);
+  for (HWND h : more) UpdateWindow(h);
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {

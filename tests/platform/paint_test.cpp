@@ -140,6 +140,36 @@ TEST_F(PaintTest, InvalidatingAParentRepaintsTheChildrenItCovers) {
   (void)outside;
 }
 
+// UpdateWindow paints the window, then each child as the window's paint
+// left them, in the order they were made: more children than it lists on
+// the stack, one the parent's paint makes and one it destroys.
+TEST_F(PaintTest, UpdateWindowPaintsEveryChildThePaintLeftInOrder) {
+  HWND h = MakeWindow(200, 120);
+  constexpr int kColumns = 10, kRows = 8, kSide = 10;   // 80 children, beyond the 64 on the stack
+  std::vector<HWND> children;
+  for (int i = 0; i < kColumns * kRows; ++i)
+    children.push_back(CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 5 + (i % kColumns) * 15,
+                                    5 + (i / kColumns) * 14, kSide, kSide, h, 0, 1, nullptr));
+  PumpMessages();
+  HWND made = 0;
+  Handlers().any = [&](HWND hWnd, UINT msg, WPARAM, LPARAM, bool*) -> LRESULT {
+    if (msg == WM_PAINT && hWnd == h && made == 0) {
+      DestroyWindow(children[3]);
+      made = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 180, 100, kSide, kSide, h, 0, 1, nullptr);
+    }
+    return 0;
+  };
+  InvalidateRect(h, nullptr, TRUE);
+  StartRecordingMessages();
+  UpdateWindow(h);
+  std::vector<Seen> expected = {{h, WM_PAINT, 0}};
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (i != 3) expected.push_back({children[i], WM_PAINT, 0});
+  expected.push_back({made, WM_PAINT, 0});
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_PAINT}), expected);
+  Handlers().any = nullptr;
+}
+
 TEST_F(PaintTest, ContextsAreCountedAndReleased) {
   HWND h = MakeWindow(100, 60);
   const int before = LiveDCs();
