@@ -58,6 +58,7 @@ struct PlatformWindow {
   WNDPROC proc = nullptr;
   LONG style = 0;
   HWND parent = 0;               // 0 for a top-level window
+  int children = 0;              // live windows whose parent this is
   UINT id = 0;                   // child identifier (hMenu of CreateWindow for a child)
   HMENU menu = 0;                // menu of a top-level window (set by the menu code)
   std::string title;

@@ -326,7 +326,10 @@ void UpdateWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || !IsWindowVisible(hWnd)) return;
   if (!w->update.isEmpty()) SendMessage(hWnd, WM_PAINT, 0, 0);
-  // The children as they are now: a paint may make or destroy windows.
+  // The children as they are now: a paint may make or destroy windows, the
+  // window itself included. Most have none, and are not looked through.
+  w = platform_window(hWnd);
+  if (w == nullptr || w->children == 0) return;
   HWND onStack[kChildrenOnStack];
   std::size_t count = 0;
   std::vector<HWND> more;   // allocates only when it is used

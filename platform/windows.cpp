@@ -278,6 +278,7 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
   w->enabled = (style & WS_DISABLED) == 0;
   g_windows[h] = std::move(record);
   g_order.push_back(h);
+  if (PlatformWindow* p = platform_window(w->parent)) ++p->children;
 
   const bool useDefaultPos = x == CW_USEDEFAULT;
   const bool useDefaultSize = width == CW_USEDEFAULT;
@@ -365,6 +366,7 @@ void destroyTree(HWND h, bool sendMessages) {
   platform_drop_messages(h);
   platform_release_surface(w);
   QWidget* widget = w->frame;
+  if (PlatformWindow* p = platform_window(w->parent)) --p->children;
   std::erase(g_order, h);
   std::unique_ptr<PlatformWindow> record = std::move(g_windows[h]);
   if (widget != nullptr) {
@@ -795,6 +797,7 @@ HWND platform_create_control_window(HWND parent, UINT id, LONG style, const char
   w->frame = widget;
   g_windows[h] = std::move(record);
   g_order.push_back(h);
+  if (PlatformWindow* p = platform_window(w->parent)) ++p->children;
   if (widget->parentWidget() != parentWindow->client) widget->setParent(parentWindow->client);
   if (!w->enabled) widget->setEnabled(false);
   const QSize size = widget->size() * platform_dpr(w);
