@@ -31,6 +31,7 @@
 #include <pthread.h>
 #endif
 
+#include "platform/pixel_loop.h"
 #include "platform/pixels.h"
 #include "platform/processors.h"
 #include "platform/thin_line.h"
@@ -219,6 +220,12 @@ class BandWorkers {
 
   bool idle() const { return busy_.load(std::memory_order_acquire) == 0; }
 
+  // Whether there are threads beside the caller (none on one processor).
+  bool helped() {
+    start();
+    return !threads_.empty();
+  }
+
   // The caller draws what is left of a list handed aside, from its own
   // share on, rather than wait for it.
   void help() {
@@ -362,11 +369,11 @@ void add(const Op& op) {
 struct Pixels {
   uchar* bits;
   qsizetype bpl;
-  QRgb* at(int x, int y) const { return reinterpret_cast<QRgb*>(bits + y * bpl) + x; }
+  TLRX_PIXEL_LOOP QRgb* at(int x, int y) const { return reinterpret_cast<QRgb*>(bits + y * bpl) + x; }
 };
 
 // Rows top to bottom of an operation, within its band.
-void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& px) {
+TLRX_PIXEL_LOOP void draw(const Batch& batch, const Op& op, int top, int bottom, const Pixels& px) {
   switch (op.kind) {
     case Kind::Fill: {
       const int n = op.right - op.left + 1;
@@ -429,7 +436,7 @@ bool drawBatch(Batch& batch, bool aside) {
   const int height = image->height();
   const int rows = g_bandRows;
   Batch* b = &batch;
-  auto drawBand = [b, px, height, rows](std::size_t band) {
+  auto drawBand = [b, px, height, rows](std::size_t band) TLRX_PIXEL_LOOP {
     const int bandTop = static_cast<int>(band) * rows;
     const int bandBottom = std::min(bandTop + rows, height) - 1;
     for (const Op& op : b->ops) {
@@ -439,8 +446,11 @@ bool drawBatch(Batch& batch, bool aside) {
   };
   if (batch.ops.empty()) return true;
   const Bands range{batch.firstBand, batch.lastBand, static_cast<std::size_t>((height + rows - 1) / rows)};
-  if (aside) return !g_workersGone && workers().runAside(range, drawBand);
-  if (!g_workersGone && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
+  // Without threads beside the caller the bands are drawn here, and no
+  // job is made for them (a std::function of the lambda is an allocation).
+  const bool helped = !g_workersGone && workers().helped();
+  if (aside) return helped && workers().runAside(range, drawBand);
+  if (helped && (batch.ops.size() >= kParallelOps || batch.areaPixels >= kParallelPixels)) {
     workers().run(range, drawBand);
   } else {
     for (std::size_t band = range.first; band <= range.last; ++band) drawBand(band);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cwchar>
 
+#include "platform/pixel_loop.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,7 +24,7 @@ namespace platform_pixels {
 // pixels a second on full-HD rows, within the cache).
 inline constexpr int kLibraryFillPixels = 64;
 
-inline void fill(QRgb* p, int n, QRgb color) {
+TLRX_PIXEL_LOOP inline void fill(QRgb* p, int n, QRgb color) {
   static_assert(sizeof(wchar_t) == sizeof(QRgb));
   if (n >= kLibraryFillPixels) {
     std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(color), static_cast<std::size_t>(n));
@@ -43,7 +45,7 @@ inline void fill(QRgb* p, int n, QRgb color) {
 }
 
 // Complements the colour bits and leaves the alpha byte as it is.
-inline void invert(QRgb* p, int n) {
+TLRX_PIXEL_LOOP inline void invert(QRgb* p, int n) {
   constexpr QRgb kColourBits = 0x00FFFFFF;
 #if defined(__SSE2__)
   const __m128i bits = _mm_set1_epi32(static_cast<int>(kColourBits));

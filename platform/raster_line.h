@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/pixel_loop.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -169,7 +171,7 @@ inline bool WideLine::span(int y, int* left, int* right) const {
 }
 
 template <typename Row>
-void WideLine::spans(int top, int bottom, Row row) const {
+TLRX_PIXEL_LOOP void WideLine::spans(int top, int bottom, Row row) const {
   int y = top;
 #if defined(__SSE2__)
   // Each step of span(), on both rows at once. min and max keep their

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 
+#include "platform/pixel_loop.h"
+
 namespace platform_raster {
 
 // Calls visit(x, y) for each pixel from (x0, y0) towards (x1, y1), in order,
 // the end pixel left out.
 template <typename Visit>
-void walkThinLine(int x0, int y0, int x1, int y1, Visit visit) {
+TLRX_PIXEL_LOOP void walkThinLine(int x0, int y0, int x1, int y1, Visit visit) {
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
