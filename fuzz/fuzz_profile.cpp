@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -26,6 +27,7 @@ constexpr char kSection[] = "Brenmark Tellurix";
 constexpr int kSmall = 8;       // a buffer the values often do not fit
 constexpr int kLarge = 4096;
 
+std::string g_dir;
 std::string g_path;
 
 void check(bool ok, const char* what) {
@@ -35,16 +37,24 @@ void check(bool ok, const char* what) {
   }
 }
 
+void removeDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+}
+
 // The files live in memory where the system offers it: the writer syncs
-// each file it writes, which on a disk costs most of a run's time.
+// each file it writes, which on a disk costs most of a run's time. The
+// folder goes at exit.
 void startOnce() {
   char shm[] = "/dev/shm/tlrx-fuzz-ini-XXXXXX";
   char tmp[] = "/tmp/tlrx-fuzz-ini-XXXXXX";
   char* dir = mkdtemp(shm);
   if (dir == nullptr) dir = mkdtemp(tmp);
   check(dir != nullptr, "no temporary directory");
+  g_dir = dir;
+  std::atexit(removeDir);
   setenv("TLRX_WINDIR", dir, 1);
-  g_path = std::string(dir) + "/" + kFile;
+  g_path = g_dir + "/" + kFile;
 }
 
 // A string the call returned: NUL-terminated at `length`, inside the buffer.

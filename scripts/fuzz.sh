@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 secs=${1:-60}
+# An input that runs longer than this is a hang, and is kept as one
+# (libFuzzer's own default is twenty minutes, longer than the whole step).
+timeout_secs=10
 
 targets=()
 for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
@@ -30,12 +33,12 @@ for name in "${targets[@]}"; do
   for dir in seeds regressions; do
     [ -d "fuzz/$dir/$name" ] && extra+=("fuzz/$dir/$name")
   done
-  opts=(-max_len=4096)
+  opts=(-max_len=4096 -timeout="$timeout_secs")
   [ -f "fuzz/$name.dict" ] && opts+=(-dict="fuzz/$name.dict")
   env=()
   case $name in
     fuzz_receive)
-      opts=(-max_len=16384 -detect_leaks=0 -timeout=10)
+      opts=(-max_len=16384 -detect_leaks=0 -timeout="$timeout_secs")
       env=(ASAN_OPTIONS=detect_leaks=0) ;;
     fuzz_one_picture)
       opts=(-max_len=2048 -detect_leaks=0 -timeout=10)
