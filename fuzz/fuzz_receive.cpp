@@ -14,8 +14,9 @@
 // list holds INPUT_RING_MIN bytes plus the input's length modulo
 // kRingSpread, so that inputs of a few kilobytes lap it and the replay
 // after records were lost runs too. After the stream, a rewind and a
-// repaint replay everything since the last clear (the panel too on inputs
-// of odd length), and a timer tick flips the lamps' flash phase.
+// repaint replay everything since the last clear (the panel's buttons too,
+// on one input length in kPanelEvery), and a timer tick flips the lamps'
+// flash phase.
 //
 // Invariants: nothing reads or writes outside a buffer (the sanitizers),
 // the program reads everything the host wrote, every paint replays
@@ -60,6 +61,8 @@ constexpr std::size_t kPortBytes = TTY_BLOCK_SIZE;
 // The longest the program may take to read what the host wrote.
 constexpr auto kReadWait = std::chrono::seconds(5);
 constexpr int kPollMs = 1;
+// The rebuild repaints the panel too on inputs whose length is 1 modulo this.
+constexpr std::size_t kPanelEvery = 8;
 
 HWND g_window = 0;
 demo::PtyPair g_host;   // open for the whole run: the host never hangs up
@@ -165,9 +168,11 @@ void receiveThroughPort(std::string_view bytes) {
   // The notification the port posts for them, handled at once: the port
   // itself waits for the next display frame after each read before it
   // notices more, which would hold every input for a frame.
+  // A message waiting ends the loop once the port is read out; a null one,
+  // not the timer, which would flash the lamps at every read.
+  PostMessage(g_window, WM_NULL, 0, 0);
   while (g_received < until) {
     check(std::chrono::steady_clock::now() < deadline, "the program did not read what the host sent");
-    tlrx_test::FireTimer(g_window, TTY_TIMER_ID);
     SendMessage(g_window, WM_COMMNOTIFY, 0, static_cast<LPARAM>(CN_RECEIVE));
   }
 }
@@ -184,14 +189,14 @@ void drainHost() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (g_window == 0) startOnce();
-  // Each input starts from the same state: an empty list of its size, no
-  // half line, fresh bundles, a clean LCD.
+  // Each input starts from the same state: an empty list of its size (its
+  // clear, replayed by the first paint, cleans the LCD), no half line,
+  // fresh bundles.
   inputRingBytes = INPUT_RING_MIN + static_cast<std::uint32_t>(size % kRingSpread);
   resetInputFile();
   ResetLineCollector();
   init_bundles();
   tcflow(g_slaveWatch, TCOON);   // the last input's host may have stopped the program's output
-  paint(&lcdBoarderRect);
 
   if (size > 1) {
     const std::size_t block = (static_cast<std::size_t>(data[0]) + 1) * kBlockUnit;
@@ -210,12 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(inputFileUpToDate() == 1, "the paint left records unreplayed");
     }
   }
-  // The rebuild a resize makes; on inputs of odd length over the whole
-  // client, the panel's buttons with it, else over the LCD alone (the
-  // buttons' drawing hardly depends on the input, and costs as much as the
-  // rest of a short input).
+  // The rebuild a resize makes; on one input length in kPanelEvery over
+  // the whole client, the panel's buttons with it, else over the LCD alone
+  // (the buttons' drawing hardly depends on the input, and drawing all of
+  // them cost as much as the rest of a typical input).
   rewindInputFile();
-  paint(size % 2 != 0 ? nullptr : &lcdBoarderRect);
+  paint(size % kPanelEvery == 1 ? nullptr : &lcdBoarderRect);
   check(inputFileUpToDate() == 1, "the rebuild left records unreplayed");
   pumpWithTimerDue();
   drainHost();
