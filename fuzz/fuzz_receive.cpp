@@ -166,10 +166,10 @@ void receiveThroughPort(std::string_view bytes) {
     poll(&p, 1, kPollMs);
   }
   // The notification the port posts for them, handled at once: the port
-  // itself waits for the next display frame after each read before it
-  // notices more, which would hold every input for a frame.
-  // A message waiting ends the loop once the port is read out; a null one,
-  // not the timer, which would flash the lamps at every read.
+  // itself rests until the next display frame after each read, which would
+  // hold every input for a frame. The loop reads on while no other message
+  // waits; a null one ends it once the port is read out (the timer would
+  // flash the lamps at every read).
   PostMessage(g_window, WM_NULL, 0, 0);
   while (g_received < until) {
     check(std::chrono::steady_clock::now() < deadline, "the program did not read what the host sent");
