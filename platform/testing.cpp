@@ -20,6 +20,7 @@
 #include "platform/gdi_impl.h"
 #include "platform/link_status.h"
 #include "platform/messages.h"
+#include "platform/pixel_loop.h"
 #include "platform/testing.h"
 #include "platform/text_cache.h"
 #include "platform/window_impl.h"
@@ -222,10 +223,7 @@ unsigned PixelAt(HWND hWnd, int x, int y) {
 
 // The fuzz targets compare whole surfaces after every input: a loop the
 // fuzzer's coverage counts at every pixel would be most of their time.
-#if defined(__clang__)
-__attribute__((no_sanitize("coverage")))
-#endif
-SurfacePixels PixelsOf(HWND hWnd) {
+TLRX_PIXEL_LOOP SurfacePixels PixelsOf(HWND hWnd) {
   gdi_flush_bands();
   SurfacePixels out;
   PlatformWindow* w = platform_window(hWnd);
@@ -245,10 +243,7 @@ SurfacePixels PixelsOf(HWND hWnd) {
   return out;
 }
 
-#if defined(__clang__)
-__attribute__((no_sanitize("coverage")))
-#endif
-std::uint64_t PixelHash(HWND hWnd, const RECT& area) {
+TLRX_PIXEL_LOOP std::uint64_t PixelHash(HWND hWnd, const RECT& area) {
   gdi_flush_bands();
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;

@@ -41,7 +41,7 @@ for name in "${targets[@]}"; do
       opts=(-max_len=16384 -detect_leaks=0 -timeout="$timeout_secs")
       env=(ASAN_OPTIONS=detect_leaks=0) ;;
     fuzz_one_picture)
-      opts=(-max_len=2048 -detect_leaks=0 -timeout=10)
+      opts=(-max_len=2048 -detect_leaks=0 -timeout="$timeout_secs")
       env=(ASAN_OPTIONS=detect_leaks=0) ;;
   esac
   echo "== $name for ${secs}s"
