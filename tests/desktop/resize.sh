@@ -88,8 +88,10 @@ run_desktop() {
   wait_for holds_port || wait_for holds_port ||
     fail "$name: the program did not open its pty in 20 s: $(cat "$dir/program.out")"
   local win
-  win=$(timeout 20 xdotool search --sync --name 'Brenmark Tellurix' | head -n1) ||
+  local found
+  found=$(timeout 20 xdotool search --sync --name 'Brenmark Tellurix') ||
     fail "$name: the program showed no window"
+  win=${found%%$'\n'*}
   wait_for sh -c "xwininfo -id $win | grep -q IsViewable" || fail "$name: the window is not shown"
   # The host's typical event: the clear, then a line from (10, 20) to
   # (300, 200). desktop_damage lets the picture settle before it starts.

@@ -79,7 +79,10 @@ for tool in tellurix-render tellurix-demo-host; do
     grep -qF -- "$o" <<<"$text" || fail "the man page of $tool does not describe $o"
   done
 done
-first=$("$usr/bin/tellurix-demo-host" --help | head -n 1)
+# Read whole: with pipefail, a head that stops reading early would fail the
+# pipeline whenever the demo host is still writing (SIGPIPE), now and then.
+usage=$("$usr/bin/tellurix-demo-host" --help) || fail "tellurix-demo-host --help from the install"
+first=${usage%%$'\n'*}
 [[ $first == "Usage: tellurix-demo-host "* ]] || fail "the installed demo host's usage says: $first"
 
 # The icon at each size of the hicolor theme, a PNG of that size.
