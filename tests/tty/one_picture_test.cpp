@@ -18,7 +18,10 @@ namespace {
 // Element lines as the host sends them, one "$HH" a byte.
 std::string Line(const std::string& hexBytes) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hexBytes.size(); i += 3) out += "$" + hexBytes.substr(i, 2);
+  for (std::size_t i = 0; i + 1 < hexBytes.size(); i += 3) {
+    out += '$';
+    out.append(hexBytes, i, 2);
+  }
   return out + "\r";
 }
 
