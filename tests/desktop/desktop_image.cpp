@@ -26,6 +26,9 @@
 //       compositor that places the window itself), writes that part of
 //       SCREEN as OUT.png and prints where it was; fails when it is not
 //       there.
+//   desktop_image crop IN.png X,Y,W,H OUT.png
+//       writes that rectangle of IN as OUT (one control of a screenshot,
+//       to compare with the same control in another)
 //
 // Exit status: 0 passed, 1 failed, 2 bad use or unreadable input.
 #include <xcb/xcb.h>
@@ -64,7 +67,8 @@ int usage() {
                "                     [--ignore X,Y,W,H]... --diff DIFF.png\n"
                "       desktop_image notflat ACTUAL.png X,Y,W,H...\n"
                "       desktop_image outer WINDOW_ID...\n"
-               "       desktop_image find TEMPLATE.png SCREEN.png X,Y,W,H OUT.png\n");
+               "       desktop_image find TEMPLATE.png SCREEN.png X,Y,W,H OUT.png\n"
+               "       desktop_image crop IN.png X,Y,W,H OUT.png\n");
   return kBadUse;
 }
 
@@ -400,6 +404,22 @@ int find(int argc, char** argv) {
   return kFailed;
 }
 
+// ---------------------------------------------------------------------------
+// crop
+// ---------------------------------------------------------------------------
+int crop(int argc, char** argv) {
+  if (argc != 3) return usage();
+  QImage in;
+  QRect r;
+  if (!load(argv[0], &in) || !parseRect(argv[1], &r)) return kBadUse;
+  if (!in.rect().contains(r)) {
+    std::fprintf(stderr, "desktop_image: %s lies outside the %dx%d picture %s\n", argv[1],
+                 in.width(), in.height(), argv[0]);
+    return kBadUse;
+  }
+  return save(in.copy(r), argv[2]) ? kPassed : kBadUse;
+}
+
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);
@@ -410,6 +430,7 @@ constexpr Command kCommands[] = {
     {"notflat", notflat},
     {"find", find},
     {"outer", outer},
+    {"crop", crop},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ cases=(
   "1|-|notflat $d/openbox/picture.png $lcd_inside 5000,5000,1,1"
   "0|$lcd_panel|find $d/bare/startup.png $d/openbox/startup.png 0,19,800,581 $work/f.png"
   "1|-|find $d/bare/startup.png $d/openbox/about.png 0,19,800,581 $work/f.png"
+  "2|-|crop $d/openbox/startup.png 700,600,200,100 $work/c.png"
 )
 bad=0
 for row in "${cases[@]}"; do
@@ -36,6 +37,15 @@ for row in "${cases[@]}"; do
     bad=1
   fi
 done
+# A crop is that rectangle, pixel for pixel: the LCD and panel cropped
+# from an openbox golden is the bare one's, found where find says.
+"$tool" crop "$d/openbox/startup.png" "$lcd_panel" "$work/c1.png" > /dev/null &&
+  "$tool" crop "$d/bare/startup.png" 0,19,800,581 "$work/c2.png" > /dev/null &&
+  "$tool" compare "$work/c1.png" "$work/c2.png" --exact 0,0,800,581 --diff "$work/cd.png" > /dev/null ||
+  { echo "FAIL: the crops of the same LCD and panel differ"; bad=1; }
+"$tool" crop "$d/openbox/picture.png" "$lcd_panel" "$work/c3.png" > /dev/null &&
+  ! "$tool" compare "$work/c1.png" "$work/c3.png" --exact 0,0,800,581 --diff "$work/cd.png" > /dev/null ||
+  { echo "FAIL: the crops of two pictures are the same"; bad=1; }
 # A failed comparison leaves its difference picture, of the golden's size.
 "$tool" compare "$d/openbox/startup.png" "$d/openbox/picture.png" --exact "$lcd_panel" \
   --diff "$work/diff.png" > /dev/null || true
