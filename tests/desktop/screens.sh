@@ -25,6 +25,15 @@
 # the LCD and panel of the bare desktop's, so that desktop goes first (as
 # ctest runs them). Look at each picture before committing it.
 #
+# Checking some states only (a bisection, an old build):
+#
+#   TLRX_DESKTOP_STATES="about settings" ctest --test-dir build -R desktop.screens.openbox
+#
+# compares only the states named (each must be one of the desktop's); a
+# program run that none of them needs is left out, and a state shown on the
+# way to one named (the start-up, the first picture) is waited for but not
+# compared.
+#
 # A failed comparison leaves STATE.actual.png and STATE.diff.png (the
 # golden faded, exact differences red, others magenta) in
 # ./desktop-failures/DESKTOP/ under the folder the test ran in.
@@ -48,6 +57,26 @@ DESK_PROGRAM_ENV=()
 typical_event='$30 $34\r$20 $4a $60 $54 $69 $4c $66 $48\r'
 
 failed=()
+selected=${TLRX_DESKTOP_STATES:-}
+# wanted STATE...: one of them is to be checked.
+wanted() {
+  [ -z "$selected" ] && return 0
+  local s
+  for s in "$@"; do
+    case " $selected " in *" $s "*) return 0 ;; esac
+  done
+  return 1
+}
+# Every state named must be one of this desktop's (a golden or a row of
+# regions.txt): a misspelt one would check nothing.
+check_selection() {
+  local s known
+  known=" $(awk '!/^#/ && NF { print $1 }' "$regions" | tr '\n' ' ') "
+  for s in $selected; do
+    [[ "$known" == *" $s "* ]] || [ -f "$data/$s.png" ] ||
+      desk_fail "TLRX_DESKTOP_STATES: $desktop has no state $s"
+  done
+}
 # The rectangles of KIND listed for STATE, one a line.
 rects() {
   awk -v s="$1" -v k="$2" '!/^#/ && $1 == s && $2 == k { print $3 }' "$regions"
@@ -63,6 +92,7 @@ check() {
   local state=$1
   shift
   settle "${from[@]}" "$state" "$@"
+  wanted "$state" || return 0
   local shot=$DESK_SHOTS/$state.png
   if [ "$desktop" = weston ]; then
     if ! weston_find "$state" "$shot"; then
@@ -168,41 +198,55 @@ run_main() {
   desk_send "$typical_event"
   check --after startup picture "$DESK_MAIN"
 
-  click "$DESK_MAIN" "$file_menu_x" "$menu_bar_y"
-  shown 2
-  check_shown menu-file
-  key Escape
-  # A click while the menu still closes would only close it.
-  desk_wait_for only_main_shown || desk_fail "the File menu stays"
-  click "$DESK_MAIN" "$display_menu_x" "$menu_bar_y"
-  shown 2
-  check_shown menu-display
-  key Escape
-  desk_wait_for only_main_shown || desk_fail "the Display menu stays"
-  rest_pointer
+  if wanted menu-file menu-display; then
+    click "$DESK_MAIN" "$file_menu_x" "$menu_bar_y"
+    shown 2
+    check_shown menu-file
+    key Escape
+    # A click while the menu still closes would only close it.
+    desk_wait_for only_main_shown || desk_fail "the File menu stays"
+    click "$DESK_MAIN" "$display_menu_x" "$menu_bar_y"
+    shown 2
+    check_shown menu-display
+    key Escape
+    desk_wait_for only_main_shown || desk_fail "the Display menu stays"
+    rest_pointer
+  fi
 
-  click "$DESK_MAIN" "$lcd_x" "$lcd_y" 3
-  shown 2
-  check_shown picture-menu
-  key Down Down Return     # Save picture...
-  rest_pointer
-  local save
-  save=$(desk_window 'Save picture') || desk_fail "no Save dialog"
-  give_focus "$save"
-  check save "$save"
-  key Escape
-  wait_gone "$save" || desk_fail "the Save dialog stays"
+  if wanted picture-menu save; then
+    click "$DESK_MAIN" "$lcd_x" "$lcd_y" 3
+    shown 2
+    check_shown picture-menu
+    key Down Down Return   # Save picture...
+    rest_pointer
+    local save
+    save=$(desk_window 'Save picture') || desk_fail "no Save dialog"
+    give_focus "$save"
+    check save "$save"
+    key Escape
+    wait_gone "$save" || desk_fail "the Save dialog stays"
+  fi
 
-  click "$DESK_MAIN" "$about_menu_x" "$menu_bar_y"
-  rest_pointer
-  local about
-  about=$(desk_window 'About Tellurix') || desk_fail "no About box"
-  give_focus "$about"
-  check about "$about"
-  check modal-main "$DESK_MAIN"
-  key Return
-  wait_gone "$about" || desk_fail "the About box stays"
+  if wanted about modal-main; then
+    click "$DESK_MAIN" "$about_menu_x" "$menu_bar_y"
+    rest_pointer
+    local about
+    about=$(desk_window 'About Tellurix') || desk_fail "no About box"
+    give_focus "$about"
+    check about "$about"
+    check modal-main "$DESK_MAIN"
+    key Return
+    wait_gone "$about" || desk_fail "the About box stays"
+  fi
 
+  wanted settings settings-list settings-after && run_settings
+  wanted close-question && run_close
+  desk_stop_program
+  desk_stop_link
+}
+
+# Port Settings, its port list opened and closed.
+run_settings() {
   click "$DESK_MAIN" "$display_menu_x" "$menu_bar_y"
   shown 2
   key Down Down Return     # Select Port...
@@ -220,7 +264,10 @@ run_main() {
   key Escape
   wait_gone "$settings" || desk_fail "Port Settings stays"
   desk_wait_for desk_holds_port || desk_fail "the port is not open again after Port Settings"
+}
 
+# The close question, and OK to it.
+run_close() {
   if [ "$desktop" = openbox ]; then
     key alt+F4             # the window manager's close
   else
@@ -235,7 +282,6 @@ run_main() {
   check close-question "$question"
   key Return
   desk_wait_for bash -c "! kill -0 $DESK_PROG 2> /dev/null" || desk_fail "OK did not close the window"
-  desk_stop_link
 }
 
 # The status strip at a width of 640 and at twice the scale: connected,
@@ -303,6 +349,7 @@ weston_find() {
   [ -f "$template" ] || desk_fail "no $template to find the window by"
   "$DESK_IMAGE" find "$template" "$screen" "$area" "$DESK_SHOTS/$state.found.png" > /dev/null
 }
+check_selection
 desk_begin
 mkdir -p "$data"
 rm -rf "$failures"
@@ -318,10 +365,10 @@ case $desktop in
     faketime=(LD_PRELOAD="$faketime_lib" FAKETIME="2001-02-03 10:02:13"
               FAKETIME_DONT_FAKE_MONOTONIC=1)
     if [ "$desktop" = openbox ]; then
-      run_strip 640 640x480 "${faketime[@]}"
-      run_strip x2 480x360 "${faketime[@]}" QT_SCALE_FACTOR=2
-      run_failed 640 640x480
-      run_failed x2 480x360 QT_SCALE_FACTOR=2
+      wanted strip-640-connected strip-640-gone && run_strip 640 640x480 "${faketime[@]}"
+      wanted strip-x2-connected strip-x2-gone && run_strip x2 480x360 "${faketime[@]}" QT_SCALE_FACTOR=2
+      wanted connection-failed strip-640-failed && run_failed 640 640x480
+      wanted strip-x2-failed && run_failed x2 480x360 QT_SCALE_FACTOR=2
     fi
     ;;
   weston) run_weston ;;
@@ -331,4 +378,8 @@ esac
 if [ ${#failed[@]} -gt 0 ]; then
   desk_fail "$desktop: ${#failed[@]} states differ or are not drawn: ${failed[*]} (pictures in $failures/)"
 fi
-echo "$desktop: every state is as its golden"
+if [ -n "$selected" ]; then
+  echo "$desktop: the states selected ($selected) are as their goldens"
+else
+  echo "$desktop: every state is as its golden"
+fi
