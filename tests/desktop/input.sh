@@ -21,7 +21,7 @@
 # Usage: input.sh CASE TELLURIX DESKTOP_IMAGE DATA_DIR
 #   DATA_DIR  tests/data/desktop: the scale case's golden is input/default-x2.png
 #             (TLRX_UPDATE_GOLDENS=1 writes it instead; look at it first).
-# A failed picture check leaves CASE.*.png in ./desktop-failures/input/.
+# A failed picture check leaves its pictures in ./desktop-failures/input/CASE/.
 set -euo pipefail
 case_name=$1
 DESK_PROGRAM=$2
@@ -30,7 +30,7 @@ data=$4/input
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-failures=$PWD/desktop-failures/input
+failures=$PWD/desktop-failures/input/$case_name
 DESK_PROGRAM_ENV=()
 # Room for the window at twice the scale (1600 x 1238 and its frame).
 DESK_DISPLAY_SIZE=2048x1536x24
@@ -46,7 +46,7 @@ fail() {   # fail WHAT [PICTURE...]: keeps the pictures for the log
   if [ $# -gt 1 ]; then
     mkdir -p "$failures"
     local p
-    for p in "${@:2}"; do cp "$p" "$failures/$case_name.$(basename "$p")"; done
+    for p in "${@:2}"; do cp "$p" "$failures/"; done
     echo "the pictures are in $failures/" >&2
   fi
   desk_fail "$case_name: $1"
