@@ -289,7 +289,13 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
 }
 
 void comm_make_watches(int id) {
-  if (CommPort* p = comm_port(id)) makeWatches(id, p);
+  CommPort* p = comm_port(id);
+  if (p == nullptr) return;
+  // A notice the program has not answered yet was the old descriptor's
+  // loss. Left standing it would keep the new one unwatched, and a hang-up
+  // of the new one would go unseen until the program reads.
+  p->notifyPending = false;
+  makeWatches(id, p);
 }
 
 int CloseComm(int id) {

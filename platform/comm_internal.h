@@ -80,7 +80,9 @@ CommPort* comm_port(int id);
 // (flock and TIOCEXCL), raw, flushed; fills fd, device, saved, raw and the
 // error counters' baseline of *p. False (nothing left open) with the reason.
 bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFailure* failure);
-// Makes the port's descriptor watches (none without a Qt application).
+// Makes the watches of a descriptor the port has taken back (none without
+// a Qt application). No notice counts as outstanding for it: one still
+// queued is the loss's, so the program may get a second before it reads.
 void comm_make_watches(int id);
 // Programs a checked block into the device: 0, IE_BAUDRATE or IE_HARDWARE.
 int comm_apply_settings(CommPort* p, const DCB& dcb);

@@ -3,7 +3,9 @@
 // started again on the same TCP port, in both forms, carries data both
 // ways again and (RFC 2217) gets the port's settings again; a server that
 // never returns is called less and less often; a server that is back but
-// refuses the settings leaves the port detached; Disconnect ends the
+// refuses the settings leaves the port detached; a connection that is
+// back before the program read the loss is watched for its own; a server
+// that drops each connection at once is said to; Disconnect ends the
 // calling at every step, with nothing left open and nothing run afterwards.
 #include <gtest/gtest.h>
 
@@ -344,10 +346,6 @@ const RefusalRow kRefusals[] = {
      "the server does not speak RFC 2217: it refused the COM-PORT-OPTION"},
     {"ClosesAtOnce", "rfc2217:", Manner::Confirms, Manner::ClosesAtOnce,
      "the server closed the connection at once", nullptr},
-    // Raw TCP confirms no settings: a server that takes the connection and
-    // drops it is said to close it, nothing more.
-    {"RawClosesAtOnce", "tcp:", Manner::ClosesAtOnce, Manner::ClosesAtOnce,
-     "the server closed the connection at once", nullptr},
 };
 
 class RefusingServer : public NetTest, public ::testing::WithParamInterface<RefusalRow> {};
@@ -386,6 +384,70 @@ TEST_P(RefusingServer, LeavesThePortDetachedAndSaysWhyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RefusingServer, ::testing::ValuesIn(kRefusals),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// Raw TCP confirms no settings, so a server that takes the connection and
+// drops it is said to close it, never to leave settings unconfirmed. Its
+// close may come before the port counts the connection as made, or just
+// after (then it is a loss and a call again): either way it is said so.
+TEST_F(NetReconnectFailure, ARawServerThatClosesAtOnceIsSaidToCloseIt) {
+  OddServer server({Manner::ClosesAtOnce, Manner::ClosesAtOnce});
+  WritePorts({"COM5=" + server.PortLine("tcp:")});
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  tlrx_test::TakeDiagnostics();
+  ASSERT_TRUE(PumpLong([&] { return server.accepted() >= 3; })) << link_status_text();
+  const std::vector<std::string> said = tlrx_test::TakeDiagnostics();
+  EXPECT_EQ(Count(said, "confirmed"), 0);
+  EXPECT_GE(Count(said, "the server closed the connection at once") + Count(said, "the server is gone"), 1);
+  EXPECT_EQ(CloseComm(id), 0);
+  opened_.clear();
+}
+
+// The program may not have answered the loss's notice yet when the server
+// is back: the connection that is back is watched all the same, so its own
+// loss is seen and called again as the first was, in both forms.
+struct UnreadLossRow {
+  const char* name;
+  const char* prefix;
+  Manner manner;   // the server, on every connection
+};
+const UnreadLossRow kUnreadLosses[] = {
+    {"Raw", "tcp:", Manner::Silent},
+    {"Rfc2217", "rfc2217:", Manner::Confirms},
+};
+
+class LossUnread : public NetTest, public ::testing::WithParamInterface<UnreadLossRow> {};
+
+TEST_P(LossUnread, TheConnectionThatIsBackIsWatchedForItsOwnLoss) {
+  OddServer server({GetParam().manner});
+  WritePorts({"COM5=" + server.PortLine(GetParam().prefix)});
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  constexpr int kLosses = 2;
+  for (int loss = 1; loss <= kLosses; ++loss) {
+    SCOPED_TRACE("loss " + std::to_string(loss));
+    ASSERT_TRUE(PumpLong([&] { return server.accepted() == loss; }));
+    server.Drop();
+    ASSERT_TRUE(PumpLong([] { return link_status_state() == LinkState::Waiting; }))
+        << link_status_text();
+    ASSERT_TRUE(PumpLong([] { return link_status_state() == LinkState::Connected; }))
+        << link_status_text();
+  }
+  EXPECT_EQ(server.accepted(), kLosses + 1);
+  // The program answers now: the losses it missed are one error word.
+  const std::vector<MSG> notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  for (const MSG& m : notices) EXPECT_EQ(LOWORD(m.lParam), CN_RECEIVE);
+  char buf[16];
+  EXPECT_EQ(ReadComm(id, buf, sizeof buf), 0);
+  EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
+  EXPECT_EQ(GetCommError(id, nullptr), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LossUnread, ::testing::ValuesIn(kUnreadLosses),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // What a server that is back gets, in order: the port's settings (38400

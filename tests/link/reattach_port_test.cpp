@@ -1,9 +1,9 @@
 // The serial port while its device is gone and when it comes back, seen
 // from the port's own calls: the order in which a device that is back is
 // set up (raw, the program's settings, then DTR), settings given while it
-// was gone, the ways a device's link comes back, a device another program
-// holds when it appears, and a pseudo-terminal named by its own node, which
-// is never waited for.
+// was gone, the ways a device's link comes back, a device back before the
+// program read its loss, a device another program holds when it appears,
+// and a pseudo-terminal named by its own node, which is never waited for.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -180,6 +180,32 @@ TEST_F(PortReattach, ADtrTheProgramDroppedStaysDown) {
   ASSERT_TRUE(Back());
   ASSERT_FALSE(g_steps.empty());
   for (const DeviceStep& s : g_steps) EXPECT_EQ(s.kind, DeviceStep::kSettings);
+}
+
+// The program may not have answered the loss's notice yet when the device
+// is back: the device is watched all the same, so pulling it again is seen
+// and waited for as the first time.
+TEST_F(PortReattach, ADeviceBackBeforeTheLossWasReadIsWatchedForItsOwnLoss) {
+  const int id = OpenAndSetUp();
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  constexpr int kLosses = 2;
+  for (int loss = 1; loss <= kLosses; ++loss) {
+    SCOPED_TRACE("loss " + std::to_string(loss));
+    Pull();
+    ASSERT_TRUE(PumpUntil([] { return link_status_state() == LinkState::Waiting; }))
+        << link_status_text();
+    ASSERT_TRUE(Replug());
+    ASSERT_TRUE(Back()) << link_status_text();
+  }
+  // The program answers now: the losses it missed are one error word.
+  const std::vector<MSG> notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  for (const MSG& m : notices) EXPECT_EQ(LOWORD(m.lParam), CN_RECEIVE);
+  char buf[16];
+  EXPECT_EQ(ReadComm(id, buf, sizeof buf), 0);
+  EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
+  EXPECT_EQ(GetCommError(id, nullptr), 0);
 }
 
 // The ways a device's link comes back. udev makes a /dev/serial/by-id link
