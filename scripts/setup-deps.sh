@@ -12,7 +12,7 @@ PACKAGES=(
   clang libclang-rt-dev
   desktop-file-utils appstream groff-base dpkg-dev file lintian
   weston qt6-wayland socat xvfb
-  openbox xdotool x11-xkb-utils x11-utils xauth libfaketime
+  openbox xdotool x11-xkb-utils x11-utils xauth libfaketime fonts-dejavu-core
   ser2net
 )
 
