@@ -57,6 +57,8 @@ QRect childArea(const PlatformWindow* child, qreal dpr) {
 // ---------------------------------------------------------------------------
 std::uint64_t g_shownInFrame = 0;   // the frame in which Qt was last asked to show anything
 bool g_shownOnce = false;
+// A showing waits for the paints that were due with it (see scheduleShow).
+bool g_showAfterPaints = false;
 
 // Asks Qt to update the part of the client that holds these surface pixels.
 void updateClient(PlatformWindow* w, const QRegion& asked) {
@@ -87,6 +89,7 @@ void sortByCreation(std::vector<HWND>& windows) {
 
 void showWaiting() {
   bool shown = false;
+  g_showAfterPaints = false;
   TakenList<HWND> queued(g_queuedToShow);
   sortByCreation(queued.items());
   platform_x11_hold_flushes(true);
@@ -124,12 +127,22 @@ int g_paintsRunning = 0;   // PaintShowingHeld nesting
 bool g_showHeld = false;   // something asked to be shown meanwhile
 
 // Shows now when nothing was shown in this frame yet, else at its end.
+// Other windows still waiting for their paints (a resize repaints the
+// client and then each panel key) are painted in this same pass: the
+// showing waits for the last of them, or the first part shown would take
+// the frame's one showing and the rest would wait a whole frame behind it.
+// The next tick shows it in any case, should those paints not come.
 void scheduleShow() {
   if (g_paintsRunning > 0) {
     g_showHeld = true;
     return;
   }
   if (!g_shownOnce || platform_frame_now() != g_shownInFrame) {
+    if (platform_window_to_paint(0) != 0) {
+      g_showAfterPaints = true;
+      platform_at_next_frame(showAtTick);
+      return;
+    }
     showWaiting();
   } else {
     platform_at_next_frame(showAtTick);
@@ -143,7 +156,8 @@ void platform_show_waiting() { showWaiting(); }
 PaintShowingHeld::PaintShowingHeld() { ++g_paintsRunning; }
 
 PaintShowingHeld::~PaintShowingHeld() {
-  if (--g_paintsRunning > 0 || !g_showHeld) return;
+  // A paint that drew nothing may still be the last one a showing waits for.
+  if (--g_paintsRunning > 0 || !(g_showHeld || g_showAfterPaints)) return;
   g_showHeld = false;
   scheduleShow();
 }
