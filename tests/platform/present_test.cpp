@@ -15,6 +15,7 @@
 #include "platform/frame_clock.h"
 #include "platform/internal.h"
 #include "platform/present.h"
+#include "platform/window_impl.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
@@ -101,6 +102,40 @@ TEST_F(PresentTest, DrawnPixelsReachTheBackingStoreAtTheClientsPlace) {
 
 TEST_F(PresentTest, AChildWindowKeepsItsPixelsOverTheParentsDrawing) {
   ExpectAChildKeepsItsPixels([](HWND) {});
+}
+
+// A repaint of a window and its children (a resize) is shown when the last
+// of its paints ends, in the same display frame: the first picture shown
+// must not leave the rest waiting for the next one.
+TEST_F(PresentTest, AWindowAndItsChildrenRepaintedTogetherAreShownTogether) {
+  HWND h = MakeWindow(kWidth, kHeight);
+  const HWND children[] = {
+      MakeButton(h),
+      CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 120, 60, 30, h,
+                   static_cast<HMENU>(2), 0, nullptr),
+  };
+  for (HWND c : children) ASSERT_NE(c, 0);
+  PumpMessages();
+  platform_frame_reset();
+  for (HWND w : {h, children[0], children[1]}) platform_window(w)->shownForTests = QRegion();
+  Handlers().paint = [](HDC hdc, const PAINTSTRUCT&) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); };
+  InvalidateRect(h, nullptr, TRUE);   // the children's areas too
+  // The paints as the program's loop dispatches them, no frame tick between.
+  MSG msg;
+  int paints = 0;
+  while (platform_message_waiting(&msg) && msg.message == WM_PAINT && GetMessage(&msg, 0, 0, 0)) {
+    DispatchMessage(&msg);
+    ++paints;
+  }
+  Handlers().paint = nullptr;
+  EXPECT_EQ(paints, 3);
+  for (HWND w : {h, children[0], children[1]}) {
+    SCOPED_TRACE(w);
+    const PlatformWindow* pw = platform_window(w);
+    EXPECT_FALSE(pw->shownForTests.isEmpty());   // it was painted and asked to be shown
+    EXPECT_TRUE(pw->toShow.isEmpty());           // and handed to Qt already
+  }
+  for (HWND c : children) DestroyWindow(c);
 }
 
 // The window system handed pixels directly (as on X), recorded, where a
