@@ -2,10 +2,13 @@
 # the same way and a missing piece stops the configure instead of quietly
 # dropping what depends on it.
 #
-#   tlrx_module(<name> [QT] [USES <lib>...] [EXCLUDE <file>...]
-#               [TESTS <folder>...] [BENCH <folder>...])
+#   tlrx_module(<name> [QT] [USES <lib>...] [DIRS <sub-folder>...]
+#               [EXCLUDE <file>...] [TESTS <folder>...] [BENCH <folder>...])
 #     In the module's own folder: the static library <name> of every .cpp
-#     there (a new file is picked up at the next build), less EXCLUDE.
+#     there and in the sub-folders DIRS lists (a new file is picked up at
+#     the next build), less EXCLUDE (paths from the module's folder). A
+#     sub-folder holding a .cpp that DIRS does not list is a configure
+#     error when DIRS is given, so no file is left out of the build unnoticed.
 #     QT: the module may see Qt (only platform does). USES: libraries its
 #     public headers need. TESTS and BENCH: its folders under tests/ and
 #     bench/, which must exist; a test or bench folder that no module names
@@ -36,8 +39,25 @@ function(_tlrx_note_links owner)
 endfunction()
 
 function(tlrx_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "USES;EXCLUDE;TESTS;BENCH")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "USES;DIRS;EXCLUDE;TESTS;BENCH")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${arg_DIRS})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "module ${name}: DIRS names ${dir}, which is not in ${name}/")
+    endif()
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${more})
+  endforeach()
+  set(all_sources)
+  if(arg_DIRS)
+    file(GLOB_RECURSE all_sources RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(f ${all_sources})
+    get_filename_component(dir ${f} DIRECTORY)
+    if(dir AND NOT dir IN_LIST arg_DIRS)
+      message(FATAL_ERROR "module ${name}: ${f} is in a sub-folder that DIRS does not list")
+    endif()
+  endforeach()
   foreach(f ${arg_EXCLUDE})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
       message(FATAL_ERROR "module ${name}: EXCLUDE names ${f}, which is not in ${name}/")
@@ -106,7 +126,7 @@ function(tlrx_test exe)
   if(arg_QT)
     if(NOT folder_qt)
       message(FATAL_ERROR "test ${exe}: tests/${folder} belongs to a module that may not "
-                          "see Qt; read pixels and menus through platform/testing.h")
+                          "see Qt; read pixels and menus through platform/testing/testing.h")
     endif()
     target_link_libraries(${exe} PRIVATE ${TLRX_QT_LIBS})
   endif()

@@ -42,7 +42,7 @@
 #include "cgiin/bundles.h"
 #include "input/input_file.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tools/pty_pair.h"
 #include "tty/tty.h"
 #include "windraw/screen.h"

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

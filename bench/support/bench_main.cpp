@@ -3,7 +3,7 @@
 // benchmark runs.
 #include <benchmark/benchmark.h>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 int main(int argc, char** argv) {
   tlrx_test::InitPlatform();

@@ -60,10 +60,10 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "platform/link_status.h"
+#include "platform/serial/link_status.h"
 #include "platform/capture.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "resources/resource_ids.h"
 #include "tools/pty_pair.h"
 #include "tools/ser2net_server.h"

@@ -18,7 +18,7 @@
 #include "cgiout/cgi_encode.h"
 #include "input/input_file.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 #include "windraw/screen.h"

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/frame_clock.h"
+#include "platform/base/frame_clock.h"
 
 namespace {
 

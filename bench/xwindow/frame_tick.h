@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "platform/frame_clock.h"
+#include "platform/base/frame_clock.h"
 
 template <typename Step>
 void tickEveryFrame(QTimer& clock, Step step) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/comm.h"
-#include "platform/comm_internal.h"
+#include "platform/serial/comm_internal.h"
 #include "tests/comm/pty_fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/comm_internal.h"
-#include "platform/link_status.h"
-#include "platform/testing.h"
+#include "platform/serial/comm_internal.h"
+#include "platform/serial/link_status.h"
+#include "platform/testing/testing.h"
 #include "tests/comm/net_fixture.h"
 
 namespace net_test {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/comm.h"
-#include "platform/comm_internal.h"
+#include "platform/serial/comm_internal.h"
 #include "platform/messages.h"
 #include "tests/comm/pty_fixture.h"
 

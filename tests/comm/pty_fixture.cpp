@@ -17,10 +17,10 @@
 #include <fstream>
 
 #include "platform/comm.h"
-#include "platform/comm_other_users.h"
+#include "platform/serial/comm_other_users.h"
 #include "platform/kernel.h"
 #include "platform/messages.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/windows.h"
 
 namespace {

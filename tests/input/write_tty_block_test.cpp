@@ -10,7 +10,7 @@
 
 #include "input/input_file.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/input/recording_decoder.h"
 #include "tests/input/ring_support.h"
 #include "tty/tty.h"

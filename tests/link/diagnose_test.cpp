@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/comm_net_connect.h"
-#include "platform/link_status.h"
+#include "platform/serial/net/comm_net_connect.h"
+#include "platform/serial/link_status.h"
 #include "platform/port_override.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/comm/pty_fixture.h"
 #include "tests/link/holder.h"
 

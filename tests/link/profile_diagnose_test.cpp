@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/kernel/windir.h"
 
 namespace {

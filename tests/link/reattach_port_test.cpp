@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/comm_device.h"
-#include "platform/comm_internal.h"
-#include "platform/link_status.h"
+#include "platform/serial/comm_device.h"
+#include "platform/serial/comm_internal.h"
+#include "platform/serial/link_status.h"
 #include "platform/messages.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/comm/pty_fixture.h"
 #include "tests/link/holder.h"
 

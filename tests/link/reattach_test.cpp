@@ -18,9 +18,9 @@
 
 #include "platform/capture.h"
 #include "platform/capture_format.h"
-#include "platform/comm_internal.h"
-#include "platform/link_status.h"
-#include "platform/testing.h"
+#include "platform/serial/comm_internal.h"
+#include "platform/serial/link_status.h"
+#include "platform/testing/testing.h"
 #include "resources/resource_ids.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/internal.h"
-#include "platform/link_status.h"
+#include "platform/window/internal.h"
+#include "platform/serial/link_status.h"
 #include "platform/messages.h"
 #include "platform/status_strip.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/windows.h"
 #include "tests/comm/pty_fixture.h"
 

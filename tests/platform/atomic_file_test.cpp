@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/atomic_file.h"
+#include "platform/base/atomic_file.h"
 #include "tests/platform/file_size_limit.h"
 
 namespace {

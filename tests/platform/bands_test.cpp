@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/processors.h"
+#include "platform/base/processors.h"
 
 #include "tests/platform/platform_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/dirty_boxes.h"
+#include "platform/draw/dirty_boxes.h"
 
 namespace tlrx_test {
 namespace {

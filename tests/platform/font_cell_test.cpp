@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/font_cell.h"
-#include "platform/internal.h"
+#include "platform/draw/font_cell.h"
+#include "platform/window/internal.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

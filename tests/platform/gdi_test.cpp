@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/internal.h"
+#include "platform/window/internal.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/frame_clock.h"
-#include "platform/internal.h"
-#include "platform/present.h"
-#include "platform/window_impl.h"
+#include "platform/base/frame_clock.h"
+#include "platform/window/internal.h"
+#include "platform/window/present.h"
+#include "platform/window/window_impl.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

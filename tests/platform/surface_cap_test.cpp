@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/surface_memory.h"
+#include "platform/window/surface_memory.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/internal.h"
+#include "platform/window/internal.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

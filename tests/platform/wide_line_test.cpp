@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/raster_line.h"
+#include "platform/draw/raster_line.h"
 
 #include "tests/platform/platform_fixture.h"
 

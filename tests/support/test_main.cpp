@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "input/input_file.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 #include "windraw/screen.h"

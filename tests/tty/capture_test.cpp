@@ -14,7 +14,7 @@
 #include "cgiout/events.h"
 #include "platform/capture.h"
 #include "platform/capture_format.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cgiout/events.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tests/tty/host_lines.h"
 #include "tty/tty.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "input/input_file.h"
-#include "platform/comm_faults.h"
-#include "platform/testing.h"
+#include "platform/testing/comm_faults.h"
+#include "platform/testing/testing.h"
 #include "resources/resource_ids.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/comm.h"
-#include "platform/link_status.h"
-#include "platform/testing.h"
+#include "platform/serial/link_status.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "resources/resource_ids.h"
 #include "tools/ser2net_server.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
 

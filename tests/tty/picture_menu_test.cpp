@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/app/extras.h"
 #include "tty/tty.h"

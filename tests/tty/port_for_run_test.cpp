@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/port_override.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tools/ser2net_server.h"
 #include "tty/tty.h"

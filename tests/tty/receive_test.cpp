@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
 

@@ -15,7 +15,7 @@
 
 #include "input/input_file.h"
 #include "platform/capture_format.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tty/tty.h"
 #include "windraw/screen.h"

@@ -20,7 +20,7 @@
 
 #include "cgiin/cgi_state.h"
 #include "input/input_file.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "tests/tty/element_streams.h"
 #include "tty/tty.h"

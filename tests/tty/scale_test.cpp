@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/windows.h"
 #include "tests/tty/app_fixture.h"
 #include "tests/tty/host_lines.h"

@@ -12,7 +12,7 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/coords.h"
 #include "windraw/fonts.h"

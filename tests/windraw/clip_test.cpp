@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "tty/tty.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"

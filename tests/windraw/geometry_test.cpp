@@ -6,7 +6,7 @@
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
 #include "tty/tty.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/fonts.h"
 #include "windraw/screen.h"

@@ -6,7 +6,7 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tty/tty.h"
 #include "windraw/panel_state.h"
 #include "windraw/primitives.h"

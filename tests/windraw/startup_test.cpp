@@ -5,7 +5,7 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"

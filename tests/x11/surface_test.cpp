@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/internal.h"
-#include "platform/present_x11.h"
-#include "platform/surface_memory.h"
-#include "platform/testing.h"
+#include "platform/window/internal.h"
+#include "platform/x11/present_x11.h"
+#include "platform/window/surface_memory.h"
+#include "platform/testing/testing.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

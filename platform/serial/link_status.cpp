@@ -1,0 +1,323 @@
+// The link's state and the strip that shows it: a QStatusBar with one
+// label, placed in the main window's frame below the client area.
+//
+// Sections: the strip's label / state / text / the strip widget.
+#include "platform/serial/link_status.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTime>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/serial/comm_internal.h"
+#include "platform/window/internal.h"
+#include "platform/status_strip.h"
+
+namespace {
+
+// ===========================================================================
+// The strip's label
+// ===========================================================================
+// The strip's one line. A text wider than the label is never cut at the
+// window's edge: it ends in "…" where it would be cut (the port and the
+// state come first, so they stay), and the tooltip then holds it whole.
+// It is fitted again whenever the label's width or font changes.
+class FittedLabel final : public QLabel {
+ public:
+  explicit FittedLabel(QWidget* parent) : QLabel(parent) {}
+  void setWholeText(const QString& text) {
+    whole_ = text;
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    fit();
+  }
+  void changeEvent(QEvent* e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) fit();
+  }
+
+ private:
+  void fit() {
+    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width());
+    if (shown != text()) setText(shown);
+    setToolTip(shown == whole_ ? QString() : whole_);
+  }
+  QString whole_;
+};
+
+// ===========================================================================
+// State
+// ===========================================================================
+struct Link {
+  int number = 0;             // the port followed; 0 before any open
+  std::string path;           // its device, "" when unknown
+  LinkState state = LinkState::NotConnected;
+  std::string settings;       // "38400 8N1 XON/XOFF", "" until applied
+  std::string reason;         // why the last open failed
+  std::string lastError;      // "12:03:04 framing"
+  std::string warning;
+  int retryFailed = -1;       // a network port's failed tries to call its server, -1 none
+  int retryNextMs = 0;        // the wait before the next try, 0 while one is under way
+};
+
+Link g_link;
+bool g_wanted = false;        // ShowLinkStatusStrip was called
+HWND g_stripWindow = 0;       // the window that has it
+QPointer<FittedLabel> g_label;   // owned by the strip, which the frame owns
+bool g_resetHookAdded = false;
+LinkStateObserver g_observer = nullptr;
+
+void forget() {
+  g_link = Link{};
+  g_wanted = false;
+  g_stripWindow = 0;
+  g_label.clear();
+}
+
+void addResetHook() {
+  if (!g_resetHookAdded) {
+    platform_add_reset_hook(forget);
+    g_resetHookAdded = true;
+  }
+}
+
+// ===========================================================================
+// Text
+// ===========================================================================
+constexpr char kSeparator[] = "   ";
+constexpr char kArrow[] = " \u2192 ";   // →
+
+struct StateRow {
+  LinkState state;
+  const char* words;
+};
+constexpr StateRow kStateWords[] = {
+    {LinkState::NotConnected, "not connected"},
+    {LinkState::Connected, "connected"},
+    {LinkState::Waiting, "device gone, waiting for it to come back"},
+    {LinkState::Gone, "device gone for good: Disconnect, then Connect"},
+};
+
+struct ErrorRow {
+  UINT bit;
+  const char* words;
+};
+constexpr ErrorRow kErrorWords[] = {
+    {CE_RXOVER, "receive queue overflow"}, {CE_OVERRUN, "overrun"},
+    {CE_RXPARITY, "parity error"},         {CE_FRAME, "framing error"},
+    {CE_BREAK, "break"},                   {CE_IOE, "device gone"},
+};
+
+struct FlowRow {
+  bool (*has)(const DCB&);
+  const char* words;
+};
+constexpr FlowRow kFlowWords[] = {
+    {[](const DCB& d) { return d.fOutX || d.fInX; }, "XON/XOFF"},
+    {[](const DCB& d) { return d.fOutxCtsFlow || d.fRtsflow; }, "RTS/CTS"},
+};
+
+constexpr char kParityLetters[] = "NOEMS";   // none, odd, even, mark, space
+
+std::string stateWords(const Link& l) {
+  if (l.state == LinkState::Waiting && l.retryFailed >= 0) {
+    std::string t = l.retryNextMs > 0 ? "server gone, calling it again in " + link_status_seconds(l.retryNextMs)
+                                      : std::string("server gone, calling it now");
+    if (l.retryFailed > 0) {
+      t += " (" + std::to_string(l.retryFailed) + (l.retryFailed == 1 ? " try" : " tries") +
+           " failed)";
+    }
+    return t;
+  }
+  for (const StateRow& r : kStateWords) {
+    if (r.state == l.state) return r.words;
+  }
+  return "";
+}
+
+std::string settingsText(const DCB& d) {
+  std::string t = std::to_string(comm_baud_rate(d.BaudRate)) + " " + std::to_string(d.ByteSize);
+  t += d.Parity < sizeof kParityLetters - 1 ? kParityLetters[d.Parity] : '?';
+  t += d.StopBits == ONESTOPBIT ? "1" : d.StopBits == ONE5STOPBITS ? "1.5" : "2";
+  std::string flow;
+  for (const FlowRow& r : kFlowWords) {
+    if (r.has(d)) flow += std::string(flow.empty() ? "" : "+") + r.words;
+  }
+  return t + " " + (flow.empty() ? std::string("no flow control") : flow);
+}
+
+LinkState g_observed = LinkState::NotConnected;   // the state the observer last heard
+
+void refresh() {
+  if (g_observer != nullptr && g_link.state != g_observed) g_observer(g_link.state);
+  g_observed = g_link.state;
+  if (!g_label.isNull()) {
+    g_label->setWholeText(QString::fromStdString(link_status_text()));
+  }
+}
+
+bool follows(int number) { return number == g_link.number; }
+
+// ===========================================================================
+// The strip widget
+// ===========================================================================
+// Its label never asks the frame for width: a long reason is shortened,
+// not the window made wider.
+QStatusBar* makeStrip(QWidget* frame) {
+  auto* strip = new QStatusBar(frame);
+  strip->setSizeGripEnabled(false);
+  strip->setFocusPolicy(Qt::NoFocus);
+  auto* label = new FittedLabel(strip);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setTextFormat(Qt::PlainText);
+  strip->addWidget(label, 1);
+  g_label = label;
+  return strip;
+}
+
+}  // namespace
+
+// ===========================================================================
+// Reports
+// ===========================================================================
+void link_status_opened(int number, const std::string& path) {
+  addResetHook();
+  g_link = Link{};
+  g_link.number = number;
+  g_link.path = path;
+  g_link.state = LinkState::Connected;
+  refresh();
+}
+
+void link_status_open_failed(const char* name, const std::string& path,
+                             const std::string& reason) {
+  addResetHook();
+  g_link = Link{};
+  g_link.number = comm_port_number(name);
+  g_link.path = path;
+  // The reason without the "COM2 (/dev/...): " the strip shows already.
+  const std::size_t colon = reason.find(": ");
+  g_link.reason = colon == std::string::npos ? reason : reason.substr(colon + 2);
+  refresh();
+}
+
+void link_status_settings(int number, const DCB& dcb) {
+  if (!follows(number)) return;
+  g_link.settings = settingsText(dcb);
+  refresh();
+}
+
+void link_status_gone(int number, bool waiting) {
+  if (!follows(number)) return;
+  g_link.state = waiting ? LinkState::Waiting : LinkState::Gone;
+  g_link.retryFailed = -1;
+  refresh();
+}
+
+void link_status_back(int number) {
+  if (!follows(number)) return;
+  g_link.state = LinkState::Connected;
+  g_link.retryFailed = -1;
+  refresh();
+}
+
+void link_status_retrying(int number, int failed, int nextMs) {
+  if (!follows(number) || g_link.state != LinkState::Waiting) return;
+  g_link.retryFailed = failed;
+  g_link.retryNextMs = nextMs;
+  refresh();
+}
+
+void link_status_closed(int number) {
+  if (!follows(number)) return;
+  g_link.state = LinkState::NotConnected;
+  g_link.retryFailed = -1;
+  g_link.reason.clear();
+  g_link.warning.clear();
+  refresh();
+}
+
+void link_status_line_error(int number, UINT bits) {
+  if (!follows(number) || bits == 0) return;
+  std::string words;
+  for (const ErrorRow& r : kErrorWords) {
+    if ((bits & r.bit) != 0) words += std::string(words.empty() ? "" : ", ") + r.words;
+  }
+  if (words.empty()) return;
+  g_link.lastError =
+      QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " " + words;
+  refresh();
+}
+
+void link_status_set_warning(const std::string& warning) {
+  g_link.warning = warning;
+  refresh();
+}
+
+void link_status_set_observer(LinkStateObserver observer) { g_observer = observer; }
+
+std::string link_status_seconds(int ms) {
+  const int tenths = (std::max(ms, 0) + 50) / 100;
+  char text[32];
+  if (tenths % 10 == 0) {
+    std::snprintf(text, sizeof text, "%d s", tenths / 10);
+  } else {
+    std::snprintf(text, sizeof text, "%d.%d s", tenths / 10, tenths % 10);
+  }
+  return text;
+}
+
+LinkState link_status_state() { return g_link.state; }
+
+std::string link_status_text() {
+  std::string t;
+  if (g_link.number > 0) {
+    t = "COM" + std::to_string(g_link.number);
+    if (!g_link.path.empty()) t += kArrow + g_link.path;
+    t += kSeparator;
+  }
+  t += stateWords(g_link);
+  if (g_link.state == LinkState::NotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
+  if (g_link.state != LinkState::NotConnected && !g_link.settings.empty()) {
+    t += kSeparator + g_link.settings;
+  }
+  if (!g_link.lastError.empty()) t += std::string(kSeparator) + "last error: " + g_link.lastError;
+  if (!g_link.warning.empty()) t += std::string(kSeparator) + "warning: " + g_link.warning;
+  return t;
+}
+
+// ===========================================================================
+// The strip under a window
+// ===========================================================================
+void ShowLinkStatusStrip() {
+  addResetHook();
+  g_wanted = true;
+}
+
+void platform_attach_status_strip(PlatformWindow* w) {
+  if (!g_wanted || w == nullptr || w->parent != 0 || w->frame == nullptr ||
+      platform_window(g_stripWindow) != nullptr) {
+    return;
+  }
+  QStatusBar* strip = makeStrip(w->frame);
+  w->statusStrip = strip;
+  g_stripWindow = w->hwnd;
+  const int height = strip->sizeHint().height();
+  w->statusStripHeight = height;
+  w->frame->resize(w->frame->width(), w->frame->height() + height);
+  strip->show();
+  refresh();
+}
+
+int platform_status_strip_height(const PlatformWindow* w) {
+  return w != nullptr && w->statusStrip != nullptr ? w->statusStripHeight : 0;
+}

@@ -1,0 +1,85 @@
+// MessageBox: a QMessageBox shown without its own exec(), with our own
+// GetMessage/DispatchMessage loop running until it is answered, so received
+// data is still read and painted while the box is up.
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include "platform/window/internal.h"
+#include "platform/menus.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+
+namespace {
+
+constexpr UINT kButtonMask = 0x000F;
+constexpr UINT kIconMask = 0x00F0;
+
+QMessageBox::Icon iconOf(UINT type) {
+  switch (type & kIconMask) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+bool hasCancel(UINT type) { return (type & kButtonMask) == MB_OKCANCEL; }
+
+int resultOf(QMessageBox::StandardButton button, UINT type) {
+  if (button == QMessageBox::Ok) return IDOK;
+  return hasCancel(type) ? IDCANCEL : IDOK;
+}
+
+// Under the test hooks: the queue runs until it has nothing more to do,
+// then the box takes the answer the test gave (IDOK without one).
+int answerForTest(HWND owner, UINT type) {
+  platform_run_modal(owner, nullptr, true);
+  int result = IDOK;
+  if (!platform_take_message_box_answer(&result)) result = IDOK;
+  if (result != IDOK && !hasCancel(type)) result = IDOK;
+  return result;
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  const QString qtext = QString::fromLatin1(text ? text : "");
+  const QString qcaption = QString::fromLatin1(caption ? caption : "");
+  platform_record_message_box_text(text ? text : "");
+
+  const QMessageBox::StandardButtons buttons =
+      hasCancel(type) ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
+  // No Qt parent: the owner is disabled while the box is up, and a disabled
+  // parent would disable the box with it.
+  QPointer<QMessageBox> box = new QMessageBox(iconOf(type), qcaption, qtext, buttons);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setEscapeButton(hasCancel(type) ? QMessageBox::Cancel : QMessageBox::Ok);
+  if (QWidget* frame = platform_frame_widget(owner); frame != nullptr && frame->isVisible()) {
+    box->adjustSize();
+    box->move(frame->geometry().center() - box->rect().center());
+  }
+
+  if (platform_testing()) {
+    box->show();
+    const int result = answerForTest(owner, type);
+    delete box.data();
+    return result;
+  }
+
+  bool done = false;
+  int result = hasCancel(type) ? IDCANCEL : IDOK;
+  QObject::connect(box.data(), &QMessageBox::finished, box.data(), [&]() {
+    if (!box.isNull()) result = resultOf(box->standardButton(box->clickedButton()), type);
+    done = true;
+    // Wakes the loop's GetMessage so it sees that the box is answered.
+    PostMessage(0, WM_NULL, 0, 0);
+  });
+  box->show();
+  box->raise();
+  box->activateWindow();
+  platform_run_modal(owner, &done);
+  delete box.data();
+  return result;
+}
