@@ -10,12 +10,3 @@
 // file name in the Windows directory, never the program's own settings
 // file). A null class name turns it off.
 void RememberWindowPlace(const char* className, const char* fileName);
-
-// ---------------------------------------------------------------------------
-// Private to the platform's window code.
-struct PlatformWindow;
-// CreateWindow of a top-level window: the saved place, where the given
-// position or size is CW_USEDEFAULT.
-void platform_restore_window_place(PlatformWindow* w, bool defaultPos, bool defaultSize);
-// DestroyWindow of a top-level window: its place is written down.
-void platform_keep_window_place(PlatformWindow* w);

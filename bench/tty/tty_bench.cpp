@@ -434,7 +434,7 @@ void BM_Reattach(benchmark::State& state) {
       state.SkipWithError("no program");
       return;
     }
-    link_status_set_observer(LinkStateChanged);
+    link_status_add_state_observer(LinkStateChanged);
     const auto deadline = Clock::now() + std::chrono::seconds(120);
     auto until = [&](LinkState s) { return RunUntilLink(prog, s, deadline); };
     std::vector<double> backMs, drawnMs;
@@ -465,7 +465,7 @@ void BM_Reattach(benchmark::State& state) {
       backMs.push_back(back);
       drawnMs.push_back(drawn);
     }
-    link_status_set_observer(nullptr);
+    link_status_remove_state_observer(LinkStateChanged);
     state.counters["back_p50_frames"] = Percentile(backMs, 0.5) / kFrameMs;
     state.counters["back_max_frames"] = Percentile(backMs, 1.0) / kFrameMs;
     state.counters["drawn_p50_frames"] = Percentile(drawnMs, 0.5) / kFrameMs;
@@ -493,7 +493,7 @@ void BM_NetReconnect(benchmark::State& state) {
       state.SkipWithError("no program on ser2net");
       return;
     }
-    link_status_set_observer(LinkStateChanged);
+    link_status_add_state_observer(LinkStateChanged);
     const auto deadline = Clock::now() + std::chrono::seconds(180);
     auto until = [&](LinkState s) { return RunUntilLink(prog, s, deadline); };
     std::vector<double> backShare, drawnShare, backMs, waits, paintAfterBack;
@@ -533,7 +533,7 @@ void BM_NetReconnect(benchmark::State& state) {
       drawnShare.push_back(drawn / waitMs);
       waits.push_back(waitMs);
     }
-    link_status_set_observer(nullptr);
+    link_status_remove_state_observer(LinkStateChanged);
     state.counters["back_p50_ms"] = Percentile(backMs, 0.5);
     state.counters["back_max_ms"] = Percentile(backMs, 1.0);
     state.counters["back_p50_of_wait"] = Percentile(backShare, 0.5);

@@ -1,58 +1,18 @@
-// The link's state and the strip that shows it: a QStatusBar with one
-// label, placed in the main window's frame below the client area.
+// The link's state and the line the status strip shows of it.
 //
-// Sections: the strip's label / state / text / the strip widget.
+// Sections: state / text / reports.
 #include "platform/serial/link_status.h"
 
-#include <QEvent>
-#include <QLabel>
-#include <QPointer>
-#include <QResizeEvent>
-#include <QStatusBar>
 #include <QTime>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/serial/comm_internal.h"
-#include "platform/window/internal.h"
-#include "platform/status_strip.h"
+#include "platform/window/internal.h"   // the reset registry
 
 namespace {
-
-// ===========================================================================
-// The strip's label
-// ===========================================================================
-// The strip's one line. A text wider than the label is never cut at the
-// window's edge: it ends in "…" where it would be cut (the port and the
-// state come first, so they stay), and the tooltip then holds it whole.
-// It is fitted again whenever the label's width or font changes.
-class FittedLabel final : public QLabel {
- public:
-  explicit FittedLabel(QWidget* parent) : QLabel(parent) {}
-  void setWholeText(const QString& text) {
-    whole_ = text;
-    fit();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    fit();
-  }
-  void changeEvent(QEvent* e) override {
-    QLabel::changeEvent(e);
-    if (e->type() == QEvent::FontChange) fit();
-  }
-
- private:
-  void fit() {
-    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width());
-    if (shown != text()) setText(shown);
-    setToolTip(shown == whole_ ? QString() : whole_);
-  }
-  QString whole_;
-};
 
 // ===========================================================================
 // State
@@ -70,18 +30,13 @@ struct Link {
 };
 
 Link g_link;
-bool g_wanted = false;        // ShowLinkStatusStrip was called
-HWND g_stripWindow = 0;       // the window that has it
-QPointer<FittedLabel> g_label;   // owned by the strip, which the frame owns
 bool g_resetHookAdded = false;
-LinkStateObserver g_observer = nullptr;
+// Told of every change of the text; the state observers of the state's
+// changes only. Kept across a reset: they are registered once.
+std::vector<LinkObserver> g_textObservers;
+std::vector<LinkStateObserver> g_stateObservers;
 
-void forget() {
-  g_link = Link{};
-  g_wanted = false;
-  g_stripWindow = 0;
-  g_label.clear();
-}
+void forget() { g_link = Link{}; }
 
 void addResetHook() {
   if (!g_resetHookAdded) {
@@ -158,31 +113,21 @@ std::string settingsText(const DCB& d) {
 LinkState g_observed = LinkState::NotConnected;   // the state the observer last heard
 
 void refresh() {
-  if (g_observer != nullptr && g_link.state != g_observed) g_observer(g_link.state);
-  g_observed = g_link.state;
-  if (!g_label.isNull()) {
-    g_label->setWholeText(QString::fromStdString(link_status_text()));
+  if (g_link.state != g_observed) {
+    g_observed = g_link.state;
+    // A copy: an observer may remove itself.
+    const std::vector<LinkStateObserver> observers = g_stateObservers;
+    for (LinkStateObserver o : observers) o(g_link.state);
   }
+  for (LinkObserver o : g_textObservers) o();
+}
+
+template <typename Fn>
+void addOnce(std::vector<Fn>* list, Fn fn) {
+  if (fn != nullptr && std::find(list->begin(), list->end(), fn) == list->end()) list->push_back(fn);
 }
 
 bool follows(int number) { return number == g_link.number; }
-
-// ===========================================================================
-// The strip widget
-// ===========================================================================
-// Its label never asks the frame for width: a long reason is shortened,
-// not the window made wider.
-QStatusBar* makeStrip(QWidget* frame) {
-  auto* strip = new QStatusBar(frame);
-  strip->setSizeGripEnabled(false);
-  strip->setFocusPolicy(Qt::NoFocus);
-  auto* label = new FittedLabel(strip);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  label->setTextFormat(Qt::PlainText);
-  strip->addWidget(label, 1);
-  g_label = label;
-  return strip;
-}
 
 }  // namespace
 
@@ -263,7 +208,16 @@ void link_status_set_warning(const std::string& warning) {
   refresh();
 }
 
-void link_status_set_observer(LinkStateObserver observer) { g_observer = observer; }
+void link_status_add_observer(LinkObserver observer) { addOnce(&g_textObservers, observer); }
+
+void link_status_add_state_observer(LinkStateObserver observer) {
+  addOnce(&g_stateObservers, observer);
+}
+
+void link_status_remove_state_observer(LinkStateObserver observer) {
+  g_stateObservers.erase(std::remove(g_stateObservers.begin(), g_stateObservers.end(), observer),
+                         g_stateObservers.end());
+}
 
 std::string link_status_seconds(int ms) {
   const int tenths = (std::max(ms, 0) + 50) / 100;
@@ -293,31 +247,4 @@ std::string link_status_text() {
   if (!g_link.lastError.empty()) t += std::string(kSeparator) + "last error: " + g_link.lastError;
   if (!g_link.warning.empty()) t += std::string(kSeparator) + "warning: " + g_link.warning;
   return t;
-}
-
-// ===========================================================================
-// The strip under a window
-// ===========================================================================
-void ShowLinkStatusStrip() {
-  addResetHook();
-  g_wanted = true;
-}
-
-void platform_attach_status_strip(PlatformWindow* w) {
-  if (!g_wanted || w == nullptr || w->parent != 0 || w->frame == nullptr ||
-      platform_window(g_stripWindow) != nullptr) {
-    return;
-  }
-  QStatusBar* strip = makeStrip(w->frame);
-  w->statusStrip = strip;
-  g_stripWindow = w->hwnd;
-  const int height = strip->sizeHint().height();
-  w->statusStripHeight = height;
-  w->frame->resize(w->frame->width(), w->frame->height() + height);
-  strip->show();
-  refresh();
-}
-
-int platform_status_strip_height(const PlatformWindow* w) {
-  return w != nullptr && w->statusStrip != nullptr ? w->statusStripHeight : 0;
 }

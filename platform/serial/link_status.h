@@ -12,9 +12,6 @@
 
 #include "platform/types.h"
 
-class QWidget;
-struct PlatformWindow;
-
 enum class LinkState {
   NotConnected,   // never opened, closed, or the open failed
   Connected,      // open, device present
@@ -42,15 +39,16 @@ void link_status_line_error(int number, UINT bits);
 void link_status_set_warning(const std::string& warning);
 
 LinkState link_status_state();
-// Called with the new state at every change of it (benchmarks time the
-// port's return with it); null for none. ResetPlatform keeps it.
-using LinkStateObserver = void (*)(LinkState state);
-void link_status_set_observer(LinkStateObserver observer);
 // The strip's text as it would show now (also without a strip).
 std::string link_status_text();
 
-// For the window files: gives a new top-level window its strip when one
-// was asked for and none exists; the frame grows by the strip's height.
-void platform_attach_status_strip(PlatformWindow* w);
-// Height in logical pixels of the window's strip (0 when it has none).
-int platform_status_strip_height(const PlatformWindow* w);
+// Observers, each added once however often it is added, and kept by
+// ResetPlatform. A text observer is called after every report that may
+// change link_status_text (the strip redraws from it); a state observer
+// with the new state at every change of it (benchmarks time the port's
+// return with it).
+using LinkObserver = void (*)();
+using LinkStateObserver = void (*)(LinkState state);
+void link_status_add_observer(LinkObserver observer);
+void link_status_add_state_observer(LinkStateObserver observer);
+void link_status_remove_state_observer(LinkStateObserver observer);

@@ -15,6 +15,7 @@
 
 #include "platform/base/diagnostics.h"
 #include "platform/window/internal.h"
+#include "platform/window/shell_hooks.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/picture.h"
@@ -126,6 +127,11 @@ std::string askFile(HWND hWnd) {
 
 }  // namespace
 
+namespace {
+bool pictureMenu(HWND hWnd, LPARAM lParam);
+bool pictureMenuAtMiddle(HWND hWnd);
+}  // namespace
+
 void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea) {
   if (!g_resetHookAdded) {
     platform_add_reset_hook(resetTestState);
@@ -135,6 +141,9 @@ void SetPictureMenu(const char* className, const RECT* picture, const RECT* clic
   g_className = on ? className : "";
   g_area = on ? picture : nullptr;
   g_clickArea = on ? clickArea : nullptr;
+  ShellHooks& shell = platform_shell_hooks();
+  shell.pictureMenu = pictureMenu;
+  shell.pictureMenuAtMiddle = pictureMenuAtMiddle;
 }
 
 namespace {
@@ -162,9 +171,10 @@ void openAt(HWND hWnd, const RECT& area, int x, int y) {
   }
 }
 
-}  // namespace
-
-bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
+// For WM_RBUTTONUP (lParam: the client point): opens the menu and carries
+// out the choice when the point is inside the click area on a window of the
+// class. True when the menu was opened.
+bool pictureMenu(HWND hWnd, LPARAM lParam) {
   if (g_area == nullptr || g_clickArea == nullptr || !ofTheClass(hWnd)) return false;
   const int x = static_cast<std::int16_t>(LOWORD(lParam));
   const int y = static_cast<std::int16_t>(HIWORD(lParam));
@@ -174,7 +184,9 @@ bool platform_picture_menu(HWND hWnd, LPARAM lParam) {
   return true;
 }
 
-bool platform_picture_menu_at_middle(HWND hWnd) {
+// The same for a context menu asked for from the keyboard: at the middle
+// of the click area.
+bool pictureMenuAtMiddle(HWND hWnd) {
   if (g_area == nullptr || g_clickArea == nullptr || !ofTheClass(hWnd)) return false;
   const RECT click = *g_clickArea;
   if (click.right <= click.left || click.bottom <= click.top) return false;
@@ -182,6 +194,8 @@ bool platform_picture_menu_at_middle(HWND hWnd) {
   openAt(hWnd, area, (click.left + click.right) / 2, (click.top + click.bottom) / 2);
   return true;
 }
+
+}  // namespace
 
 void platform_answer_picture_menu(PictureMenuChoice choice) { g_menuAnswers.push_back(choice); }
 void platform_answer_save_dialog(const std::string& path) { g_saveAnswers.push_back(path); }

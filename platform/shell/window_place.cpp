@@ -20,6 +20,7 @@
 
 #include "platform/window/internal.h"
 #include "platform/kernel.h"
+#include "platform/window/shell_hooks.h"
 #include "platform/window_place.h"
 
 namespace {
@@ -72,22 +73,9 @@ bool fitsAScreen(const QSize& size) {
   return false;
 }
 
-}  // namespace
 
-void RememberWindowPlace(const char* className, const char* fileName) {
-  if (!g_resetHookAdded) {
-    platform_add_reset_hook(turnOff);
-    g_resetHookAdded = true;
-  }
-  if (className == nullptr || fileName == nullptr) {
-    turnOff();
-    return;
-  }
-  g_className = className;
-  g_fileName = fileName;
-}
-
-void platform_restore_window_place(PlatformWindow* w, bool defaultPos, bool defaultSize) {
+// A new main window takes the saved place, where it is still on a screen.
+void restorePlace(PlatformWindow* w, bool defaultPos, bool defaultSize) {
   if (!ours(w)) return;
   const int x = readNumber(kX), y = readNumber(kY), width = readNumber(kWidth), height = readNumber(kHeight);
   // Nothing saved, or nonsense (the file is the user's to edit).
@@ -101,7 +89,8 @@ void platform_restore_window_place(PlatformWindow* w, bool defaultPos, bool defa
   }
 }
 
-void platform_keep_window_place(PlatformWindow* w) {
+// The main window's place, written when it is destroyed.
+void keepPlace(PlatformWindow* w) {
   if (!ours(w) || w->frame->isMaximized() || w->frame->isMinimized() ||
       w->frame->isFullScreen()) {
     return;
@@ -119,4 +108,22 @@ void platform_keep_window_place(PlatformWindow* w) {
     std::snprintf(text, sizeof text, "%d", row.value);
     if (!WritePrivateProfileString(kSection, row.key, text, g_fileName.c_str())) return;
   }
+}
+
+}  // namespace
+
+void RememberWindowPlace(const char* className, const char* fileName) {
+  if (!g_resetHookAdded) {
+    platform_add_reset_hook(turnOff);
+    g_resetHookAdded = true;
+  }
+  if (className == nullptr || fileName == nullptr) {
+    turnOff();
+    return;
+  }
+  g_className = className;
+  g_fileName = fileName;
+  ShellHooks& shell = platform_shell_hooks();
+  shell.restorePlace = restorePlace;
+  shell.keepPlace = keepPlace;
 }

@@ -135,6 +135,8 @@ void platform_set_menu_bar(HWND hWnd, QWidget* menuBar);
 qreal platform_dpr(const PlatformWindow* w);
 // Brings the surface and WM_SIZE in line with the client widget's size.
 void platform_sync_client_size(PlatformWindow* w);
+// Height in logical pixels of the window's status strip (0 when it has none).
+int platform_status_strip_height(const PlatformWindow* w);
 // Colour of a class brush value (a brush handle or a system colour index + 1);
 // false when it names no brush.
 bool platform_brush_color(HBRUSH brush, COLORREF* color);

@@ -18,7 +18,7 @@
 #include "platform/window/internal.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
-#include "platform/shell/picture_menu.h"
+#include "platform/window/shell_hooks.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
 
@@ -322,7 +322,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_RBUTTONUP:   // the picture menu, where one is set (picture.h)
-      platform_picture_menu(hWnd, lParam);
+      if (const ShellHooks& shell = platform_shell_hooks(); shell.pictureMenu != nullptr) {
+        shell.pictureMenu(hWnd, lParam);
+      }
       return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -333,7 +335,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // A child hands it to its parent; from the keys, a top-level window
       // opens the picture menu at the middle of its area.
       if (w->parent != 0) return SendMessage(w->parent, WM_CONTEXTMENU, wParam, lParam);
-      if (lParam == kContextMenuFromKeys) platform_picture_menu_at_middle(hWnd);
+      if (const ShellHooks& shell = platform_shell_hooks();
+          lParam == kContextMenuFromKeys && shell.pictureMenuAtMiddle != nullptr) {
+        shell.pictureMenuAtMiddle(hWnd);
+      }
       return 0;
     case WM_NCPAINT:   // Qt draws the frame
     default:

@@ -22,11 +22,10 @@
 #include "platform/window/dialog_impl.h"
 #include "platform/gdi.h"
 #include "platform/base/handle_table.h"
-#include "platform/serial/link_status.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/window/shell_hooks.h"
 #include "platform/window/window_impl.h"
-#include "platform/window_place.h"
 #include "platform/windows.h"
 
 namespace {
@@ -149,6 +148,11 @@ PlatformWindow* platform_window(HWND hWnd) {
 std::vector<HWND> platform_windows() { return g_order; }
 
 const std::vector<HWND>& platform_window_order() { return g_order; }
+
+ShellHooks& platform_shell_hooks() {
+  static ShellHooks hooks;
+  return hooks;
+}
 
 QWidget* platform_widget(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
@@ -302,8 +306,9 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     if (!useDefaultPos) w->frame->move(r.topLeft());
     // The strip grows the frame; a saved place (a frame with its strip)
     // then sets the frame's size itself.
-    platform_attach_status_strip(w);
-    platform_restore_window_place(w, useDefaultPos, useDefaultSize);
+    const ShellHooks& shell = platform_shell_hooks();
+    if (shell.attachStrip != nullptr) shell.attachStrip(w);
+    if (shell.restorePlace != nullptr) shell.restorePlace(w, useDefaultPos, useDefaultSize);
     if (g_menuHook != nullptr) {
       const char* classMenu = cls->menuId ? MAKEINTRESOURCE(static_cast<unsigned>(cls->menuId))
                                           : (cls->menuName.empty() ? nullptr : cls->menuName.c_str());
@@ -385,7 +390,7 @@ void destroyTree(HWND h, bool sendMessages) {
 BOOL DestroyWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->destroying) return FALSE;
-  platform_keep_window_place(w);
+  if (const ShellHooks& shell = platform_shell_hooks(); shell.keepPlace != nullptr) shell.keepPlace(w);
   destroyTree(hWnd, true);
   return TRUE;
 }

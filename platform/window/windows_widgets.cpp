@@ -20,7 +20,6 @@
 #include "platform/window/cp1252.h"
 #include "platform/window/dialog_impl.h"
 #include "platform/draw/gdi_bands.h"
-#include "platform/serial/link_status.h"
 #include "platform/messages.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
@@ -376,6 +375,10 @@ bool platform_widget_in_event(const QWidget* widget) {
 QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd); }
 
 QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) { return new ClientWidget(w->hwnd, parent); }
+
+int platform_status_strip_height(const PlatformWindow* w) {
+  return w != nullptr && w->statusStrip != nullptr ? w->statusStripHeight : 0;
+}
 
 void platform_layout_frame(PlatformWindow* w) {
   if (w == nullptr || w->parent != 0 || w->frame == nullptr) return;
