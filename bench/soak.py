@@ -295,7 +295,7 @@ def main():
         if subprocess.run(["which", tool], capture_output=True).returncode != 0:
             sys.exit(f"soak.py: needs {tool}")
     program = os.path.join(args.build, "tty", "tellurix")
-    demo_host = os.path.join(args.build, "tools", "demo-host")
+    demo_host = os.path.join(args.build, "tools", "demo", "demo-host")
     for path in (program, demo_host):
         if not os.access(path, os.X_OK):
             sys.exit(f"soak.py: no {path}; build first")

@@ -27,7 +27,7 @@
 #include "input/input_file.h"
 #include "platform/platform.h"
 #include "platform/testing/testing.h"
-#include "tools/pty_pair.h"
+#include "tools/testbed/pty_pair.h"
 #include "tty/tty.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"

@@ -20,4 +20,4 @@ cmake --build build -j "$(nproc)"
 if [ "$real" = 1 ]; then
   exec build/tty/tellurix
 fi
-exec build/tools/demo-host --program build/tty/tellurix "${args[@]+"${args[@]}"}"
+exec build/tools/demo/demo-host --program build/tty/tellurix "${args[@]+"${args[@]}"}"

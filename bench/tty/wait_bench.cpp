@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/pty_pair.h"
+#include "tools/testbed/pty_pair.h"
 
 extern char** environ;
 

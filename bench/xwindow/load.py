@@ -371,14 +371,14 @@ def main():
     ap.add_argument("--starts", type=int, default=START_RUNS,
                     help="starts of each build and panel state in the start case, taken in turns")
     ap.add_argument("--perf", default=None, help="record a profile (perf record -g) into this file")
-    ap.add_argument("--demo-host", default=None, help="default: tools/demo-host of the first build")
+    ap.add_argument("--demo-host", default=None, help="default: tools/demo/demo-host of the first build")
     args = ap.parse_args()
     builds = []
     for b in args.build:
         name, _, path = b.partition("=")
         builds.append((name, os.path.join(path, "tty", "tellurix")))
     if args.demo_host is None:
-        args.demo_host = os.path.join(args.build[0].partition("=")[2], "tools", "demo-host")
+        args.demo_host = os.path.join(args.build[0].partition("=")[2], "tools", "demo", "demo-host")
     sizes = [tuple(int(v) for v in s.split("x")) for s in args.sizes.split(",")]
     xw = max(s[0] for s in sizes) + 100
     xh = max(s[1] for s in sizes) + 100

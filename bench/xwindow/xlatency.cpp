@@ -47,9 +47,9 @@
 #include <vector>
 
 #include "bench/xwindow/proc_time.h"
-#include "tools/demo_launch.h"
-#include "tools/demo_lines.h"
-#include "tools/pty_pair.h"
+#include "tools/demo/demo_launch.h"
+#include "tools/demo/demo_lines.h"
+#include "tools/testbed/pty_pair.h"
 
 namespace {
 

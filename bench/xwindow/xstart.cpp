@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "bench/xwindow/proc_time.h"
-#include "tools/demo_launch.h"
+#include "tools/demo/demo_launch.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/comm/pty_fixture.h"
-#include "tools/ser2net_server.h"
+#include "tools/testbed/ser2net_server.h"
 
 namespace net_test {
 

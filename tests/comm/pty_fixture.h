@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "tools/pty_pair.h"
+#include "tools/testbed/pty_pair.h"
 
 using demo::PtyPair;   // the slave is left to the port under test
 

@@ -9,7 +9,7 @@
 
 #include "input/input_file.h"
 #include "platform/capture_format.h"
-#include "tools/render_input.h"
+#include "tools/render/render_input.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/demo_replay.h"
+#include "tools/demo/demo_replay.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "line_check.h"
-#include "tools/demo_lines.h"
-#include "tools/demo_scene.h"
+#include "tools/demo/demo_lines.h"
+#include "tools/demo/demo_scene.h"
 
 namespace {
 

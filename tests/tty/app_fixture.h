@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/pty_pair.h"
+#include "tools/testbed/pty_pair.h"
 
 namespace tty_test {
 

@@ -13,7 +13,7 @@
 #include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
 #include "resources/resource_ids.h"
-#include "tools/ser2net_server.h"
+#include "tools/testbed/ser2net_server.h"
 #include "tty/tty.h"
 
 namespace tty_test {

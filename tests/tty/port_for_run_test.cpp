@@ -12,7 +12,7 @@
 #include "platform/port_override.h"
 #include "platform/testing/testing.h"
 #include "tests/tty/app_fixture.h"
-#include "tools/ser2net_server.h"
+#include "tools/testbed/ser2net_server.h"
 #include "tty/tty.h"
 
 namespace tty_test {

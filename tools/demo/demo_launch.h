@@ -1,6 +1,6 @@
 // The program's surroundings for the demo host: a private Windows directory
 // that maps COM2 to the slave of the host's pseudo-terminal pair
-// (tools/pty_pair.h), and the program started with that directory.
+// (tools/testbed/pty_pair.h), and the program started with that directory.
 #pragma once
 
 #include <sys/types.h>

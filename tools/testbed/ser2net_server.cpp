@@ -1,5 +1,5 @@
 // Starts and stops a real ser2net on loopback (ser2net_server.h).
-#include "tools/ser2net_server.h"
+#include "tools/testbed/ser2net_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

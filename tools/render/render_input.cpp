@@ -1,5 +1,5 @@
 // The render tool's input and line collection (see render_input.h).
-#include "tools/render_input.h"
+#include "tools/render/render_input.h"
 
 #include <algorithm>
 #include <cstring>

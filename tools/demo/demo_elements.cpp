@@ -1,5 +1,5 @@
 // Building the host's element lines and reading the program's event lines.
-#include "tools/demo_elements.h"
+#include "tools/demo/demo_elements.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 //
 // Sections: layout constants; bundles; helpers; static parts; dynamic parts;
 // lamps; entry points.
-#include "tools/demo_scene.h"
+#include "tools/demo/demo_scene.h"
 
 #include <algorithm>
 #include <cmath>

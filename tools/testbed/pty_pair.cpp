@@ -1,6 +1,6 @@
 // The pseudo-terminal pair of the demo host, the tests and the benchmarks
 // (POSIX openpt).
-#include "tools/pty_pair.h"
+#include "tools/testbed/pty_pair.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -29,7 +29,7 @@
 #include "platform/escaped.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
-#include "tools/render_input.h"
+#include "tools/render/render_input.h"
 #include "tty/tty.h"
 #include "windraw/lamps.h"
 #include "windraw/panel.h"

@@ -1,5 +1,5 @@
 // The Windows directory and the program start of the demo host.
-#include "tools/demo_launch.h"
+#include "tools/demo/demo_launch.h"
 
 #include <dirent.h>
 #include <spawn.h>
@@ -85,8 +85,8 @@ std::string default_program() {
   // Installed: <prefix>/bin/tellurix-demo-host -> <prefix>/bin/tellurix.
   const std::string beside = parentDir(exe) + "/tellurix";
   if (access(beside.c_str(), X_OK) == 0) return beside;
-  // In the build tree: <build>/tools/demo-host -> <build>/tty/tellurix.
-  return parentDir(parentDir(exe)) + "/tty/tellurix";
+  // In the build tree: <build>/tools/demo/demo-host -> <build>/tty/tellurix.
+  return parentDir(parentDir(parentDir(exe))) + "/tty/tellurix";
 }
 
 pid_t program_start(const std::string& program, const std::string& windir, std::string& err) {

@@ -1,5 +1,5 @@
 // The host side of a capture, played back (see demo_replay.h).
-#include "tools/demo_replay.h"
+#include "tools/demo/demo_replay.h"
 
 #include "platform/capture_format.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/demo_elements.h"
-#include "tools/demo_lines.h"
+#include "tools/demo/demo_elements.h"
+#include "tools/demo/demo_lines.h"
 
 namespace demo {
 

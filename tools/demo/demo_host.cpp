@@ -27,11 +27,11 @@
 #include <string>
 
 #include "platform/escaped.h"
-#include "tools/demo_elements.h"
-#include "tools/demo_launch.h"
-#include "tools/demo_replay.h"
-#include "tools/pty_pair.h"
-#include "tools/demo_scene.h"
+#include "tools/demo/demo_elements.h"
+#include "tools/demo/demo_launch.h"
+#include "tools/demo/demo_replay.h"
+#include "tools/demo/demo_scene.h"
+#include "tools/testbed/pty_pair.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One element line per function; see demo_lines.h.
-#include "tools/demo_lines.h"
+#include "tools/demo/demo_lines.h"
 
-#include "tools/demo_elements.h"
+#include "tools/demo/demo_elements.h"
 
 namespace demo {
 
