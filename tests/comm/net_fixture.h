@@ -24,7 +24,7 @@ inline constexpr char kXon = 0x11;
 inline constexpr char kXoff = 0x13;
 inline constexpr const char kLoopback[] = "127.0.0.1";
 // The line the server's configuration gives the device before we set it
-// (ser2net_server.h).
+// (tools/testbed/ser2net_server.h).
 inline constexpr speed_t kServerSpeed = B9600;
 // The longest a test waits for the port to call its server again: only a
 // guard, so that a failure cannot hang.
