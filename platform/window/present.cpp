@@ -1,7 +1,7 @@
 // The direct put: the showing path of a top-level's client (the main
 // window's LCD, a dialog's client area). Drawn surface pixels go to the
 // window system without a widget repaint; child windows and Qt's own
-// widgets are shown through Qt's backing store (README.md, "How the
+// widgets are shown through Qt's backing store (docs/design.md, "How the
 // picture reaches the screen").
 //
 // Asking Qt to update the client widget costs a posted update request, a
