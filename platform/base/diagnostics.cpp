@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/escaped.h"
-#include "platform/window/internal.h"
+#include "platform/base/reset.h"
 #include "platform/testing/testing.h"
 
 namespace {

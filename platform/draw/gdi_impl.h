@@ -12,7 +12,8 @@
 #include <memory>
 
 #include "platform/draw/dirty_boxes.h"
-#include "platform/window/internal.h"
+#include "platform/draw/gdi_shared.h"
+#include "platform/types.h"
 
 enum class GdiType { Pen, Brush, Font, Region, Bitmap };
 
@@ -45,7 +46,7 @@ enum class DcKind { Paint, Window, Memory, Screen };
 struct DeviceContext {
   HDC hdc = 0;
   DcKind kind = DcKind::Window;
-  HWND hwnd = 0;                 // Paint, Window: the window drawn on (0 once it died)
+  QImage* surface = nullptr;     // Paint, Window: the surface drawn into (null once it is gone)
   HPEN pen = 0;
   HBRUSH brush = 0;
   HFONT font = 0;
@@ -100,10 +101,15 @@ inline void gdi_mark_drawn(DeviceContext* dc, const QRect& area) {
 void gdi_resolve_font(GdiObject* font);
 GdiObject* gdi_dc_font(DeviceContext* dc);
 
-// Contexts for the paint and window code (gdi_objects.cpp).
-HDC platform_paint_dc(HWND hWnd, const QRegion& region);
-// Contexts of a destroyed window draw nothing from now on.
-void platform_dc_window_died(HWND hWnd);
+// Contexts for the window code (gdi_objects.cpp), which makes the ones that
+// draw into a window's surface (window/window_dc.cpp): kind Paint or
+// Window with the surface, or Screen (measuring only) with none.
+HDC gdi_new_dc(DcKind kind, QImage* surface, const QRegion& base);
+// Contexts drawing into this surface draw nothing from now on (its window
+// let go of it).
+void gdi_surface_gone(const QImage* surface);
+// The base of contexts that are not limited to an update region.
+const QRegion& gdi_everything();
 // Something was drawn through the context since it was made.
 bool platform_dc_drew(HDC hdc);
 BOOL platform_free_dc(HDC hdc);

@@ -17,7 +17,6 @@
 #include "platform/draw/gdi_bands.h"
 #include "platform/draw/gdi_impl.h"
 #include "platform/base/handle_table.h"
-#include "platform/window/window_impl.h"
 
 namespace {
 
@@ -217,10 +216,8 @@ QImage* gdi_target(DeviceContext* dc) {
   if (dc == nullptr) return nullptr;
   switch (dc->kind) {
     case DcKind::Paint:
-    case DcKind::Window: {
-      PlatformWindow* w = platform_window(dc->hwnd);
-      return w ? &w->surface : nullptr;
-    }
+    case DcKind::Window:
+      return dc->surface;
     case DcKind::Memory:
     case DcKind::Screen: {
       GdiObject* b = gdi_object(dc->bitmap);
@@ -244,14 +241,14 @@ namespace {
 
 void invalidateClip(DeviceContext* dc) { dc->clipFor = QSize(); }
 
-HDC newDc(DcKind kind, HWND hwnd, const QRegion& base) {
+HDC newDc(DcKind kind, QImage* surface, const QRegion& base) {
   makeStock();
   const HDC h = g_dcs.NextFree();
   if (h == 0) return 0;
   auto dc = std::make_unique<DeviceContext>();
   dc->hdc = h;
   dc->kind = kind;
-  dc->hwnd = hwnd;
+  dc->surface = surface;
   dc->base = base;
   dc->pen = stockHandle(BLACK_PEN);
   dc->brush = stockHandle(WHITE_BRUSH);
@@ -270,21 +267,22 @@ void select(HGDIOBJ h) {
   if (GdiObject* o = gdi_object(h)) ++o->selected;
 }
 
-// A region as large as any surface can be: the base of contexts that are
-// not limited to an update region.
-const QRegion kEverything(0, 0, 0x8000, 0x8000);
-
 }  // namespace
 
-HDC platform_paint_dc(HWND hWnd, const QRegion& region) {
-  platform_make_surface(platform_window(hWnd));
-  return newDc(DcKind::Paint, hWnd, region);
+const QRegion& gdi_everything() {
+  // As large as any surface can be.
+  static const QRegion everything(0, 0, 0x8000, 0x8000);
+  return everything;
 }
 
-void platform_dc_window_died(HWND hWnd) {
+HDC gdi_new_dc(DcKind kind, QImage* surface, const QRegion& base) {
+  return newDc(kind, kind == DcKind::Screen ? nullptr : surface, base);
+}
+
+void gdi_surface_gone(const QImage* surface) {
   for (auto& dc : g_dcs)
-    if (dc && (dc->kind == DcKind::Paint || dc->kind == DcKind::Window) && dc->hwnd == hWnd)
-      dc->hwnd = 0;
+    if (dc && (dc->kind == DcKind::Paint || dc->kind == DcKind::Window) && dc->surface == surface)
+      dc->surface = nullptr;
 }
 
 bool platform_dc_drew(HDC hdc) {
@@ -306,28 +304,9 @@ BOOL platform_free_dc(HDC hdc) {
   return TRUE;
 }
 
-HDC GetDC(HWND hWnd) {
-  if (hWnd == 0) {
-    // The screen: a context for measuring text; drawing on it shows nothing.
-    return newDc(DcKind::Screen, 0, kEverything);
-  }
-  PlatformWindow* w = platform_window(hWnd);
-  if (w == nullptr) return 0;
-  platform_make_surface(w);   // drawn on while it has never been shown
-  return newDc(DcKind::Window, hWnd, kEverything);
-}
-
-int ReleaseDC(HWND hWnd, HDC hdc) {
-  (void)hWnd;
-  DeviceContext* dc = gdi_dc(hdc);
-  if (dc == nullptr || dc->kind == DcKind::Paint || dc->kind == DcKind::Memory) return 0;
-  if (dc->kind == DcKind::Window) platform_show_drawn(hdc);
-  return platform_free_dc(hdc);
-}
-
 HDC CreateCompatibleDC(HDC hdc) {
   (void)hdc;
-  return newDc(DcKind::Memory, 0, kEverything);
+  return newDc(DcKind::Memory, nullptr, gdi_everything());
 }
 
 BOOL DeleteDC(HDC hdc) {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
-#include "platform/window/internal.h"
+#include "platform/base/clock.h"
 #include "platform/testing/testing.h"
 
 namespace {

@@ -29,7 +29,8 @@
 
 #include "platform/base/atomic_file.h"
 #include "platform/base/diagnostics.h"
-#include "platform/window/internal.h"
+#include "platform/base/reset.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel.h"
 
 namespace {

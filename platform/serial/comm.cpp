@@ -24,7 +24,7 @@
 #include "platform/serial/comm_internal.h"
 #include "platform/serial/net/comm_net.h"
 #include "platform/serial/comm_other_users.h"
-#include "platform/window/internal.h"
+#include "platform/base/reset.h"
 #include "platform/kernel.h"
 #include "platform/serial/link_status.h"
 #include "platform/port_override.h"

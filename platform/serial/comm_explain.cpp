@@ -18,7 +18,7 @@
 #include "platform/serial/net/comm_net_connect.h"
 #include "platform/serial/device_users.h"
 #include "platform/base/diagnostics.h"
-#include "platform/window/internal.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel.h"
 #include "platform/serial/link_status.h"
 #include "platform/port_override.h"

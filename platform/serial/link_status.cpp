@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/serial/comm_internal.h"
-#include "platform/window/internal.h"   // the reset registry
+#include "platform/base/reset.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/comm.h"
 #include "platform/serial/net/comm_net.h"
-#include "platform/window/internal.h"
+#include "platform/base/reset.h"
 
 namespace {
 

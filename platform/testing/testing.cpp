@@ -38,7 +38,6 @@ std::string g_boxTexts;
 bool g_recording = false;
 std::vector<tlrx_test::Delivered> g_recorded;
 std::function<void(const tlrx_test::Delivered&)> g_deliveryObserver;
-std::vector<PlatformResetHook> g_resetHooks;
 
 void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
   PlatformWindow* w = platform_window(hWnd);
@@ -75,15 +74,6 @@ void platform_record_message_box_text(const std::string& text) {
 void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_recording) g_recorded.push_back({hWnd, msg, wParam, lParam});
   if (g_deliveryObserver) g_deliveryObserver({hWnd, msg, wParam, lParam});
-}
-
-void platform_add_reset_hook(PlatformResetHook hook) {
-  if (hook != nullptr && std::find(g_resetHooks.begin(), g_resetHooks.end(), hook) == g_resetHooks.end())
-    g_resetHooks.push_back(hook);
-}
-
-void platform_run_reset_hooks() {
-  for (PlatformResetHook hook : g_resetHooks) hook();
 }
 
 namespace tlrx_test {

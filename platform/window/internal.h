@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
+#include "platform/base/reset.h"
+#include "platform/draw/gdi_shared.h"
 #include "platform/resource_types.h"
 #include "platform/types.h"
 
@@ -137,9 +140,6 @@ qreal platform_dpr(const PlatformWindow* w);
 void platform_sync_client_size(PlatformWindow* w);
 // Height in logical pixels of the window's status strip (0 when it has none).
 int platform_status_strip_height(const PlatformWindow* w);
-// Colour of a class brush value (a brush handle or a system colour index + 1);
-// false when it names no brush.
-bool platform_brush_color(HBRUSH brush, COLORREF* color);
 
 // Calls a window procedure (recorded for tests). 0 for a dead window.
 LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -172,8 +172,6 @@ void platform_drop_messages(HWND hWnd);
 // Qt's exec() is never used: it would starve our queue, and the system
 // expects serial data to be read and painted while a box is up.
 bool platform_run_modal(HWND owner, const bool* done, bool untilIdle = false);
-// Milliseconds since the platform started (MSG::time).
-DWORD platform_time();
 
 // ===========================================================================
 // 3. Hooks for the menu, comm and kernel parts of the platform
@@ -186,30 +184,16 @@ using PlatformMenuHook = HMENU (*)(HWND hWnd, const char* classMenu, HMENU given
 void platform_set_menu_hook(PlatformMenuHook hook);
 HMENU platform_window_menu(HWND hWnd);
 
-// The path of a profile file of the Windows directory (for messages).
-std::string platform_profile_path(const char* fileName);
-
 // Hands the keyboard back from the menu bar of top-level window hWnd, when
 // the bar holds it, to the window that had the focus before (hWnd when that
 // one is gone): a menu closed, by Escape or by a click elsewhere, leaves
 // the keys to the window, never to the bar.
 void platform_keys_back_from_menu_bar(HWND hWnd);
 
-// Called by ResetPlatform (tests) so each part can drop its state (ports,
-// menus, profile caches). Registering the same function twice adds it once.
-using PlatformResetHook = void (*)();
-void platform_add_reset_hook(PlatformResetHook hook);
-
 // ===========================================================================
 // 4. GDI helpers for other platform files
 // ===========================================================================
 
-// A bitmap object holding a copy of the image (converted to Format_RGB32).
-HBITMAP platform_create_bitmap(const QImage& image);
-// The image of a bitmap object, or null.
-const QImage* platform_bitmap_image(HBITMAP bitmap);
-// The Qt font of a font object (or the system font for 0 / a stock font).
-QFont platform_font(HFONT font);
 // The picture of an icon from LoadIcon (its size square), or null.
 QImage platform_icon_image(HICON icon);
 // The registered resource tables, or null.

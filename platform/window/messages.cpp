@@ -46,7 +46,6 @@ int g_quitCode = 0;
 PlatformKeyState g_keys;            // of the message being handled
 MSG g_lastKeyDown{};                // the last WM_KEYDOWN taken from the queue
 PlatformKeyState g_lastKeyDownKeys;
-QElapsedTimer g_clock;
 QElapsedTimer g_lastQtPoll;
 QTimer* g_peekBound = nullptr;   // ends PeekMessage's wait at the latest
 
@@ -73,11 +72,6 @@ void pollQt(bool force) {
 }
 
 }  // namespace
-
-DWORD platform_time() {
-  if (!g_clock.isValid()) g_clock.start();
-  return static_cast<DWORD>(g_clock.elapsed());
-}
 
 void platform_post_input(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
                          const PlatformKeyState& keys, POINT pt) {

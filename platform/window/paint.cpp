@@ -278,7 +278,7 @@ QRect platform_surface_rect(const PlatformWindow* w) {
 void platform_release_surface(PlatformWindow* w) {
   gdi_end_painter_on(&w->surface);
   if (w->parent == 0) platform_x11_forget();
-  platform_dc_window_died(w->hwnd);
+  gdi_surface_gone(&w->surface);
 }
 
 void platform_queue_show(PlatformWindow* w, const QRegion& region) {
@@ -297,7 +297,7 @@ void platform_show_surface(PlatformWindow* w, const QRegion& region) {
 void platform_show_drawn(HDC hdc) {
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr || dc->dirty.isEmpty()) return;
-  platform_show_surface(platform_window(dc->hwnd), dc->dirty.region());
+  platform_show_surface(platform_dc_window(hdc), dc->dirty.region());
 }
 
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
@@ -384,6 +384,6 @@ void EndPaint(HWND hWnd, const PAINTSTRUCT* ps) {
   if (ps == nullptr) return;
   DeviceContext* dc = gdi_dc(ps->hdc);
   if (dc == nullptr || dc->kind != DcKind::Paint) return;
-  if (dc->hwnd == hWnd) platform_show_drawn(ps->hdc);
+  if (platform_dc_window(ps->hdc) == platform_window(hWnd)) platform_show_drawn(ps->hdc);
   platform_free_dc(ps->hdc);
 }

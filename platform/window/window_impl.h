@@ -25,8 +25,6 @@ std::size_t platform_queue_length();
 void platform_reset_windows();
 // Drops every device context and non-stock GDI object (ResetPlatform).
 void platform_reset_gdi();
-// Runs the reset hooks registered by other parts.
-void platform_run_reset_hooks();
 
 // Painting helpers shared with the widgets.
 // Adds a region (device pixels) to the window's update region and to the
@@ -55,6 +53,11 @@ void platform_show_waiting();
 // Shows what a window's context drew since it was made (nothing when it
 // drew nothing).
 void platform_show_drawn(HDC hdc);
+// Window contexts (window_dc.cpp): a paint's context on the window's
+// update region, and the window whose surface a context draws into (null
+// for none, or once the window let go of it).
+HDC platform_paint_dc(HWND hWnd, const QRegion& region);
+PlatformWindow* platform_dc_window(HDC hdc);
 // While a paint runs, what is drawn (the paint's own picture, a panel lamp
 // the paint switched) is shown together when the outermost paint ends, not
 // piece by piece. A modal loop inside a paint frees it meanwhile: the
