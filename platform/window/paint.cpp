@@ -25,7 +25,6 @@
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window/present.h"
-#include "platform/x11/present_x11.h"
 #include "platform/window/surface_memory.h"
 #include "platform/base/taken_list.h"
 #include "platform/testing/testing.h"
@@ -92,7 +91,7 @@ void showWaiting() {
   g_showAfterPaints = false;
   TakenList<HWND> queued(g_queuedToShow);
   sortByCreation(queued.items());
-  platform_x11_hold_flushes(true);
+  platform_present_hold_flushes(true);
   for (HWND h : queued.items()) {
     PlatformWindow* w = platform_window(h);
     if (w == nullptr || w->toShow.isEmpty()) continue;
@@ -100,7 +99,7 @@ void showWaiting() {
     w->toShow = QRegion();
     shown = true;
   }
-  platform_x11_hold_flushes(false);
+  platform_present_hold_flushes(false);
   // Nothing to show leaves the frame's showing to what comes next.
   if (!shown) return;
   g_shownInFrame = platform_frame_now();
@@ -219,7 +218,7 @@ void makeSurface(PlatformWindow* w, int width, int height) {
   // A top-level's surface is shared with the X server where it can be, so
   // that showing it copies nothing. Else capped, or smaller still when
   // memory is short: what fits is drawn.
-  QImage next = w->parent == 0 ? platform_x11_shared_surface(capped.width(), capped.height()) : QImage();
+  QImage next = w->parent == 0 ? platform_present_surface(capped.width(), capped.height()) : QImage();
   if (next.isNull()) next = platform_allocate_surface(width, height);
   if (!next.isNull()) {
     // The old picture stays at the top left, the rest is the background:
@@ -277,7 +276,7 @@ QRect platform_surface_rect(const PlatformWindow* w) {
 
 void platform_release_surface(PlatformWindow* w) {
   gdi_end_painter_on(&w->surface);
-  if (w->parent == 0) platform_x11_forget();
+  if (w->parent == 0) platform_present_forget();
   gdi_surface_gone(&w->surface);
 }
 

@@ -149,6 +149,10 @@ void watchExposes(PlatformWindow* w) {
 
 void platform_set_direct_put(PlatformDirectPut put) { g_put = put != nullptr ? put : platform_x11_put; }
 
+QImage platform_present_surface(int width, int height) { return platform_x11_shared_surface(width, height); }
+void platform_present_hold_flushes(bool hold) { platform_x11_hold_flushes(hold); }
+void platform_present_forget() { platform_x11_forget(); }
+
 QRegion platform_present_direct(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || region.isEmpty() || w->surface.isNull()) return region;
   gdi_flush_bands_for(&w->surface);   // drawing held back reaches the surface first

@@ -22,3 +22,14 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region);
 // that one again).
 using PlatformDirectPut = bool (*)(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at);
 void platform_set_direct_put(PlatformDirectPut put);
+
+// The rest of the window core reaches the X showing only through these.
+// A top-level's surface of width x height in memory the window system can
+// show without a copy (null where there is none; pixels not set).
+QImage platform_present_surface(int width, int height);
+// While held (nested), showings leave the connection to the window system
+// unflushed; the last release flushes, so that a showing of many windows
+// wakes the server once.
+void platform_present_hold_flushes(bool hold);
+// A top-level window let go of its surface.
+void platform_present_forget();

@@ -1,5 +1,6 @@
 // Putting surface pixels straight into a top-level's X window (the xcb
-// platform only; elsewhere, or built without libxcb, it declines).
+// platform only; elsewhere it declines). A build without libxcb takes
+// present_none.cpp in its place.
 //
 // Qt's flush of a backing store that lives in shared memory first makes a
 // round trip to the X server whenever the area was flushed before and may
@@ -23,8 +24,6 @@
 #include "platform/x11/present_x11.h"
 
 #include "platform/testing/testing.h"
-
-#ifdef TLRX_HAVE_XCB
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -390,17 +389,3 @@ namespace tlrx_test {
 int SharedSegmentsMade() { return g_segmentsMade; }
 int X11PutsMade() { return g_putsMade; }
 }  // namespace tlrx_test
-
-#else
-
-namespace tlrx_test {
-int SharedSegmentsMade() { return 0; }
-int X11PutsMade() { return 0; }
-}  // namespace tlrx_test
-
-QImage platform_x11_shared_surface(int, int) { return QImage(); }
-bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }
-void platform_x11_hold_flushes(bool) {}
-void platform_x11_forget() {}
-
-#endif
