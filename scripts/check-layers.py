@@ -132,8 +132,9 @@ def check_includes():
     return problems
 
 
-def objects(build):
-    """Every object of the platform's libraries, by its source path."""
+def objects(build, any_file=False):
+    """Every object of the platform's libraries, by its source path (with
+    any_file, also those of a platform that has no areas yet)."""
     found = {}
     top = os.path.join(build, "platform", "CMakeFiles")
     for lib in sorted(os.listdir(top)):
@@ -146,8 +147,8 @@ def objects(build):
                     rel = "platform/" + os.path.relpath(os.path.join(dirpath, name), base)[: -len(".o")]
                     # An object whose source is gone is left over from an
                     # older tree.
-                    if area_of_path(rel) not in (None, "unknown-face") and os.path.exists(
-                            os.path.join(ROOT, rel)):
+                    known = any_file or area_of_path(rel) not in (None, "unknown-face")
+                    if known and os.path.exists(os.path.join(ROOT, rel)):
                         found[rel] = os.path.join(dirpath, name)
     return found
 
@@ -172,8 +173,8 @@ def demangle(names):
     return dict(zip(names, out))
 
 
-def link_graph(build):
-    objs = objects(build)
+def link_graph(build, any_file=False):
+    objs = objects(build, any_file)
     owner, wants = {}, {}
     for src, path in objs.items():
         defined, undefined = symbols(path)
@@ -210,7 +211,7 @@ def check_symbols(build):
 
 def largest_group(build):
     """The largest strongly connected group of translation units (Tarjan)."""
-    _, edges = link_graph(build)
+    _, edges = link_graph(build, any_file=True)
     graph = {s: set(d) for s, d in edges.items()}
     index, low, stack, on, groups = {}, {}, [], set(), []
     counter = [0]
