@@ -135,3 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(lcd() == whole, "a resize and back changed the picture");
   return 0;
 }
+
+// The replay's end: the window closes the way the program's does (which
+// frees the window's data) while Qt is still up, so that the leak check at
+// exit sees only what the program really keeps.
+extern "C" void TlrxFuzzEnd() {
+  if (g_window != 0) DestroyWindow(g_window);
+  g_window = 0;
+}

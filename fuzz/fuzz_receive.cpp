@@ -228,3 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(tlrx_test::LiveGdiObjects() == g_gdiObjects, "a GDI object leaked");
   return 0;
 }
+
+// The replay's end: the window closes the way the program's does (which
+// frees the window's data) while Qt is still up, so that the leak check at
+// exit sees only what the program really keeps.
+extern "C" void TlrxFuzzEnd() {
+  if (g_window != 0) DestroyWindow(g_window);
+  g_window = 0;
+}

@@ -13,6 +13,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A target that keeps state across inputs (a window) may define this to
+// release it before the process ends; libFuzzer never calls it.
+extern "C" __attribute__((weak)) void TlrxFuzzEnd();
 
 namespace {
 
@@ -48,5 +51,6 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%d inputs replayed\n", inputs);
+  if (TlrxFuzzEnd != nullptr) TlrxFuzzEnd();
   return 0;
 }
