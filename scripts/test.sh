@@ -21,8 +21,8 @@ case "${1:-}" in
   --tsan)
     build=build-tsan
     flags+=(-DTLRX_TSAN=ON -DTLRX_BENCH=OFF -DTLRX_DESKTOP_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug)
-    # The threads: the drawing bands (platform/gdi_bands.cpp), the network
-    # ports' line and connect threads (platform/comm_net*.cpp), and the
+    # The threads: the drawing bands (platform/draw/gdi_bands.cpp), the network
+    # ports' line and connect threads (platform/serial/net/comm_net*.cpp), and the
     # tests' own servers, readers and hosts. The whole program's tests that
     # draw under a flood or go through a network port run the bands and
     # the ports together with the message loop.
