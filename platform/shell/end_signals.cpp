@@ -12,14 +12,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/comm.h"
-#include "platform/serial/comm_internal.h"
+#include "platform/serial/comm_exit.h"
 #include "platform/entry.h"
 #include "platform/shell/startup.h"
 
@@ -52,19 +50,10 @@ void onSignal(int signo) {
   _exit(128 + signo);   // a signal whose default is not to end: end anyway
 }
 
-// Async-signal-safe: only system calls on the ports' descriptors. A
-// network port's settings live on its server, which the closed connection
-// ends; only a device's are put back here.
+// Async-signal-safe: only system calls on the ports' descriptors.
 void onQuit(int signo) {
   const int saved = errno;
-  for (int id = 0; id < kCommMaxOpen; ++id) {
-    const CommPort* p = comm_port(id);
-    if (p == nullptr || p->fd < 0 || p->ops != &kTermiosDeviceOps) continue;
-    int dtr = TIOCM_DTR;
-    ioctl(p->fd, TIOCMBIC, &dtr);
-    if (p->haveSaved) tcsetattr(p->fd, TCSANOW, &p->saved);
-    ioctl(p->fd, TIOCNXCL, nullptr);
-  }
+  comm_put_devices_back_from_signal();
   errno = saved;
   // SA_RESETHAND gave the signal its default back, SA_NODEFER lets it in
   // at once: the core shows this handler over where the program was.
@@ -86,7 +75,7 @@ void onPipeReadable() {
 
 void platform_close_ports_for_exit() {
   for (int id = 0; id < kCommMaxOpen; ++id) {
-    if (comm_port(id) == nullptr) continue;
+    if (!comm_is_open(id)) continue;
     EnableCommNotification(id, 0, -1, -1);
     EscapeCommFunction(id, CLRDTR);   // DTR drops before the port closes
     CloseComm(id);
