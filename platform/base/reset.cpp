@@ -1,4 +1,4 @@
-// The reset registry (see reset.h).
+// The registered functions that clear the platform's state (see reset.h).
 #include "platform/base/reset.h"
 
 #include <algorithm>
@@ -18,6 +18,8 @@ void platform_add_reset_hook(PlatformResetHook hook) {
   if (hook != nullptr && std::find(h.begin(), h.end(), hook) == h.end()) h.push_back(hook);
 }
 
-void platform_run_reset_hooks() {
-  for (PlatformResetHook hook : hooks()) hook();
+void platform_reset_all() {
+  // By index: a hook may register another part's hook as it clears.
+  std::vector<PlatformResetHook>& h = hooks();
+  for (std::size_t i = 0; i < h.size(); ++i) h[i]();
 }

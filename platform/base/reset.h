@@ -1,12 +1,14 @@
-// The process's way to clear its state: each part that keeps state of its
-// own (ports, menus, profile caches, notes said once) registers a function
-// that drops it, by an explicit call when it is first used, never by a
-// static initialiser (the link's --gc-sections drops one that nothing
-// references). Tests run them between cases.
+// The process's way to clear its state: every part of the platform that
+// keeps state beyond its windows (ports, menus, caches, notes said once)
+// registers a function that forgets it, and platform_reset_all runs them.
+// Parts register by calling platform_add_reset_hook when they first keep
+// something, never from a static initialiser (the link drops an
+// initialiser that nothing references).
 #pragma once
 
-// Registering the same function twice adds it once.
 using PlatformResetHook = void (*)();
+
+// Registering the same function twice adds it once.
 void platform_add_reset_hook(PlatformResetHook hook);
 // Runs every registered function, in the order they were registered.
-void platform_run_reset_hooks();
+void platform_reset_all();

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/base/frame_clock.h"
+#include "platform/base/reset.h"
 #include "platform/draw/gdi_bands.h"
 #include "platform/draw/gdi_impl.h"
 #include "platform/serial/link_status.h"
@@ -89,7 +90,7 @@ void InitPlatform() {
 }
 
 void ResetPlatform() {
-  platform_run_reset_hooks();
+  platform_reset_all();
   platform_reset_windows();
   platform_reset_queue();
   platform_reset_gdi();
