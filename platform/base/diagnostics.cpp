@@ -1,29 +1,21 @@
-// The diagnostic lines on standard error, and the copy tests read back.
+// The diagnostic lines on standard error, and their observer.
 #include "platform/base/diagnostics.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/escaped.h"
-#include "platform/base/reset.h"
-#include "platform/testing/testing.h"
 
 namespace {
 
-std::vector<std::string> g_lines;   // since the last TakeDiagnostics
-bool g_resetHookAdded = false;
-
-void forgetLines() { g_lines.clear(); }
+DiagnosticObserver g_observer = nullptr;
 
 }  // namespace
 
+void platform_observe_diagnostics(DiagnosticObserver observer) { g_observer = observer; }
+
 void platform_diagnose(const std::string& line) {
-  if (!g_resetHookAdded) {
-    platform_add_reset_hook(forgetLines);
-    g_resetHookAdded = true;
-  }
   // Lines quote device paths, file names and server names: none of them
   // may reach the terminal raw.
   const std::string safe = platform_escaped(line);
@@ -32,18 +24,8 @@ void platform_diagnose(const std::string& line) {
   while (done < out.size()) {
     const ssize_t n = write(STDERR_FILENO, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;   // no standard error: the copy below still holds it
+    if (n <= 0) break;   // no standard error: the observer still hears it
     done += static_cast<std::size_t>(n);
   }
-  g_lines.push_back(safe);
+  if (g_observer != nullptr) g_observer(safe);
 }
-
-namespace tlrx_test {
-
-std::vector<std::string> TakeDiagnostics() {
-  std::vector<std::string> lines;
-  lines.swap(g_lines);
-  return lines;
-}
-
-}  // namespace tlrx_test

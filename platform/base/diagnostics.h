@@ -15,5 +15,9 @@ inline constexpr char kDiagnosticPrefix[] = "tellurix: ";
 // Writes kDiagnosticPrefix, the line (its control bytes escaped, see
 // escaped.h) and a newline on standard error in one
 // write (so lines of two processes sharing a terminal never interleave),
-// and keeps the line for tlrx_test::TakeDiagnostics.
+// and hands the line (without the prefix) to the observer, if one is set.
 void platform_diagnose(const std::string& line);
+
+// The one observer of diagnostic lines; null removes it.
+using DiagnosticObserver = void (*)(const std::string& line);
+void platform_observe_diagnostics(DiagnosticObserver observer);

@@ -11,7 +11,7 @@
 
 #include "platform/kernel.h"
 #include "platform/base/clock.h"
-#include "platform/testing/testing.h"
+#include "platform/kernel/reported_system.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void* LocalFree(void* mem) {
 DWORD GetTickCount() { return platform_time(); }   // the clock messages are stamped with
 
 namespace {
-// What a test asked these to report instead (see testing.h).
+// What platform_report_system asked these to report instead.
 bool g_haveVersion = false;
 DWORD g_version = 0;
 bool g_haveFlags = false;
@@ -85,14 +85,12 @@ DWORD GetVersion() { return g_haveVersion ? g_version : (kDosVersion << 16) | kW
 
 DWORD GetWinFlags() { return g_haveFlags ? g_flags : WF_ENHANCED | WF_PMODE; }
 
-namespace tlrx_test {
-void ReportSystem(DWORD version, DWORD winFlags) {
+void platform_report_system(DWORD version, DWORD winFlags) {
   g_haveVersion = g_haveFlags = true;
   g_version = version;
   g_flags = winFlags;
 }
-void ReportTrueSystem() { g_haveVersion = g_haveFlags = false; }
-}  // namespace tlrx_test
+void platform_report_true_system() { g_haveVersion = g_haveFlags = false; }
 
 DWORD GetFreeSpace(UINT /*flags*/) {
   const std::uint64_t b = availableBytes();

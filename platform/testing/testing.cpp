@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "platform/draw/pixel_loop.h"
 #include "platform/testing/testing.h"
+#include "platform/testing/testing_internal.h"
 #include "platform/draw/text_cache.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
@@ -81,6 +82,7 @@ namespace tlrx_test {
 
 void InitPlatform() {
   g_testing = true;
+  testing_watch_diagnostics();
   if (QCoreApplication::instance() != nullptr) return;
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;

@@ -205,7 +205,7 @@ void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
 
 namespace {
 
-bool g_surfacesWait = true;   // tests turn it off to compare with surfaces made at once
+bool g_surfacesWait = true;   // off: made at once (platform_make_surfaces_at_once)
 bool g_waitHookAdded = false;
 
 void makeSurface(PlatformWindow* w, int width, int height) {
@@ -254,15 +254,13 @@ void platform_resize_surface(PlatformWindow* w, int width, int height) {
   makeSurface(w, width, height);
 }
 
-namespace tlrx_test {
-void MakeSurfacesAtOnce(bool atOnce) {
+void platform_make_surfaces_at_once(bool atOnce) {
   if (!g_waitHookAdded) {
     g_waitHookAdded = true;
     platform_add_reset_hook([] { g_surfacesWait = true; });
   }
   g_surfacesWait = !atOnce;
 }
-}  // namespace tlrx_test
 
 void platform_make_surface(PlatformWindow* w) {
   if (w == nullptr || !w->surfaceWaits) return;

@@ -104,6 +104,7 @@ QImage platform_allocate_surface(int width, int height) {
   return image;
 }
 
-namespace tlrx_test {
-void LimitSurfaceBytes(std::size_t bytes) { g_limitBytes = bytes; }
-}  // namespace tlrx_test
+void platform_set_surface_limit(std::size_t bytes) {
+  hookReset();
+  g_limitBytes = bytes;
+}

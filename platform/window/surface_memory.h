@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <cstddef>
+
 // A surface is at most this many pixels a side (256 MiB at 4 bytes a pixel).
 // A larger client area draws into its top left part only; the rest keeps
 // the class background. Said once on standard error.
@@ -21,5 +23,7 @@ QSize platform_capped_surface_size(int width, int height);
 // fits. Never throws.
 QImage platform_allocate_surface(int width, int height);
 
-// Tests limit the memory surfaces may take with tlrx_test::LimitSurfaceBytes
-// (testing.h).
+// Surfaces of more than `bytes` fail to allocate from now on, as if memory
+// had run out (0 lifts the limit; so does a reset, which also lets the
+// notes above be said again).
+void platform_set_surface_limit(std::size_t bytes);

@@ -33,6 +33,10 @@ void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase);
 // The surface follows a new client size, keeping its old pixels at the top
 // left; new pixels take the class background colour.
 void platform_resize_surface(PlatformWindow* w, int width, int height);
+// Children's surfaces are made when the child is made (true), not when it
+// is first shown or drawn on (false, the default and what a reset goes
+// back to), so that the two ways can be compared.
+void platform_make_surfaces_at_once(bool atOnce);
 // Makes the surface of a child that waited for its first showing or
 // drawing (nothing when it has one).
 void platform_make_surface(PlatformWindow* w);

@@ -3,13 +3,10 @@
 // of present_x11.cpp.
 #include <QImage>
 
-#include "platform/testing/testing.h"
 #include "platform/x11/present_x11.h"
 
-namespace tlrx_test {
-int SharedSegmentsMade() { return 0; }
-int X11PutsMade() { return 0; }
-}  // namespace tlrx_test
+int platform_x11_segments_made() { return 0; }
+int platform_x11_puts_made() { return 0; }
 
 QImage platform_x11_shared_surface(int, int) { return QImage(); }
 bool platform_x11_put(QWidget*, const QImage&, const QRegion&, QPoint) { return false; }

@@ -23,8 +23,6 @@
 // lets go of is kept a moment, and the next surface that fits takes it.
 #include "platform/x11/present_x11.h"
 
-#include "platform/testing/testing.h"
-
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -385,7 +383,5 @@ void platform_x11_forget() {
   g_connectionOf = nullptr;
 }
 
-namespace tlrx_test {
-int SharedSegmentsMade() { return g_segmentsMade; }
-int X11PutsMade() { return g_putsMade; }
-}  // namespace tlrx_test
+int platform_x11_segments_made() { return g_segmentsMade; }
+int platform_x11_puts_made() { return g_putsMade; }

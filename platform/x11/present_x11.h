@@ -26,3 +26,7 @@ void platform_x11_hold_flushes(bool hold);
 // Lets go of what was kept about the last window put into (a top-level
 // window went).
 void platform_x11_forget();
+// Segments of memory shared with the X server made for surfaces so far,
+// and puts into X windows so far that wrote pixels (0 without libxcb).
+int platform_x11_segments_made();
+int platform_x11_puts_made();
