@@ -73,16 +73,23 @@ void platform_record_message_box_text(const std::string& text) {
   g_boxTexts += text;
 }
 
-void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// The platform's one delivery observer: the recording and the benchmarks'
+// observer both hear through it.
+void delivered(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_recording) g_recorded.push_back({hWnd, msg, wParam, lParam});
   if (g_deliveryObserver) g_deliveryObserver({hWnd, msg, wParam, lParam});
 }
+
+}  // namespace
 
 namespace tlrx_test {
 
 void InitPlatform() {
   g_testing = true;
   testing_watch_diagnostics();
+  platform_observe_deliveries(delivered);
   if (QCoreApplication::instance() != nullptr) return;
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;

@@ -87,8 +87,10 @@ class PaintShowingFreed {
 // The predefined "BUTTON" class procedure.
 LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Message recording for tests.
-void platform_record_message(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The one observer of delivered messages: called with every message just
+// before a window procedure gets it; null removes it.
+using PlatformDeliveryObserver = void (*)(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void platform_observe_deliveries(PlatformDeliveryObserver observer);
 
 // The Qt widgets behind a window (windows_widgets.cpp).
 QWidget* platform_make_frame(PlatformWindow* w);

@@ -237,10 +237,16 @@ void platform_set_menu_bar(HWND hWnd, QWidget* menuBar) {
   platform_sync_client_size(w);
 }
 
+namespace {
+PlatformDeliveryObserver g_deliveryObserver = nullptr;
+}  // namespace
+
+void platform_observe_deliveries(PlatformDeliveryObserver observer) { g_deliveryObserver = observer; }
+
 LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->proc == nullptr) return 0;
-  platform_record_message(hWnd, msg, wParam, lParam);
+  if (g_deliveryObserver != nullptr) g_deliveryObserver(hWnd, msg, wParam, lParam);
   if (msg != WM_PAINT) return w->proc(hWnd, msg, wParam, lParam);
   const PaintShowingHeld held;
   return w->proc(hWnd, msg, wParam, lParam);
