@@ -1,8 +1,9 @@
 // Save picture... where the picture cannot be written: a full device, and a
-// file replaced on a disk that runs out of room. The user reads the reason
-// in a message box, pressed here through its own widgets as a user would,
-// standard error says the same line, and the file that was there is left
-// as it was. A save that works shows no box.
+// file replaced on a disk that runs out of room, each chosen in the real
+// Save dialog (which asks, and is told yes, before a file is replaced).
+// The user reads the reason in a message box, pressed here through its own
+// widgets as a user would, standard error says the same line, and the file
+// that was there is left as it was. A save that works shows no box.
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -78,6 +79,12 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
       ::testing::TempDir() + "picture_save_" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
   const std::string replaced = folder + "/replaced.png";
+  // The Save dialog adds ".png" to a name without one, so the full device
+  // is reached through a link of that name (beside the folder, which is to
+  // hold the replaced file alone).
+  const std::string full = folder + "_full.png";
+  std::filesystem::remove(full);
+  std::filesystem::create_symlink("/dev/full", full);
   struct Case {
     const char* what;
     std::string path;
@@ -85,8 +92,8 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
     std::string told;   // the box's text and the line; "" for no box
   };
   const std::vector<Case> cases = {
-      {"a full device", "/dev/full", false,
-       "The picture was not saved: /dev/full: No space left on device"},
+      {"a full device", full, false,
+       "The picture was not saved: " + full + ": No space left on device"},
       {"a file replaced on a disk that runs out of room", replaced, true,
        "The picture was not saved: " + replaced + ": File too large"},
       {"a file replaced on a disk with room", replaced, false, ""},
@@ -137,6 +144,7 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
   }
   SetPictureMenu(nullptr, nullptr, nullptr);
   std::filesystem::remove_all(folder);
+  std::filesystem::remove(full);
 }
 
 }  // namespace
