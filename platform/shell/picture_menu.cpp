@@ -2,24 +2,20 @@
 // inside the area handed over (see picture.h), or at its middle for the
 // Menu key. A QMenu and a QFileDialog,
 // each shown without its own exec() while our modal loop runs, so the
-// window goes on receiving, painting and flashing meanwhile. Under the
-// test hooks the answers come from the test instead of a user.
-#include <QClipboard>
+// window goes on receiving, painting and flashing meanwhile.
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 
-#include <deque>
 #include <string>
 
 #include "platform/base/diagnostics.h"
 #include "platform/window/internal.h"
 #include "platform/window/shell_hooks.h"
+#include "platform/window/modal_observer.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/picture.h"
-#include "platform/shell/picture_menu.h"
 #include "platform/windows.h"
 
 namespace {
@@ -35,19 +31,12 @@ const RECT* g_area = nullptr;       // the pictured area, read at each click
 const RECT* g_clickArea = nullptr;  // where a right click opens the menu, likewise
 bool g_resetHookAdded = false;
 
-// Test answers, first in first out, and what was shown.
-std::deque<PictureMenuChoice> g_menuAnswers;
-std::deque<std::string> g_saveAnswers;
-int g_menusShown = 0;
+enum class PictureMenuChoice { Dismiss, Copy, Save };
 
-void resetTestState() {
+void forget() {
   g_className.clear();
   g_area = nullptr;
   g_clickArea = nullptr;
-  if (QClipboard* clip = QGuiApplication::clipboard()) clip->clear();
-  g_menuAnswers.clear();
-  g_saveAnswers.clear();
-  g_menusShown = 0;
 }
 
 bool inside(const RECT& r, int x, int y) {
@@ -61,14 +50,6 @@ bool ofTheClass(HWND hWnd) {
 }
 
 PictureMenuChoice runMenu(HWND hWnd, int x, int y) {
-  ++g_menusShown;
-  if (platform_testing()) {
-    platform_run_modal(hWnd, nullptr, true);   // the window runs on meanwhile
-    if (g_menuAnswers.empty()) return PictureMenuChoice::Dismiss;
-    const PictureMenuChoice c = g_menuAnswers.front();
-    g_menuAnswers.pop_front();
-    return c;
-  }
   PlatformWindow* w = platform_window(hWnd);
   const qreal dpr = platform_dpr(w);
   const QPoint global = w->client->mapToGlobal(QPoint(static_cast<int>(x / dpr),
@@ -87,7 +68,10 @@ PictureMenuChoice runMenu(HWND hWnd, int x, int y) {
     PostMessage(0, WM_NULL, 0, 0);   // wakes the loop's GetMessage
   });
   menu->popup(global);
-  platform_run_modal(hWnd, &done);
+  {
+    const ModalShowing showing({ModalKind::PictureMenu, menu.data(), 0});
+    platform_run_modal(hWnd, &done);
+  }
   // A click on an item hides the menu, then triggers the item, in one Qt
   // event; the loop has returned after both.
   if (!menu.isNull()) menu->deleteLater();
@@ -96,25 +80,24 @@ PictureMenuChoice runMenu(HWND hWnd, int x, int y) {
 
 // The file to save to, "" when the user cancelled.
 std::string askFile(HWND hWnd) {
-  if (platform_testing()) {
-    platform_run_modal(hWnd, nullptr, true);
-    if (g_saveAnswers.empty()) return std::string();
-    std::string path = g_saveAnswers.front();
-    g_saveAnswers.pop_front();
-    return path;
-  }
   QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QString::fromLatin1(kSaveCaption),
                                                  QString::fromLatin1(kDefaultFile),
                                                  QString::fromLatin1(kSaveFilter));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setDefaultSuffix(QStringLiteral("png"));
+  // Qt's own dialog on every desktop: the same one wherever the program
+  // runs, and one whose widgets the tests reach.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   bool done = false;
   QObject::connect(dialog.data(), &QFileDialog::finished, dialog.data(), [&] {
     done = true;
     PostMessage(0, WM_NULL, 0, 0);
   });
   dialog->show();
-  platform_run_modal(hWnd, &done);
+  {
+    const ModalShowing showing({ModalKind::FileDialog, dialog.data(), 0});
+    platform_run_modal(hWnd, &done);
+  }
   std::string path;
   if (!dialog.isNull()) {
     if (dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
@@ -134,7 +117,7 @@ bool pictureMenuAtMiddle(HWND hWnd);
 
 void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea) {
   if (!g_resetHookAdded) {
-    platform_add_reset_hook(resetTestState);
+    platform_add_reset_hook(forget);
     g_resetHookAdded = true;
   }
   const bool on = className != nullptr && picture != nullptr && clickArea != nullptr;
@@ -196,7 +179,3 @@ bool pictureMenuAtMiddle(HWND hWnd) {
 }
 
 }  // namespace
-
-void platform_answer_picture_menu(PictureMenuChoice choice) { g_menuAnswers.push_back(choice); }
-void platform_answer_save_dialog(const std::string& path) { g_saveAnswers.push_back(path); }
-int platform_picture_menus_shown() { return g_menusShown; }

@@ -1,7 +1,6 @@
 // The test hooks: a headless Qt application, a fresh start per test, input
 // delivered through the real widgets, timers fired at will, surfaces read
-// back, message boxes answered in advance, live GDI counts and recorded
-// messages. The program never calls these.
+// back, live GDI counts and recorded messages. The program never calls these.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <utility>
 
 #include "platform/base/frame_clock.h"
@@ -34,9 +32,6 @@ namespace {
 // invalidating itself would otherwise never let a test go on).
 constexpr int kMaxPumped = 100000;
 
-bool g_testing = false;
-std::deque<int> g_answers;
-std::string g_boxTexts;
 bool g_recording = false;
 std::vector<tlrx_test::Delivered> g_recorded;
 std::function<void(const tlrx_test::Delivered&)> g_deliveryObserver;
@@ -59,20 +54,6 @@ void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
 
 }  // namespace
 
-bool platform_testing() { return g_testing; }
-
-bool platform_take_message_box_answer(int* result) {
-  if (g_answers.empty()) return false;
-  if (result != nullptr) *result = g_answers.front();
-  g_answers.pop_front();
-  return true;
-}
-
-void platform_record_message_box_text(const std::string& text) {
-  if (!g_boxTexts.empty()) g_boxTexts += '\n';
-  g_boxTexts += text;
-}
-
 namespace {
 
 // The platform's one delivery observer: the recording and the benchmarks'
@@ -87,8 +68,8 @@ void delivered(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace tlrx_test {
 
 void InitPlatform() {
-  g_testing = true;
   testing_watch_diagnostics();
+  testing_watch_modal_moments();
   platform_observe_deliveries(delivered);
   if (QCoreApplication::instance() != nullptr) return;
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -107,8 +88,6 @@ void ResetPlatform() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   platform_reset_queue();
-  g_answers.clear();
-  g_boxTexts.clear();
   g_recording = false;
   g_recorded.clear();
   g_deliveryObserver = nullptr;
@@ -257,14 +236,6 @@ TLRX_PIXEL_LOOP std::uint64_t PixelHash(HWND hWnd, const RECT& area) {
     for (int x = r.left(); x <= r.right(); ++x) h = (h ^ (row[x] & 0x00FFFFFFu)) * kPrime;
   }
   return h;
-}
-
-void AnswerNextMessageBox(int result) { g_answers.push_back(result); }
-
-std::string TakeMessageBoxTexts() {
-  std::string texts;
-  texts.swap(g_boxTexts);
-  return texts;
 }
 
 int LiveGdiObjects() { return platform_live_gdi_objects(); }

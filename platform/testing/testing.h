@@ -1,4 +1,7 @@
-// Hooks for tests only; the program never calls them.
+// Hooks for tests only, in the library platform_testing, which the program
+// never links. The modal moments (message boxes, dialogs, the picture menu,
+// the Save dialog) are answered through their real widgets from the
+// platform's modal observer (platform/window/modal_observer.h).
 //
 // Tests run the platform headless (QT_QPA_PLATFORM=offscreen), inject what
 // the outside world does, and look at what came out: surfaces, messages,
@@ -83,8 +86,10 @@ int SharedSegmentsMade();
 int X11PutsMade();
 
 // The next message boxes are answered with these results (IDOK, IDCANCEL),
-// first in first out; without one a box is answered IDOK. Returns the texts
-// of boxes shown since the last call.
+// first in first out, once the box is up and the queue has nothing more to
+// do: the box's OK or Cancel button is clicked (a box without Cancel gets
+// its OK). Without one a box is answered IDOK. TakeMessageBoxTexts returns
+// the texts of boxes shown since the last call.
 void AnswerNextMessageBox(int result);
 std::string TakeMessageBoxTexts();
 
@@ -237,14 +242,18 @@ bool ChooseMenuItem(HWND hWnd, const std::string& prefix);
 
 // ---------------------------------------------------------------------------
 // The picture menu (platform/picture.h): a right click, the menu's and the
-// file dialog's answers given in advance, and the clipboard's image.
+// Save dialog's answers given in advance, and the clipboard's image.
 namespace tlrx_test {
 
 // Right button down and up at a client point, through the Qt widget.
 void RightClick(HWND hWnd, int x, int y);
 // The next picture menus take these choices (0 dismiss, 1 "Copy picture",
-// 2 "Save picture..."), first in first out; without one a menu is
-// dismissed. The next save dialogs answer these paths ("" cancels).
+// 2 "Save picture..."), first in first out, chosen with the menu's keys;
+// without one a menu is dismissed. The next save dialogs answer these
+// paths, typed into the dialog's name box and saved ("" cancels): the
+// dialog adds ".png" to a name without a dot, and when it asks whether to
+// replace a file that is there, the answer is yes. A menu or dialog still
+// up after its answer is closed with a line on standard error.
 inline constexpr int kPictureMenuDismiss = 0;
 inline constexpr int kPictureMenuCopy = 1;
 inline constexpr int kPictureMenuSave = 2;

@@ -1,6 +1,6 @@
 // The test hooks for dialogs, accessible names, icons, the menu bar and the
-// keyboard: scripts that answer the next dialogs, and user input delivered
-// through the real Qt widgets. The program never calls these.
+// keyboard: user input delivered through the real Qt widgets (the scripts
+// that answer the next dialogs are in testing_modal.cpp). The program never calls these.
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include <deque>
-
 #include "platform/window/dialog_impl.h"
 #include "platform/dialogs.h"
 #include "platform/testing/testing.h"
@@ -20,10 +18,6 @@
 #include "platform/windows.h"
 
 namespace {
-
-std::deque<std::function<void(HWND)>> g_scripts;
-
-void resetScripts() { g_scripts.clear(); }
 
 QWidget* controlWidget(HWND hDlg, int id) {
   PlatformWindow* w = platform_window(GetDlgItem(hDlg, id));
@@ -74,20 +68,7 @@ unsigned pixelOf(const QImage& image, int x, int y) {
 
 }  // namespace
 
-bool platform_take_dialog_script(std::function<void(HWND)>* script) {
-  platform_add_reset_hook(resetScripts);
-  if (g_scripts.empty()) return false;
-  *script = std::move(g_scripts.front());
-  g_scripts.pop_front();
-  return true;
-}
-
 namespace tlrx_test {
-
-void OnNextDialog(std::function<void(HWND hDlg)> script) {
-  platform_add_reset_hook(resetScripts);
-  g_scripts.push_back(std::move(script));
-}
 
 bool IsDialogOpen(HWND hDlg) {
   if (hDlg == 0) {

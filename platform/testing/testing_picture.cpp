@@ -1,4 +1,6 @@
-// The test hooks of the picture menu (see testing.h).
+// The test hooks of the picture menu: a right click, and pictures read back
+// from the clipboard and from files (the menu's and the Save dialog's
+// answers are in testing_modal.cpp).
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -6,7 +8,6 @@
 #include <QMouseEvent>
 
 #include "platform/window/internal.h"
-#include "platform/shell/picture_menu.h"
 #include "platform/testing/testing.h"
 
 namespace tlrx_test {
@@ -29,16 +30,6 @@ void RightClick(HWND hWnd, int x, int y) {
   sendRight(hWnd, QEvent::MouseButtonPress, x, y);
   sendRight(hWnd, QEvent::MouseButtonRelease, x, y);
 }
-
-void AnswerNextPictureMenu(int choice) {
-  platform_answer_picture_menu(choice == kPictureMenuCopy   ? PictureMenuChoice::Copy
-                               : choice == kPictureMenuSave ? PictureMenuChoice::Save
-                                                            : PictureMenuChoice::Dismiss);
-}
-
-void AnswerNextSaveDialog(const std::string& path) { platform_answer_save_dialog(path); }
-
-int PictureMenusShown() { return platform_picture_menus_shown(); }
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QPointer>
 
-#include <functional>
 #include <string>
 
 #include "platform/window/window_impl.h"
@@ -65,6 +64,3 @@ QString platform_without_mnemonic(const QString& text);
 void platform_update_accessible_name(PlatformWindow* w);
 // Called by DestroyWindow: dialogs owned by this window are destroyed too.
 void platform_owner_destroyed(HWND owner);
-
-// Test storage: the scripts of OnNextDialog, first in first out.
-bool platform_take_dialog_script(std::function<void(HWND)>* script);

@@ -18,11 +18,11 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/window/dialog_impl.h"
+#include "platform/window/modal_observer.h"
 #include "platform/dialogs.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
@@ -215,29 +215,11 @@ void setUpFrame(RunningDialog* d, PlatformWindow* w) {
   w->client->installEventFilter(keys);
 }
 
-// Under the test hooks: the queue runs until idle, the test's script
-// answers, the queue runs until idle again; a dialog still open then is
-// ended with -1, loudly, so a test never hangs on it.
-void runForTest(RunningDialog* d, const std::function<void(HWND)>& script, bool haveScript) {
-  platform_run_modal(d->owner, &d->done, true);
-  if (!d->done && haveScript) script(d->hwnd);
-  if (!d->done) platform_run_modal(d->owner, &d->done, true);
-  if (!d->done) {
-    std::fprintf(stderr, "tellurix test: dialog %u is still open after %s; ended with -1\n",
-                 d->tmpl->id, haveScript ? "its script" : "the queue went idle (no OnNextDialog script)");
-    d->result = -1;
-    d->done = true;
-  }
-}
-
 }  // namespace
 
 int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc, LPARAM param) {
   const DIALOGRESOURCE* tmpl = findTemplate(name);
   if (tmpl == nullptr || proc == nullptr) return -1;
-  std::function<void(HWND)> script;
-  const bool haveScript = platform_testing() && platform_take_dialog_script(&script);
-
   auto owned = std::make_unique<RunningDialog>();
   RunningDialog* d = owned.get();
   d->owner = IsWindow(owner) ? owner : 0;
@@ -261,8 +243,8 @@ int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC pro
   if (ownerWasEnabled) EnableWindow(d->owner, FALSE);
   if (!d->done && IsWindow(hDlg)) ShowWindow(hDlg, SW_SHOW);
   if (!d->done && IsWindow(hDlg)) {
-    if (platform_testing()) runForTest(d, script, haveScript);
-    else if (!platform_run_modal(d->owner, &d->done) && !d->ended) d->result = -1;
+    const ModalShowing showing({ModalKind::Dialog, platform_frame_widget(hDlg), hDlg});
+    if (!platform_run_modal(d->owner, &d->done) && !d->ended) d->result = -1;
   }
 
   const int result = d->result;

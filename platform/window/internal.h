@@ -1,15 +1,14 @@
 // What the platform's own files share: the window record behind every HWND,
 // the Qt widgets that carry it, the queue's helpers, the modal loop, the
-// menu-bar slot of a top-level window, bitmaps from images, and the test
-// hooks' storage. Never included outside platform/ (the system sees only
-// platform.h); tests may include it to reach the Qt side of a window.
+// menu-bar slot of a top-level window, and bitmaps from images. Never
+// included outside platform/ (the system sees only platform.h); tests may
+// include it to reach the Qt side of a window.
 //
 // Sections:
 //   1. Window records and their widgets
 //   2. The queue: posting, waking, the modal loop
 //   3. Hooks for the menu, comm and kernel parts of the platform
 //   4. GDI helpers for other platform files
-//   5. Test storage (message boxes, test mode)
 #pragma once
 
 #include <QFont>
@@ -198,15 +197,3 @@ void platform_keys_back_from_menu_bar(HWND hWnd);
 QImage platform_icon_image(HICON icon);
 // The registered resource tables, or null.
 const RESOURCETABLES* platform_resources();
-
-// ===========================================================================
-// 5. Test storage (message boxes, test mode)
-// ===========================================================================
-
-// True once tlrx_test::InitPlatform ran: message boxes then take their
-// answers from the test's queue instead of waiting for a user.
-bool platform_testing();
-// The next answer a test gave with AnswerNextMessageBox; false when none.
-bool platform_take_message_box_answer(int* result);
-// Records the text of a shown box for TakeMessageBoxTexts.
-void platform_record_message_box_text(const std::string& text);

@@ -16,6 +16,7 @@
 #include "platform/base/frame_clock.h"
 #include "platform/gdi.h"
 #include "platform/window/internal.h"
+#include "platform/window/modal_observer.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window/shell_hooks.h"
@@ -350,7 +351,11 @@ bool platform_run_modal(HWND owner, const bool* done, bool untilIdle) {
   bool quit = false;
   MSG msg{};
   while (done == nullptr || !*done) {
-    if (untilIdle && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) break;
+    const bool idle = (untilIdle || platform_modal_watched()) && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    if (idle && untilIdle) break;
+    // Whoever watches what is up may act on it now (modal_observer.h); what
+    // it did is looked at before the loop waits.
+    if (idle && platform_modal_idle()) continue;
     if (!GetMessage(&msg, 0, 0, 0)) {
       quit = true;
       break;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/window/internal.h"
+#include "platform/window/modal_observer.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
@@ -32,22 +33,11 @@ int resultOf(QMessageBox::StandardButton button, UINT type) {
   return hasCancel(type) ? IDCANCEL : IDOK;
 }
 
-// Under the test hooks: the queue runs until it has nothing more to do,
-// then the box takes the answer the test gave (IDOK without one).
-int answerForTest(HWND owner, UINT type) {
-  platform_run_modal(owner, nullptr, true);
-  int result = IDOK;
-  if (!platform_take_message_box_answer(&result)) result = IDOK;
-  if (result != IDOK && !hasCancel(type)) result = IDOK;
-  return result;
-}
-
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   const QString qtext = QString::fromLatin1(text ? text : "");
   const QString qcaption = QString::fromLatin1(caption ? caption : "");
-  platform_record_message_box_text(text ? text : "");
 
   const QMessageBox::StandardButtons buttons =
       hasCancel(type) ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
@@ -61,13 +51,6 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     box->move(frame->geometry().center() - box->rect().center());
   }
 
-  if (platform_testing()) {
-    box->show();
-    const int result = answerForTest(owner, type);
-    delete box.data();
-    return result;
-  }
-
   bool done = false;
   int result = hasCancel(type) ? IDCANCEL : IDOK;
   QObject::connect(box.data(), &QMessageBox::finished, box.data(), [&]() {
@@ -79,7 +62,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   box->show();
   box->raise();
   box->activateWindow();
-  platform_run_modal(owner, &done);
+  {
+    const ModalShowing showing({ModalKind::MessageBox, box.data(), 0});
+    platform_run_modal(owner, &done);
+  }
   delete box.data();
   return result;
 }
