@@ -3,12 +3,15 @@
 # dropping what depends on it.
 #
 #   tlrx_module(<name> [QT] [USES <lib>...] [DIRS <sub-folder>...]
-#               [EXCLUDE <file>...] [TESTS <folder>...] [BENCH <folder>...])
+#               [EXCLUDE <file>...] [SKIP <sub-folder>...]
+#               [TESTS <folder>...] [BENCH <folder>...])
 #     In the module's own folder: the static library <name> of every .cpp
 #     there and in the sub-folders DIRS lists (a new file is picked up at
 #     the next build), less EXCLUDE (paths from the module's folder). A
-#     sub-folder holding a .cpp that DIRS does not list is a configure
-#     error when DIRS is given, so no file is left out of the build unnoticed.
+#     sub-folder holding a .cpp that neither DIRS nor SKIP lists is a
+#     configure error when DIRS is given, so no file is left out of the
+#     build unnoticed; SKIP names a sub-folder that is a library of its own
+#     (the module's folder then makes it, as platform/ makes testing/).
 #     QT: the module may see Qt (only platform does). USES: libraries its
 #     public headers need. TESTS and BENCH: its folders under tests/ and
 #     bench/, which must exist; a test or bench folder that no module names
@@ -39,7 +42,7 @@ function(_tlrx_note_links owner)
 endfunction()
 
 function(tlrx_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "USES;DIRS;EXCLUDE;TESTS;BENCH")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "USES;DIRS;EXCLUDE;SKIP;TESTS;BENCH")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A module's folder need not bear its name (tools/demo/ holds `tools`).
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -54,9 +57,14 @@ function(tlrx_module name)
   if(arg_DIRS)
     file(GLOB_RECURSE all_sources RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  foreach(dir ${arg_SKIP})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} OR dir IN_LIST arg_DIRS)
+      message(FATAL_ERROR "module ${name}: SKIP names ${dir}, which is not a sub-folder outside DIRS")
+    endif()
+  endforeach()
   foreach(f ${all_sources})
     get_filename_component(dir ${f} DIRECTORY)
-    if(dir AND NOT dir IN_LIST arg_DIRS)
+    if(dir AND NOT dir IN_LIST arg_DIRS AND NOT dir IN_LIST arg_SKIP)
       message(FATAL_ERROR "module ${name}: ${f} is in a sub-folder that DIRS does not list")
     endif()
   endforeach()
