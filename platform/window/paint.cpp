@@ -27,7 +27,6 @@
 #include "platform/window/present.h"
 #include "platform/window/surface_memory.h"
 #include "platform/base/taken_list.h"
-#include "platform/testing/testing.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
 

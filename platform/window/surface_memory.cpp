@@ -18,7 +18,6 @@
 
 #include "platform/base/diagnostics.h"
 #include "platform/window/internal.h"
-#include "platform/testing/testing.h"
 
 namespace {
 
