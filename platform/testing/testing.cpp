@@ -35,6 +35,7 @@ constexpr int kMaxPumped = 100000;
 bool g_recording = false;
 std::vector<tlrx_test::Delivered> g_recorded;
 std::function<void(const tlrx_test::Delivered&)> g_deliveryObserver;
+std::map<HWND, QRegion> g_shown;
 
 void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
   PlatformWindow* w = platform_window(hWnd);
@@ -61,6 +62,21 @@ namespace {
 void delivered(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_recording) g_recorded.push_back({hWnd, msg, wParam, lParam});
   if (g_deliveryObserver) g_deliveryObserver({hWnd, msg, wParam, lParam});
+  // A handle is used again once its window is gone: what the old one
+  // showed is not the new one's.
+  if (msg == WM_DESTROY) g_shown.erase(hWnd);
+}
+
+// The areas asked to be shown of each window (device pixels), since the
+// last look.
+void shown(HWND hWnd, const QRegion& region) { g_shown[hWnd] += region; }
+
+QRegion takeShown(HWND hWnd) {
+  const auto it = g_shown.find(hWnd);
+  if (it == g_shown.end() || platform_window(hWnd) == nullptr) return QRegion();
+  const QRegion r = it->second;
+  g_shown.erase(it);
+  return r;
 }
 
 }  // namespace
@@ -71,6 +87,7 @@ void InitPlatform() {
   testing_watch_diagnostics();
   testing_watch_modal_moments();
   platform_observe_deliveries(delivered);
+  platform_observe_shows(shown);
   if (QCoreApplication::instance() != nullptr) return;
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
@@ -91,6 +108,7 @@ void ResetPlatform() {
   g_recording = false;
   g_recorded.clear();
   g_deliveryObserver = nullptr;
+  g_shown.clear();
   UseTextRunCache(true);
   ReportTrueSystem();
 }
@@ -242,20 +260,16 @@ int LiveGdiObjects() { return platform_live_gdi_objects(); }
 int LiveDCs() { return platform_live_dcs(); }
 
 RECT TakeShownArea(HWND hWnd) {
-  PlatformWindow* w = platform_window(hWnd);
-  if (w == nullptr || w->shownForTests.isEmpty()) return RECT{0, 0, 0, 0};
-  const QRect r = w->shownForTests.boundingRect();
-  w->shownForTests = QRegion();
+  const QRegion shown = takeShown(hWnd);
+  if (shown.isEmpty()) return RECT{0, 0, 0, 0};
+  const QRect r = shown.boundingRect();
   return RECT{static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
               static_cast<std::int16_t>(r.right() + 1), static_cast<std::int16_t>(r.bottom() + 1)};
 }
 
 long TakeShownPixels(HWND hWnd) {
-  PlatformWindow* w = platform_window(hWnd);
-  if (w == nullptr) return 0;
   long pixels = 0;
-  for (const QRect& r : w->shownForTests) pixels += static_cast<long>(r.width()) * r.height();
-  w->shownForTests = QRegion();
+  for (const QRect& r : takeShown(hWnd)) pixels += static_cast<long>(r.width()) * r.height();
   return pixels;
 }
 

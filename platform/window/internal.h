@@ -81,7 +81,6 @@ struct PlatformWindow {
   bool surfaceWaits = false;
   QRegion update;                // device pixels; empty when nothing to paint
   bool eraseNeeded = false;      // some invalidation asked for erasing
-  QRegion shownForTests;         // the areas asked to be shown (device pixels)
   QRegion toShow;                // asked to be shown, waiting for the next display frame
   // Top-level: parts of Qt's backing store older than the surface, where the
   // window system was handed the pixels directly (backing-store pixels),
@@ -166,11 +165,10 @@ void platform_wake();
 void platform_drop_messages(HWND hWnd);
 // Runs our own message loop (GetMessage, TranslateMessage, DispatchMessage)
 // with the owner disabled until *done becomes true or WM_QUIT arrives (which
-// is posted again for the outer loop); with untilIdle also as soon as nothing
-// waits (the test hooks answer a box then). Returns false when WM_QUIT ended it.
+// is posted again for the outer loop). Returns false when WM_QUIT ended it.
 // Qt's exec() is never used: it would starve our queue, and the system
 // expects serial data to be read and painted while a box is up.
-bool platform_run_modal(HWND owner, const bool* done, bool untilIdle = false);
+bool platform_run_modal(HWND owner, const bool* done);
 
 // ===========================================================================
 // 3. Hooks for the menu, comm and kernel parts of the platform

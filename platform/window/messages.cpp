@@ -344,15 +344,14 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // ===========================================================================
 // The modal loop
 // ===========================================================================
-bool platform_run_modal(HWND owner, const bool* done, bool untilIdle) {
+bool platform_run_modal(HWND owner, const bool* done) {
   const PaintShowingFreed freed;
   const bool ownerWasEnabled = owner != 0 && IsWindow(owner) && platform_window(owner)->enabled;
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   bool quit = false;
   MSG msg{};
   while (done == nullptr || !*done) {
-    const bool idle = (untilIdle || platform_modal_watched()) && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
-    if (idle && untilIdle) break;
+    const bool idle = platform_modal_watched() && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
     // Whoever watches what is up may act on it now (modal_observer.h); what
     // it did is looked at before the loop waits.
     if (idle && platform_modal_idle()) continue;

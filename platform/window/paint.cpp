@@ -54,6 +54,7 @@ QRect childArea(const PlatformWindow* child, qreal dpr) {
 // Pacing what is shown
 // ---------------------------------------------------------------------------
 std::uint64_t g_shownInFrame = 0;   // the frame in which Qt was last asked to show anything
+PlatformShowObserver g_showObserver = nullptr;
 bool g_shownOnce = false;
 // A showing waits for the paints that were due with it (see scheduleShow).
 bool g_showAfterPaints = false;
@@ -277,9 +278,11 @@ void platform_release_surface(PlatformWindow* w) {
   gdi_surface_gone(&w->surface);
 }
 
+void platform_observe_shows(PlatformShowObserver observer) { g_showObserver = observer; }
+
 void platform_queue_show(PlatformWindow* w, const QRegion& region) {
   if (w == nullptr || w->client == nullptr || region.isEmpty()) return;
-  w->shownForTests += region;
+  if (g_showObserver != nullptr) g_showObserver(w->hwnd, region);
   if (w->toShow.isEmpty()) g_queuedToShow.push_back(w->hwnd);
   w->toShow += region;
 }

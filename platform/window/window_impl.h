@@ -51,6 +51,10 @@ void platform_release_surface(PlatformWindow* w);
 void platform_show_surface(PlatformWindow* w, const QRegion& region);
 // The same without asking: it goes with the next showing.
 void platform_queue_show(PlatformWindow* w, const QRegion& region);
+// The one observer of showings: called with every region of a window's
+// surface asked to be shown, as it is asked; null removes it.
+using PlatformShowObserver = void (*)(HWND hWnd, const QRegion& region);
+void platform_observe_shows(PlatformShowObserver observer);
 // Hands everything waiting to be shown to Qt now (tests, and before a
 // window's widgets go).
 void platform_show_waiting();

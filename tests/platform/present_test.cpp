@@ -117,7 +117,7 @@ TEST_F(PresentTest, AWindowAndItsChildrenRepaintedTogetherAreShownTogether) {
   for (HWND c : children) ASSERT_NE(c, 0);
   PumpMessages();
   platform_frame_reset();
-  for (HWND w : {h, children[0], children[1]}) platform_window(w)->shownForTests = QRegion();
+  for (HWND w : {h, children[0], children[1]}) TakeShownArea(w);
   Handlers().paint = [](HDC hdc, const PAINTSTRUCT&) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); };
   InvalidateRect(h, nullptr, TRUE);   // the children's areas too
   // The paints as the program's loop dispatches them, no frame tick between.
@@ -132,8 +132,8 @@ TEST_F(PresentTest, AWindowAndItsChildrenRepaintedTogetherAreShownTogether) {
   for (HWND w : {h, children[0], children[1]}) {
     SCOPED_TRACE(w);
     const PlatformWindow* pw = platform_window(w);
-    EXPECT_FALSE(pw->shownForTests.isEmpty());   // it was painted and asked to be shown
-    EXPECT_TRUE(pw->toShow.isEmpty());           // and handed to Qt already
+    EXPECT_NE(TakeShownPixels(w), 0);   // it was painted and asked to be shown
+    EXPECT_TRUE(pw->toShow.isEmpty());  // and handed to Qt already
   }
   for (HWND c : children) DestroyWindow(c);
 }
