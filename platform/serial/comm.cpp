@@ -40,8 +40,15 @@ bool g_resetHookAdded = false;
 }  // namespace
 
 CommPort* comm_port(int id) {
-  if (id < 0 || id >= kCommMaxOpen || !g_ports[id].open) return nullptr;
+  if (id < 0 || id >= kCommMaxOpen || g_ports[id].state == PortState::Closed) return nullptr;
   return &g_ports[id];
+}
+
+PortState comm_state_of_number(int number) {
+  for (const CommPort& p : g_ports) {
+    if (p.state != PortState::Closed && p.number == number) return p.state;
+  }
+  return PortState::Closed;
 }
 
 // ===========================================================================
@@ -204,8 +211,9 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   }
   int id = -1;
   for (int i = 0; i < kCommMaxOpen; ++i) {
-    if (g_ports[i].open && g_ports[i].number == n) return IE_OPEN;
-    if (!g_ports[i].open && id < 0) id = i;
+    const bool free = g_ports[i].state == PortState::Closed;
+    if (!free && g_ports[i].number == n) return IE_OPEN;
+    if (free && id < 0) id = i;
   }
   if (id < 0) return IE_MEMORY;
 
@@ -225,11 +233,11 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
     comm_explain_open_failure(name, path, failure.fault, failure.err);
     return failure.code;
   }
-  p.open = true;
   p.number = n;
   p.path = path;
   p.dcb = dcbFromTermios(id, p.raw);
   makeWatches(id, &p);
+  comm_set_state(&p, PortState::Live);
   link_status_opened(n, path);
   comm_look_for_other_users(id, name, path, p.device);
   CaptureOpened(path);
@@ -256,7 +264,7 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
   for (int other = 0; other < kCommMaxOpen; ++other) {
     const CommPort& o = g_ports[other];
     // The same device under another name (a vanished port's device is gone).
-    if (other != id && o.open && !o.vanished && o.device == st.st_rdev) {
+    if (other != id && comm_attached(o.state) && o.device == st.st_rdev) {
       closeFd(ops, fd);
       return fail(CommOpenFault::SameDevice, 0, IE_OPEN);
     }
@@ -313,6 +321,7 @@ int CloseComm(int id) {
     p->ops->ioctl(p->fd, TIOCNXCL, nullptr);
     closeFd(p->ops, p->fd);
   }
+  comm_set_state(p, PortState::Closed);
   link_status_closed(p->number);
   *p = CommPort{};
   CaptureClosed();
@@ -321,7 +330,7 @@ int CloseComm(int id) {
 
 void comm_close_all() {
   for (int id = 0; id < kCommMaxOpen; ++id) {
-    if (g_ports[id].open) CloseComm(id);
+    if (g_ports[id].state != PortState::Closed) CloseComm(id);
   }
 }
 
@@ -345,7 +354,7 @@ int SetCommState(const DCB* dcb) {
   if (dcb->ByteSize < 5 || dcb->ByteSize > 8) return IE_BYTESIZE;
   if (dcb->Parity > 4 || dcb->StopBits > TWOSTOPBITS) return IE_DEFAULT;
   if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
-  if (p->vanished) {   // kept for the device when it comes back
+  if (comm_detached(p->state)) {   // kept for the device when it comes back
     p->dcb = *dcb;
     ++p->dcbChanges;
     link_status_settings(p->number, *dcb);

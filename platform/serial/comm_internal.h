@@ -1,6 +1,72 @@
-// What the serial port's own files share: the table of open ports and the
-// helpers that keep each port's watching of its descriptor right. Tests may
-// include it to see whether a port's descriptor is being watched.
+// What the serial port's own files share: the table of open ports, the
+// life of a port as one state machine, and the helpers that keep each
+// port's watching of its descriptor right. Tests may include it to see a
+// port's state and whether its descriptor is being watched.
+//
+// THE LIFE OF A PORT
+//
+// A slot of the port table is in exactly one PortState. Three of them are
+// "attached" (a descriptor is open on the device: Live, Resting, Deferred),
+// three are "detached" (the device went, fd is -1: WaitingForDevice,
+// Reconnecting, GoneForGood).
+//
+//                       OpenComm
+//          Closed -------------------> Live <--------------------------+
+//            ^                        |  ^  ^                          |
+//            |           a read that  |  |  | the rest ends,           |
+//            |           brought data |  |  | nothing waits            |
+//            |                        v  |  |                          |
+//            |                     Resting  | the loop is about to     |
+//            |      the rest ends, |        | wait, or the program     |
+//            |      data waiting   v        | reads                    |
+//            |                     Deferred-+                          |
+//            |                                                         |
+//            |          the device goes (from Live, Resting, Deferred) |
+//            |           |                  |                  |       |
+//            |           v                  v                  v       |
+//            |    WaitingForDevice     Reconnecting       GoneForGood  |
+//            |           | its path opens   | the server is back       |
+//            |           +------------------+--------------------------+
+//            |
+//            +-------- CloseComm, from every state but Closed
+//
+// Where a device that goes leaves the port is not chosen then: a network
+// port (its path is not a file) calls its server, a pseudo-terminal's own
+// node (waitsForReturn false) is gone for good, any other path is waited
+// for.
+//
+// Every change of state goes through comm_set_state, which makes only the
+// moves of kPortMoves below (this table, row for row):
+//
+//   from              to                event                           made by
+//   ----------------  ----------------  ------------------------------  --------------------
+//   Closed            Live              the device opened               OpenComm
+//   Live              Resting           a read brought data             ReadComm (rest)
+//   Resting           Live              the rest ends, nothing waits    endRest
+//   Resting           Deferred          the rest ends, data waiting     endRest
+//   Deferred          Live              the loop is about to wait       watchDeferredPorts
+//   Deferred          Live              the program reads               ReadComm
+//   Live              WaitingForDevice  the device went                 comm_vanish
+//   Resting           WaitingForDevice  the device went                 comm_vanish
+//   Deferred          WaitingForDevice  the device went                 comm_vanish
+//   Live              Reconnecting      the server went                 comm_vanish
+//   Resting           Reconnecting      the server went                 comm_vanish
+//   Deferred          Reconnecting      the server went                 comm_vanish
+//   Live              GoneForGood       its own pty node went           comm_vanish
+//   Resting           GoneForGood       its own pty node went           comm_vanish
+//   Deferred          GoneForGood       its own pty node went           comm_vanish
+//   WaitingForDevice  Live              the path opens again            comm_try_reattach
+//   Reconnecting      Live              the server took the settings    attach (comm_reconnect)
+//   Live              Closed            the program closes the port     CloseComm
+//   Resting           Closed            the program closes the port     CloseComm
+//   Deferred          Closed            the program closes the port     CloseComm
+//   WaitingForDevice  Closed            the program closes the port     CloseComm
+//   Reconnecting      Closed            the program closes the port     CloseComm
+//   GoneForGood       Closed            the program closes the port     CloseComm
+//
+// Any other move is a programming error: comm_set_state refuses it (the
+// port stays where it was), says so once per move on standard error, and
+// stops a debug build.
 #pragma once
 
 #include <linux/serial.h>
@@ -21,8 +87,62 @@ class QSocketNotifier;
 class QTimer;
 struct NetReconnect;
 
+enum class PortState : unsigned char {
+  Closed,             // the slot is free
+  Live,               // the device is there; watched as notification asks
+  Resting,            // live; data was read less than a display frame ago: not watched
+  Deferred,           // live; the rest ended with data waiting: watched only if unread at the loop's next wait
+  WaitingForDevice,   // the device went; its path is watched for it to come back
+  Reconnecting,       // a network port's server went; the port calls it again
+  GoneForGood,        // a pseudo-terminal's own node went: only closing is left
+};
+inline constexpr int kPortStates = 7;
+
+// A descriptor is open on the device.
+constexpr bool comm_attached(PortState s) {
+  return s == PortState::Live || s == PortState::Resting || s == PortState::Deferred;
+}
+// The device went: fd is -1, the loss was reported.
+constexpr bool comm_detached(PortState s) {
+  return s == PortState::WaitingForDevice || s == PortState::Reconnecting ||
+         s == PortState::GoneForGood;
+}
+
+// One row of the table above.
+struct PortMove {
+  PortState from;
+  PortState to;
+  const char* event;
+  const char* madeBy;
+};
+inline constexpr PortMove kPortMoves[] = {
+    {PortState::Closed, PortState::Live, "the device opened", "OpenComm"},
+    {PortState::Live, PortState::Resting, "a read brought data", "ReadComm (rest)"},
+    {PortState::Resting, PortState::Live, "the rest ends, nothing waits", "endRest"},
+    {PortState::Resting, PortState::Deferred, "the rest ends, data waiting", "endRest"},
+    {PortState::Deferred, PortState::Live, "the loop is about to wait", "watchDeferredPorts"},
+    {PortState::Deferred, PortState::Live, "the program reads", "ReadComm"},
+    {PortState::Live, PortState::WaitingForDevice, "the device went", "comm_vanish"},
+    {PortState::Resting, PortState::WaitingForDevice, "the device went", "comm_vanish"},
+    {PortState::Deferred, PortState::WaitingForDevice, "the device went", "comm_vanish"},
+    {PortState::Live, PortState::Reconnecting, "the server went", "comm_vanish"},
+    {PortState::Resting, PortState::Reconnecting, "the server went", "comm_vanish"},
+    {PortState::Deferred, PortState::Reconnecting, "the server went", "comm_vanish"},
+    {PortState::Live, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
+    {PortState::Resting, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
+    {PortState::Deferred, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
+    {PortState::WaitingForDevice, PortState::Live, "the path opens again", "comm_try_reattach"},
+    {PortState::Reconnecting, PortState::Live, "the server took the settings", "attach (comm_reconnect)"},
+    {PortState::Live, PortState::Closed, "the program closes the port", "CloseComm"},
+    {PortState::Resting, PortState::Closed, "the program closes the port", "CloseComm"},
+    {PortState::Deferred, PortState::Closed, "the program closes the port", "CloseComm"},
+    {PortState::WaitingForDevice, PortState::Closed, "the program closes the port", "CloseComm"},
+    {PortState::Reconnecting, PortState::Closed, "the program closes the port", "CloseComm"},
+    {PortState::GoneForGood, PortState::Closed, "the program closes the port", "CloseComm"},
+};
+
 struct CommPort {
-  bool open = false;
+  PortState state = PortState::Closed;   // changed by comm_set_state only
   int fd = -1;
   const CommDeviceOps* ops = &kTermiosDeviceOps;   // chosen at open; every call on fd goes here
   int number = 0;                 // 1..kCommMaxPortNumber, the n of COMn
@@ -47,13 +167,11 @@ struct CommPort {
   HWND notifyWnd = 0;             // 0: no notifications
   int inThreshold = -1;           // -1: no receive notifications
   bool notifyPending = false;     // one WM_COMMNOTIFY posted, no read since
-  bool resting = false;           // data was read less than a display frame ago: not watched
-  bool watchDeferred = false;     // data waited when the rest ended: watched only if unread at the next wait
-  bool vanished = false;          // the device went away; reported already; fd is -1
   bool dtrWanted = false;         // DTR raised by the program: raised again on reattach
   // False for a pseudo-terminal named by its own node (/dev/pts/N): once it
   // is gone its number goes to the next terminal opened, someone else's, so
   // the port never waits for it. Behind a symbolic link it is waited for.
+  // Not a state: where the port goes when its device goes.
   bool waitsForReturn = true;
   std::string reattachProblem;    // why the device that is back did not open ("" none)
 
@@ -76,6 +194,17 @@ struct CommOpenFailure {
 
 // The open port with this id, or null.
 CommPort* comm_port(int id);
+// Moves the port to `to` when kPortMoves has the move (true); otherwise
+// leaves it where it is, says so once per move and stops a debug build.
+bool comm_set_state(CommPort* p, PortState to);
+// Whether kPortMoves has the move.
+bool comm_move_allowed(PortState from, PortState to);
+// "Live", "WaitingForDevice", ...: the names of the table above.
+const char* comm_state_name(PortState s);
+// The state of the port with this id (Closed when none), and of the open
+// port with this number, the n of COMn (Closed when none).
+PortState comm_port_state(int id);
+PortState comm_state_of_number(int number);
 // Opens the device at path for port slot id as every open does: exclusive
 // (flock and TIOCEXCL), raw, flushed; fills fd, device, saved, raw and the
 // error counters' baseline of *p. False (nothing left open) with the reason.
@@ -91,11 +220,12 @@ int comm_apply_settings(CommPort* p, const DCB& dcb);
 // control. 0, or IE_BAUDRATE / IE_HARDWARE (t then partly changed).
 int comm_settings_for(const DCB& dcb, termios* t);
 // Turns the descriptor watches on or off to match the port's state: the
-// read watch while notifications are wanted and none is outstanding, the
-// write watch while the transmit queue holds bytes; neither once vanished.
+// read watch while Live, notifications are wanted and none is outstanding,
+// the write watch while attached and the transmit queue holds bytes.
 void comm_update_watch(int id);
-// The device went away: records and reports it once, lets go of the dead
-// descriptor and starts watching the path (see comm.h).
+// The device went away: moves an attached port to the detached state its
+// path calls for, reports it once, lets go of the dead descriptor and
+// starts watching the path or calling the server (see comm.h).
 void comm_vanish(int id);
 // Watching the path of a vanished device (comm_reattach.cpp): inotify on its
 // folder and a check every kCommReattachPollMs; each event or check tries to

@@ -75,8 +75,8 @@ void watchDeferredPorts() {
   TakenList<int> ids(g_deferred);
   for (int id : ids.items()) {
     CommPort* p = comm_port(id);
-    if (p == nullptr || !p->watchDeferred) continue;
-    p->watchDeferred = false;
+    if (p == nullptr || p->state != PortState::Deferred) continue;
+    comm_set_state(p, PortState::Live);
     comm_update_watch(id);
   }
 }
@@ -89,7 +89,7 @@ bool deferWatch(int id, CommPort* p) {
     QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, watchDeferredPorts);
     hooked = loop;
   }
-  p->watchDeferred = true;
+  comm_set_state(p, PortState::Deferred);
   g_deferred.push_back(id);
   return true;
 }
@@ -98,20 +98,21 @@ void endRest() {
   TakenList<int> ids(g_resting);
   for (int id : ids.items()) {
     CommPort* p = comm_port(id);
-    if (p == nullptr || !p->resting) continue;
-    p->resting = false;
+    if (p == nullptr || p->state != PortState::Resting) continue;
     // Only a hint for pacing what is shown, so the plain call: the
     // device table's count of calls stays what the program itself makes.
     pollfd pfd{p->fd, POLLIN, 0};
-    const bool waiting = p->fd >= 0 && !p->vanished && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+    const bool waiting = p->fd >= 0 && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
     if (waiting) platform_frame_expect_read();
-    if (!waiting || !deferWatch(id, p)) comm_update_watch(id);
+    if (waiting && deferWatch(id, p)) continue;
+    comm_set_state(p, PortState::Live);
+    comm_update_watch(id);
   }
 }
 
 void rest(int id, CommPort* p) {
-  if (p->resting || p->readWatch == nullptr) return;
-  p->resting = true;
+  if (p->state != PortState::Live || p->readWatch == nullptr) return;
+  comm_set_state(p, PortState::Resting);
   g_resting.push_back(id);
   platform_at_next_frame(endRest, true);
 }
@@ -143,10 +144,9 @@ bool hungUp(const CommPort& p) {
 void comm_update_watch(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return;
-  const bool live = !p->vanished;
   if (p->readWatch != nullptr)
-    p->readWatch->setEnabled(live && wantsNotice(*p) && !p->notifyPending && !p->resting && !p->watchDeferred);
-  if (p->writeWatch != nullptr) p->writeWatch->setEnabled(live && p->txLen > 0);
+    p->readWatch->setEnabled(p->state == PortState::Live && wantsNotice(*p) && !p->notifyPending);
+  if (p->writeWatch != nullptr) p->writeWatch->setEnabled(comm_attached(p->state) && p->txLen > 0);
 }
 
 bool comm_read_watched(int id) {
@@ -161,7 +161,7 @@ bool comm_write_watched(int id) {
 
 void comm_on_readable(int id) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || p->vanished) return;
+  if (p == nullptr || !comm_attached(p->state)) return;
   if (hungUp(*p)) {
     comm_vanish(id);
     return;
@@ -180,12 +180,14 @@ void comm_on_readable(int id) {
 // ===========================================================================
 void comm_vanish(int id) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || p->vanished) return;
-  p->vanished = true;
+  if (p == nullptr || !comm_attached(p->state)) return;
+  comm_set_state(p, !p->waitsForReturn ? PortState::GoneForGood
+                    : p->path[0] != '/' ? PortState::Reconnecting
+                                        : PortState::WaitingForDevice);
+  link_status_gone(p->number, p->waitsForReturn);
   p->errorWord |= kCommErrorVanished;
   p->txLen = 0;   // nothing more will go out
   p->txHead = 0;
-  link_status_gone(p->number, p->waitsForReturn);
   link_status_line_error(p->number, kCommErrorVanished);
   // Exactly CN_RECEIVE, so the receive handler reads and shows the error
   // word; unless a notification is outstanding, whose reader will see it.
@@ -199,7 +201,7 @@ void comm_vanish(int id) {
 // Line errors
 // ===========================================================================
 void comm_take_line_errors(CommPort* p) {
-  if (!p->haveCounts || p->vanished) return;
+  if (!p->haveCounts || !comm_attached(p->state)) return;
   serial_icounter_struct now{};
   if (p->ops->ioctl(p->fd, TIOCGICOUNT, &now) != 0) return;
   const struct {
@@ -228,9 +230,9 @@ int ReadComm(int id, void* buf, int max) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return 0;
   p->notifyPending = false;   // the program has answered the notification
-  p->watchDeferred = false;
+  if (p->state == PortState::Deferred) comm_set_state(p, PortState::Live);
   int n = 0;
-  if (!p->vanished && buf != nullptr && max > 0) {
+  if (comm_attached(p->state) && buf != nullptr && max > 0) {
     const ssize_t r = p->ops->read(p->fd, buf, static_cast<std::size_t>(max));
     if (r > 0) {
       n = static_cast<int>(r);
@@ -252,7 +254,7 @@ int ReadComm(int id, void* buf, int max) {
 void comm_flush(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr) return;
-  while (p->txLen > 0 && !p->vanished) {
+  while (p->txLen > 0 && comm_attached(p->state)) {
     // The oldest bytes up to the end of the ring, then from its start.
     const std::size_t chunk = std::min(p->txLen, kCommTxQueueBytes - p->txHead);
     const ssize_t w = p->ops->write(p->fd, p->tx.data() + p->txHead, chunk);
@@ -271,9 +273,9 @@ void comm_flush(int id) {
 
 int WriteComm(int id, const void* buf, int count) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || p->vanished || buf == nullptr || count <= 0) return 0;
+  if (p == nullptr || !comm_attached(p->state) || buf == nullptr || count <= 0) return 0;
   comm_flush(id);   // older bytes first, and room for new ones
-  if (p->vanished) return 0;
+  if (!comm_attached(p->state)) return 0;
   const auto* bytes = static_cast<const char*>(buf);
   const std::size_t take =
       std::min(static_cast<std::size_t>(count), kCommTxQueueBytes - p->txLen);
@@ -283,7 +285,7 @@ int WriteComm(int id, const void* buf, int count) {
   p->txLen += take;
   CaptureSent(bytes, take);
   comm_flush(id);
-  if (p->vanished) return 0;
+  if (!comm_attached(p->state)) return 0;
   return static_cast<int>(take);
 }
 
@@ -294,9 +296,9 @@ int GetCommError(int id, COMSTAT* stat) {
   CommPort* p = comm_port(id);
   if (stat != nullptr) *stat = COMSTAT{};
   if (p == nullptr) return 0;
-  if (!p->vanished && hungUp(*p)) comm_vanish(id);
+  if (comm_attached(p->state) && hungUp(*p)) comm_vanish(id);
   comm_take_line_errors(p);
-  if (stat != nullptr && !p->vanished) {
+  if (stat != nullptr && comm_attached(p->state)) {
     int waiting = 0;
     if (p->ops->ioctl(p->fd, FIONREAD, &waiting) == 0 && waiting > 0) {
       stat->cbInQue = static_cast<UINT>(waiting);
@@ -366,7 +368,7 @@ LONG EscapeCommFunction(int id, int func) {
   if (p == nullptr) return -1;
   // DTR as the program wants it, raised again when the device comes back.
   if (func == SETDTR || func == CLRDTR) p->dtrWanted = func == SETDTR;
-  if (p->vanished) return 0;   // a vanished device takes every request quietly
+  if (comm_detached(p->state)) return 0;   // a vanished device takes every request quietly
   switch (func) {
     case SETDTR: return modemLine(*p, TIOCMBIS, TIOCM_DTR);
     case CLRDTR: return modemLine(*p, TIOCMBIC, TIOCM_DTR);

@@ -32,7 +32,7 @@ void runLook(int id) {
     l.timer = nullptr;
   }
   const CommPort* p = comm_port(id);
-  if (p == nullptr || p->vanished || p->device != l.device) return;
+  if (p == nullptr || !comm_attached(p->state) || p->device != l.device) return;
   comm_say_other_users(l.name, l.path, device_users(l.device));
 }
 

@@ -143,18 +143,18 @@ bool comm_is_own_pty_node(const std::string& path, dev_t device) {
 void comm_watch_path(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || p->path.empty()) return;
-  if (!p->waitsForReturn) {
+  if (p->state == PortState::GoneForGood) {
     platform_diagnose(portName(p->number) + " (" + p->path +
                       "): the device is gone; a pseudo-terminal's number goes to the next "
                       "terminal opened, so the port does not wait for it: choose Disconnect, "
                       "then Connect (map the port to a symbolic link to have it waited for)");
     return;
   }
-  if (p->path[0] != '/') {
+  if (p->state == PortState::Reconnecting) {
     comm_net_reconnect_start(id);
     return;
   }
-  if (QCoreApplication::instance() == nullptr) return;
+  if (p->state != PortState::WaitingForDevice || QCoreApplication::instance() == nullptr) return;
   g_held[id] = HeldLook{};
   comm_stop_watching_path(p);
   p->pathWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -197,7 +197,7 @@ void comm_stop_watching_path(CommPort* p) {
 
 bool comm_try_reattach(int id) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || !p->vanished || p->path[0] != '/') return false;
+  if (p == nullptr || p->state != PortState::WaitingForDevice) return false;
   struct stat st{};
   if (stat(p->path.c_str(), &st) != 0) return false;   // not back yet: nothing to say
   HeldLook& held = g_held[id];
@@ -239,7 +239,7 @@ bool comm_try_reattach(int id) {
     noteProblem(p, failure);
     return false;
   }
-  p->vanished = false;
+  comm_set_state(p, PortState::Live);
   p->reattachProblem.clear();
   held = HeldLook{};
   CaptureOpened(p->path);   // the loss was its error 1024; this is the return

@@ -259,7 +259,7 @@ void attach(NetReconnect* r) {
   p->device = st.st_rdev;
   p->haveCounts = false;   // a connection counts no line errors
   p->counts = {};
-  p->vanished = false;
+  comm_set_state(p, PortState::Live);
   p->reattachProblem.clear();
   CaptureOpened(p->path);   // the loss was its error 1024; this is the return
   const int tries = r->tries;
@@ -401,7 +401,7 @@ void beginTry(NetReconnect* r) {
 // ===========================================================================
 void comm_net_reconnect_start(int id) {
   CommPort* p = comm_port(id);
-  if (p == nullptr || p->reconnect != nullptr) return;
+  if (p == nullptr || p->state != PortState::Reconnecting || p->reconnect != nullptr) return;
   const NetProtocol* protocol = comm_net_protocol_for(p->path.c_str());
   NetAddress address;
   if (protocol == nullptr ||

@@ -241,7 +241,7 @@ TEST_P(PortReturn, TheDeviceIsTakenUpAndItsDataReadAsBefore) {
   // On the new device (the old one, held until the loss is seen, is another).
   ASSERT_TRUE(PumpUntil([id, &st] {
     const CommPort* p = comm_port(id);
-    return !p->vanished && p->fd >= 0 && p->device == st.st_rdev;
+    return comm_attached(p->state) && p->fd >= 0 && p->device == st.st_rdev;
   })) << link_status_text();
   EXPECT_EQ(link_status_state(), LinkState::Connected);
   EXPECT_EQ(comm_port(id)->pathWatchFd, -1);   // the watching is over
@@ -328,7 +328,7 @@ TEST_F(CommTest, APseudoTerminalsOwnNodeIsNotWaitedFor) {
   ASSERT_TRUE(other.Open());
   PumpSome();
   EXPECT_EQ(link_status_state(), LinkState::Gone);
-  EXPECT_TRUE(comm_port(id)->vanished);
+  EXPECT_EQ(comm_port_state(id), PortState::GoneForGood);
   EXPECT_EQ(GetCommError(id, nullptr), static_cast<int>(kCommErrorVanished));
   EXPECT_EQ(GetCommError(id, nullptr), 0);
   const int fd = open(other.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
