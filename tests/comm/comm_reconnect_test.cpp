@@ -288,6 +288,51 @@ const char* const kAnnouncedWaits[] = {
     "calling it again in 8 s (4 tries failed)",
 };
 
+// A network port whose server went: the strip says when it calls next and
+// how many tries failed (the words for each report, given while the loop
+// stands still so the port's own reports cannot come between), then
+// "connected" once it is back, and a report then changes nothing.
+struct RetryRow {
+  int failed;
+  int nextMs;   // 0: a try is under way
+  const char* words;
+};
+constexpr RetryRow kRetryRows[] = {
+    {0, 500, "server gone, calling it again in 0.5 s"},
+    {0, 0, "server gone, calling it now"},
+    {1, 1000, "server gone, calling it again in 1 s (1 try failed)"},
+    {4, 8000, "server gone, calling it again in 8 s (4 tries failed)"},
+    {5, 0, "server gone, calling it now (5 tries failed)"},
+};
+
+TEST_F(NetReconnectFailure, TheStripSaysWhenThePortCallsItsServerNext) {
+  StartServer(demo::Ser2netForm::Raw);
+  const int id = OpenAndSetUp("COM5");
+  ASSERT_GE(id, 0);
+  const std::string port = "COM5 \u2192 " + comm_port(id)->path + "   ";
+  ASSERT_EQ(link_status_text(), port + "connected   38400 8N1 XON/XOFF");
+  ASSERT_TRUE(EnableCommNotification(id, hwnd_, kReceiveThreshold, -1));
+  server_.Stop();
+  ASSERT_TRUE(PumpLong([id] { return comm_port_state(id) == PortState::Reconnecting; }));
+  for (const RetryRow& row : kRetryRows) {
+    link_status_retrying(5, row.failed, row.nextMs);
+    EXPECT_EQ(link_status_text().rfind(port + row.words + "   38400 8N1 XON/XOFF   last error: ", 0),
+              0u) << link_status_text();
+    EXPECT_EQ(link_status_state(), LinkState::Waiting);
+  }
+  const std::string last = link_status_text();
+  link_status_retrying(4, 1, 1000);   // another port's: ignored
+  EXPECT_EQ(link_status_text(), last);
+  std::string error;
+  ASSERT_TRUE(server_.Restart(&error)) << error;
+  ASSERT_TRUE(PumpLong([] { return link_status_state() == LinkState::Connected; }))
+      << link_status_text();
+  const std::string back = link_status_text();
+  EXPECT_EQ(back.rfind(port + "connected   38400 8N1 XON/XOFF   last error: ", 0), 0u) << back;
+  link_status_retrying(5, 1, 1000);   // only while it calls
+  EXPECT_EQ(link_status_text(), back);
+}
+
 TEST_F(NetReconnectFailure, AServerThatNeverReturnsIsCalledLessAndLessOften) {
   StartServer(demo::Ser2netForm::Raw);
   const int id = OpenAndSetUp("COM5");

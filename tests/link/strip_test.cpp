@@ -148,39 +148,6 @@ INSTANTIATE_TEST_SUITE_P(Names, StripGone, ::testing::ValuesIn(kGoneRows),
                            return std::string(i.param.label);
                          });
 
-// A network port whose server went: the strip says when it calls next and
-// how many tries failed, then "connected" once it is back.
-struct RetryRow {
-  int failed;
-  int nextMs;   // 0: a try is under way
-  const char* words;
-};
-constexpr RetryRow kRetryRows[] = {
-    {0, 500, "server gone, calling it again in 0.5 s"},
-    {0, 0, "server gone, calling it now"},
-    {1, 1000, "server gone, calling it again in 1 s (1 try failed)"},
-    {4, 8000, "server gone, calling it again in 8 s (4 tries failed)"},
-    {5, 0, "server gone, calling it now (5 tries failed)"},
-};
-
-TEST_F(StripTest, ANetworkPortCallingItsServerSaysWhenItCallsNext) {
-  const std::string port = "COM5 \u2192 tcp:lab-pc:3001";
-  link_status_opened(5, "tcp:lab-pc:3001");
-  link_status_gone(5, true);
-  EXPECT_EQ(link_status_text(), port + "   device gone, waiting for it to come back");
-  for (const RetryRow& row : kRetryRows) {
-    link_status_retrying(5, row.failed, row.nextMs);
-    EXPECT_EQ(link_status_text(), port + "   " + row.words);
-    EXPECT_EQ(link_status_state(), LinkState::Waiting);
-  }
-  link_status_retrying(4, 1, 1000);   // another port's: ignored
-  EXPECT_EQ(link_status_text(), port + "   " + kRetryRows[std::size(kRetryRows) - 1].words);
-  link_status_back(5);
-  EXPECT_EQ(link_status_text(), port + "   connected");
-  link_status_retrying(5, 1, 1000);   // only while gone
-  EXPECT_EQ(link_status_text(), port + "   connected");
-}
-
 TEST_F(StripTest, AFailedOpenShowsTheReason) {
   ShowLinkStatusStrip();
   const HWND main = MainWindow();
@@ -200,26 +167,25 @@ TEST_F(StripTest, ATextTooLongForTheWindowEndsInAnEllipsisAndItsTooltipHoldsIt) 
   const HWND main = MainWindow();
   ASSERT_NE(main, 0);
   ShowWindow(main, SW_SHOWNORMAL);
-  DCB dcb{};
-  dcb.BaudRate = CBR_38400;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
-  dcb.fOutX = 1;
-  dcb.fInX = 1;
+  // A port that is open on a long by-id name, then a diagnosis.
+  const std::string byId = root_ + "/usb-FTDI_FT232R_USB_UART_A600ABCD-if00-port0";
+  std::filesystem::create_symlink(pty_.slave, byId);
   struct TextRow {
     const char* what;
     std::function<void()> report;
   };
   const TextRow rows[] = {
       {"connected", [&] {
-         link_status_opened(2, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A600ABCD-if00-port0");
-         link_status_settings(2, dcb);
+         WritePorts({"COM2=" + byId});
+         ASSERT_GE(OpenAndSetUp(), 0);
+         ASSERT_EQ(link_status_state(), LinkState::Connected);
        }},
-      {"a diagnosis", [] {
-         link_status_open_failed("COM2", "/dev/null",
-                                 "COM2 (/dev/null): not a terminal device (a character device that "
-                                 "is not a terminal); map COM2 to a serial device in [ports]");
+      {"a diagnosis", [&] {
+         for (int id : opened_) CloseComm(id);
+         opened_.clear();
+         WritePorts({"COM2=/dev/null"});
+         ASSERT_LT(OpenComm("COM2", 4096, 4096), 0);
+         ASSERT_EQ(link_status_state(), LinkState::NotConnected);
        }},
   };
   constexpr int kNarrow = 240;
@@ -227,6 +193,7 @@ TEST_F(StripTest, ATextTooLongForTheWindowEndsInAnEllipsisAndItsTooltipHoldsIt) 
   for (const TextRow& row : rows) {
     SCOPED_TRACE(row.what);
     row.report();
+    if (HasFatalFailure()) return;
     const QString whole = QString::fromStdString(link_status_text());
     const QLabel* label = Label(main);
     ASSERT_NE(label, nullptr);
