@@ -237,8 +237,7 @@ int OpenComm(const char* name, UINT /*inQueue*/, UINT /*outQueue*/) {
   p.path = path;
   p.dcb = dcbFromTermios(id, p.raw);
   makeWatches(id, &p);
-  comm_set_state(&p, PortState::Live);
-  link_status_opened(n, path);
+  comm_set_state(&p, PortState::Live);   // the strip follows this port from now on
   comm_look_for_other_users(id, name, path, p.device);
   CaptureOpened(path);
   return id;
@@ -322,7 +321,6 @@ int CloseComm(int id) {
     closeFd(p->ops, p->fd);
   }
   comm_set_state(p, PortState::Closed);
-  link_status_closed(p->number);
   *p = CommPort{};
   CaptureClosed();
   return 0;

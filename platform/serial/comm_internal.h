@@ -8,7 +8,8 @@
 // A slot of the port table is in exactly one PortState. Three of them are
 // "attached" (a descriptor is open on the device: Live, Resting, Deferred),
 // three are "detached" (the device went, fd is -1: WaitingForDevice,
-// Reconnecting, GoneForGood).
+// Reconnecting, GoneForGood). The status strip's LinkState is a function
+// of the followed port's state (link_state_of, link_status.h).
 //
 //                       OpenComm
 //          Closed -------------------> Live <--------------------------+
@@ -196,6 +197,7 @@ struct CommOpenFailure {
 CommPort* comm_port(int id);
 // Moves the port to `to` when kPortMoves has the move (true); otherwise
 // leaves it where it is, says so once per move and stops a debug build.
+// The status strip hears of every move (link_status_port_moved).
 bool comm_set_state(CommPort* p, PortState to);
 // Whether kPortMoves has the move.
 bool comm_move_allowed(PortState from, PortState to);

@@ -184,7 +184,6 @@ void comm_vanish(int id) {
   comm_set_state(p, !p->waitsForReturn ? PortState::GoneForGood
                     : p->path[0] != '/' ? PortState::Reconnecting
                                         : PortState::WaitingForDevice);
-  link_status_gone(p->number, p->waitsForReturn);
   p->errorWord |= kCommErrorVanished;
   p->txLen = 0;   // nothing more will go out
   p->txHead = 0;

@@ -239,7 +239,7 @@ bool comm_try_reattach(int id) {
     noteProblem(p, failure);
     return false;
   }
-  comm_set_state(p, PortState::Live);
+  comm_set_state(p, PortState::Live);   // the strip says "connected"
   p->reattachProblem.clear();
   held = HeldLook{};
   CaptureOpened(p->path);   // the loss was its error 1024; this is the return
@@ -247,7 +247,6 @@ bool comm_try_reattach(int id) {
   comm_make_watches(id);
   if (p->dtrWanted) EscapeCommFunction(id, SETDTR);
   comm_update_watch(id);   // data waiting now posts WM_COMMNOTIFY
-  link_status_back(p->number);
   link_status_set_warning("");   // nobody else had it open: looked at above
   return true;
 }

@@ -259,7 +259,7 @@ void attach(NetReconnect* r) {
   p->device = st.st_rdev;
   p->haveCounts = false;   // a connection counts no line errors
   p->counts = {};
-  comm_set_state(p, PortState::Live);
+  comm_set_state(p, PortState::Live);   // the strip says "connected"
   p->reattachProblem.clear();
   CaptureOpened(p->path);   // the loss was its error 1024; this is the return
   const int tries = r->tries;
@@ -271,7 +271,6 @@ void attach(NetReconnect* r) {
   platform_diagnose(portName(p->number) + " (" + p->path + "): the server is back (after " +
                     std::to_string(tries) + (tries == 1 ? " try" : " tries") +
                     "); the port is connected again");
-  link_status_back(p->number);
   link_status_set_warning("");
   comm_net_say_settings_ended(p->fd);   // when it ended them while the settings were asked for
 }

@@ -1,11 +1,12 @@
 // The one way a port changes state: the move is checked against the table
-// of moves (comm_internal.h), then made.
+// of moves (comm_internal.h), then made, then told to the status strip.
 #include <array>
 #include <cassert>
 #include <string>
 
 #include "platform/base/diagnostics.h"
 #include "platform/serial/comm_internal.h"
+#include "platform/serial/link_status.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ bool comm_set_state(CommPort* p, PortState to) {
     refuse(*p, to);
     return false;
   }
+  const PortState from = p->state;
   p->state = to;
+  link_status_port_moved(*p, from);
   return true;
 }
 

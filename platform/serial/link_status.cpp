@@ -1,4 +1,5 @@
-// The link's state and the line the status strip shows of it.
+// What the status strip knows of the link beside the followed port's
+// state (which it reads, never keeps), and the line it shows of both.
 //
 // Sections: state / text / reports.
 #include "platform/serial/link_status.h"
@@ -20,7 +21,6 @@ namespace {
 struct Link {
   int number = 0;             // the port followed; 0 before any open
   std::string path;           // its device, "" when unknown
-  LinkState state = LinkState::NotConnected;
   std::string settings;       // "38400 8N1 XON/XOFF", "" until applied
   std::string reason;         // why the last open failed
   std::string lastError;      // "12:03:04 framing"
@@ -37,6 +37,9 @@ std::vector<LinkObserver> g_textObservers;
 std::vector<LinkStateObserver> g_stateObservers;
 
 void forget() { g_link = Link{}; }
+
+// The followed port's link state: derived, never kept.
+LinkState current() { return link_state_of(comm_state_of_number(g_link.number)); }
 
 void addResetHook() {
   if (!g_resetHookAdded) {
@@ -62,6 +65,21 @@ constexpr StateRow kStateWords[] = {
     {LinkState::Gone, "device gone for good: Disconnect, then Connect"},
 };
 
+// What the strip shows of each of the port's states.
+struct LinkRow {
+  PortState port;
+  LinkState link;
+};
+constexpr LinkRow kLinkOfPort[] = {
+    {PortState::Closed, LinkState::NotConnected},
+    {PortState::Live, LinkState::Connected},
+    {PortState::Resting, LinkState::Connected},
+    {PortState::Deferred, LinkState::Connected},
+    {PortState::WaitingForDevice, LinkState::Waiting},
+    {PortState::Reconnecting, LinkState::Waiting},
+    {PortState::GoneForGood, LinkState::Gone},
+};
+
 struct ErrorRow {
   UINT bit;
   const char* words;
@@ -83,8 +101,8 @@ constexpr FlowRow kFlowWords[] = {
 
 constexpr char kParityLetters[] = "NOEMS";   // none, odd, even, mark, space
 
-std::string stateWords(const Link& l) {
-  if (l.state == LinkState::Waiting && l.retryFailed >= 0) {
+std::string stateWords(const Link& l, LinkState state) {
+  if (state == LinkState::Waiting && l.retryFailed >= 0) {
     std::string t = l.retryNextMs > 0 ? "server gone, calling it again in " + link_status_seconds(l.retryNextMs)
                                       : std::string("server gone, calling it now");
     if (l.retryFailed > 0) {
@@ -94,7 +112,7 @@ std::string stateWords(const Link& l) {
     return t;
   }
   for (const StateRow& r : kStateWords) {
-    if (r.state == l.state) return r.words;
+    if (r.state == state) return r.words;
   }
   return "";
 }
@@ -113,11 +131,12 @@ std::string settingsText(const DCB& d) {
 LinkState g_observed = LinkState::NotConnected;   // the state the observer last heard
 
 void refresh() {
-  if (g_link.state != g_observed) {
-    g_observed = g_link.state;
+  const LinkState state = current();
+  if (state != g_observed) {
+    g_observed = state;
     // A copy: an observer may remove itself.
     const std::vector<LinkStateObserver> observers = g_stateObservers;
-    for (LinkStateObserver o : observers) o(g_link.state);
+    for (LinkStateObserver o : observers) o(state);
   }
   for (LinkObserver o : g_textObservers) o();
 }
@@ -134,12 +153,29 @@ bool follows(int number) { return number == g_link.number; }
 // ===========================================================================
 // Reports
 // ===========================================================================
-void link_status_opened(int number, const std::string& path) {
+LinkState link_state_of(PortState state) {
+  for (const LinkRow& r : kLinkOfPort) {
+    if (r.port == state) return r.link;
+  }
+  return LinkState::NotConnected;
+}
+
+void link_status_port_moved(const CommPort& port, PortState from) {
   addResetHook();
-  g_link = Link{};
-  g_link.number = number;
-  g_link.path = path;
-  g_link.state = LinkState::Connected;
+  if (from == PortState::Closed) {   // opened: followed afresh
+    g_link = Link{};
+    g_link.number = port.number;
+    g_link.path = port.path;
+    refresh();
+    return;
+  }
+  // A live port's rests change nothing shown.
+  if (!follows(port.number) || link_state_of(from) == link_state_of(port.state)) return;
+  g_link.retryFailed = -1;
+  if (port.state == PortState::Closed) {
+    g_link.reason.clear();
+    g_link.warning.clear();
+  }
   refresh();
 }
 
@@ -161,33 +197,10 @@ void link_status_settings(int number, const DCB& dcb) {
   refresh();
 }
 
-void link_status_gone(int number, bool waiting) {
-  if (!follows(number)) return;
-  g_link.state = waiting ? LinkState::Waiting : LinkState::Gone;
-  g_link.retryFailed = -1;
-  refresh();
-}
-
-void link_status_back(int number) {
-  if (!follows(number)) return;
-  g_link.state = LinkState::Connected;
-  g_link.retryFailed = -1;
-  refresh();
-}
-
 void link_status_retrying(int number, int failed, int nextMs) {
-  if (!follows(number) || g_link.state != LinkState::Waiting) return;
+  if (!follows(number) || comm_state_of_number(number) != PortState::Reconnecting) return;
   g_link.retryFailed = failed;
   g_link.retryNextMs = nextMs;
-  refresh();
-}
-
-void link_status_closed(int number) {
-  if (!follows(number)) return;
-  g_link.state = LinkState::NotConnected;
-  g_link.retryFailed = -1;
-  g_link.reason.clear();
-  g_link.warning.clear();
   refresh();
 }
 
@@ -230,7 +243,7 @@ std::string link_status_seconds(int ms) {
   return text;
 }
 
-LinkState link_status_state() { return g_link.state; }
+LinkState link_status_state() { return current(); }
 
 std::string link_status_text() {
   std::string t;
@@ -239,9 +252,10 @@ std::string link_status_text() {
     if (!g_link.path.empty()) t += kArrow + g_link.path;
     t += kSeparator;
   }
-  t += stateWords(g_link);
-  if (g_link.state == LinkState::NotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
-  if (g_link.state != LinkState::NotConnected && !g_link.settings.empty()) {
+  const LinkState state = current();
+  t += stateWords(g_link, state);
+  if (state == LinkState::NotConnected && !g_link.reason.empty()) t += ": " + g_link.reason;
+  if (state != LinkState::NotConnected && !g_link.settings.empty()) {
     t += kSeparator + g_link.settings;
   }
   if (!g_link.lastError.empty()) t += std::string(kSeparator) + "last error: " + g_link.lastError;

@@ -3,7 +3,11 @@
 // the strip, when there is one, is redrawn from it at once.
 //
 // The strip follows one port: the one last opened or tried. Reports about
-// any other port number are ignored.
+// any other port number are ignored. Its LinkState is not kept here: it is
+// the followed port's PortState as link_state_of says (comm_internal.h has
+// the port's states and their moves); what is kept is what no state says
+// (the path, the settings, why an open failed, the last line error, the
+// warning, a network port's tries).
 //
 // Platform-internal: never included outside platform/, except by tests.
 #pragma once
@@ -12,6 +16,9 @@
 
 #include "platform/types.h"
 
+struct CommPort;
+enum class PortState : unsigned char;
+
 enum class LinkState {
   NotConnected,   // never opened, closed, or the open failed
   Connected,      // open, device present
@@ -19,20 +26,22 @@ enum class LinkState {
   Gone,           // open, device gone for good (a pseudo-terminal's own node)
 };
 
+// The link state a port's state shows as.
+LinkState link_state_of(PortState state);
+
 // Reports from the serial port (number: the n of COMn).
-void link_status_opened(int number, const std::string& path);
+// The port moved from `from` to its state now (comm_set_state): a port
+// that opened is followed from now on, afresh; any other move of the
+// followed port that changes its LinkState redraws the strip.
+void link_status_port_moved(const CommPort& port, PortState from);
 void link_status_open_failed(const char* name, const std::string& path, const std::string& reason);
 void link_status_settings(int number, const DCB& dcb);
-// The device went; `waiting`: the port watches for it to come back.
-void link_status_gone(int number, bool waiting);
-void link_status_back(int number);
 // A network port whose server went is calling it again: `failed` tries
 // so far, the next in nextMs (0: one is under way). Until the port is
 // back, the strip says so in place of "waiting for it to come back".
 void link_status_retrying(int number, int failed, int nextMs);
 // A wait as the strip and the diagnostics say it: "0.5 s", "8 s".
 std::string link_status_seconds(int ms);
-void link_status_closed(int number);
 // Line-error bits (CE_...) the driver reported; shown with the time.
 void link_status_line_error(int number, UINT bits);
 // A warning about the current port ("" clears it).
