@@ -22,7 +22,8 @@
 //            |      data waiting   v        | reads                    |
 //            |                     Deferred-+                          |
 //            |                                                         |
-//            |          the device goes (from Live, Resting, Deferred) |
+//            |          the device goes (from Live, Resting, Deferred; |
+//            |          the server never from Deferred, see below)     |
 //            |           |                  |                  |       |
 //            |           v                  v                  v       |
 //            |    WaitingForDevice     Reconnecting       GoneForGood  |
@@ -31,10 +32,12 @@
 //            |
 //            +-------- CloseComm, from every state but Closed
 //
-// Where a device that goes leaves the port is not chosen then: a network
-// port (its path is not a file) calls its server, a pseudo-terminal's own
-// node (waitsForReturn false) is gone for good, any other path is waited
-// for.
+// Which detached state a port goes to follows from its path, known at
+// open: a network port (its path is not a file) calls its server, a
+// pseudo-terminal's own node (waitsForReturn false) is gone for good, any
+// other path is waited for. A network port is never Deferred when its server goes: its line
+// hangs up only once the program has read everything the server sent
+// (comm_net.cpp), and reading ends a Deferred wait.
 //
 // Every change of state goes through comm_set_state, which makes only the
 // moves of kPortMoves below (this table, row for row):
@@ -52,7 +55,6 @@
 //   Deferred          WaitingForDevice  the device went                 comm_vanish
 //   Live              Reconnecting      the server went                 comm_vanish
 //   Resting           Reconnecting      the server went                 comm_vanish
-//   Deferred          Reconnecting      the server went                 comm_vanish
 //   Live              GoneForGood       its own pty node went           comm_vanish
 //   Resting           GoneForGood       its own pty node went           comm_vanish
 //   Deferred          GoneForGood       its own pty node went           comm_vanish
@@ -128,7 +130,6 @@ inline constexpr PortMove kPortMoves[] = {
     {PortState::Deferred, PortState::WaitingForDevice, "the device went", "comm_vanish"},
     {PortState::Live, PortState::Reconnecting, "the server went", "comm_vanish"},
     {PortState::Resting, PortState::Reconnecting, "the server went", "comm_vanish"},
-    {PortState::Deferred, PortState::Reconnecting, "the server went", "comm_vanish"},
     {PortState::Live, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
     {PortState::Resting, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
     {PortState::Deferred, PortState::GoneForGood, "its own pty node went", "comm_vanish"},

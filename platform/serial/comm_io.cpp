@@ -181,9 +181,12 @@ void comm_on_readable(int id) {
 void comm_vanish(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || !comm_attached(p->state)) return;
-  comm_set_state(p, !p->waitsForReturn ? PortState::GoneForGood
-                    : p->path[0] != '/' ? PortState::Reconnecting
-                                        : PortState::WaitingForDevice);
+  // Refused only by a bug (said then): the port keeps what it has.
+  if (!comm_set_state(p, !p->waitsForReturn ? PortState::GoneForGood
+                         : p->path[0] != '/' ? PortState::Reconnecting
+                                             : PortState::WaitingForDevice)) {
+    return;
+  }
   p->errorWord |= kCommErrorVanished;
   p->txLen = 0;   // nothing more will go out
   p->txHead = 0;
