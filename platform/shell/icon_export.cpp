@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 
 bool SaveIconPng(HICON icon, int side, const char* path, std::string* error) {
   const QImage image = platform_icon_image(icon);

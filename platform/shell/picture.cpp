@@ -9,7 +9,7 @@
 
 #include "platform/base/atomic_file.h"
 #include "platform/draw/gdi_bands.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/picture.h"
 
 namespace {

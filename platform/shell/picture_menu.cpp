@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/base/diagnostics.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/shell_hooks.h"
 #include "platform/window/modal_observer.h"
 #include "platform/menus.h"

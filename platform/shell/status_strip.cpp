@@ -11,7 +11,7 @@
 
 #include "platform/serial/link_status.h"
 #include "platform/status_strip.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/shell_hooks.h"
 
 namespace {

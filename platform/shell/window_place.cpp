@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/kernel.h"
 #include "platform/window/shell_hooks.h"
 #include "platform/window_place.h"

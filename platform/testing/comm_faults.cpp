@@ -8,7 +8,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 
 namespace {
 

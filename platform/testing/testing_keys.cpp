@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/window_impl.h"
 #include "platform/messages.h"
 #include "platform/testing/testing.h"

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/testing/testing.h"
 
 namespace tlrx_test {

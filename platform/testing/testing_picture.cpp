@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/testing/testing.h"
 
 namespace tlrx_test {

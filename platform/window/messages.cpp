@@ -15,7 +15,7 @@
 
 #include "platform/base/frame_clock.h"
 #include "platform/gdi.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/modal_observer.h"
 #include "platform/messages.h"
 #include "platform/paint.h"

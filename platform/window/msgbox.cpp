@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/modal_observer.h"
 #include "platform/menus.h"
 #include "platform/messages.h"

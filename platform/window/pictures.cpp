@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/menus.h"
 #include "platform/resource_types.h"
 

@@ -24,7 +24,7 @@
 #include <cstring>
 
 #include "platform/draw/gdi_bands.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/present.h"
 #include "platform/x11/present_x11.h"
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/base/diagnostics.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 
 namespace {
 

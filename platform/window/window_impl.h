@@ -1,10 +1,10 @@
 // Private to the window, queue, paint and test files of the platform: how
-// they reach each other's state. Other platform parts use internal.h.
+// they reach each other's state. Other platform parts use window_shared.h.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 
 // The first visible window (in creation order) whose update region is not
 // empty, limited to hWnd when it is not 0; 0 when none.

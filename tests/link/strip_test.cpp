@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/serial/link_status.h"
 #include "platform/messages.h"
 #include "platform/status_strip.h"

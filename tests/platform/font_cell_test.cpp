@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/draw/font_cell.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/base/frame_clock.h"
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/window/present.h"
 #include "platform/window/window_impl.h"
 #include "tests/platform/platform_fixture.h"

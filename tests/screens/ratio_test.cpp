@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {

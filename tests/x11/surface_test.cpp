@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/internal.h"
+#include "platform/window/window_shared.h"
 #include "platform/x11/present_x11.h"
 #include "platform/window/surface_memory.h"
 #include "platform/testing/testing.h"

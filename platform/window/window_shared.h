@@ -1,14 +1,15 @@
-// What the platform's own files share: the window record behind every HWND,
-// the Qt widgets that carry it, the queue's helpers, the modal loop, the
-// menu-bar slot of a top-level window, and bitmaps from images. Never
-// included outside platform/ (the system sees only platform.h); tests may
-// include it to reach the Qt side of a window.
+// What the window core offers the rest of the platform: the window record
+// behind every HWND and the Qt widgets that carry it, the queue's helpers
+// and the modal loop, the menu-bar slot of a top-level window, and the
+// icons and resource tables. Never included outside platform/ (the system
+// sees only platform.h); tests may include it to reach the Qt side of a
+// window.
 //
 // Sections:
 //   1. Window records and their widgets
 //   2. The queue: posting, waking, the modal loop
-//   3. Hooks for the menu, comm and kernel parts of the platform
-//   4. GDI helpers for other platform files
+//   3. The menu bar and its keys
+//   4. Icons and resources
 #pragma once
 
 #include <QFont>
@@ -171,7 +172,7 @@ void platform_drop_messages(HWND hWnd);
 bool platform_run_modal(HWND owner, const bool* done);
 
 // ===========================================================================
-// 3. Hooks for the menu, comm and kernel parts of the platform
+// 3. The menu bar and its keys
 // ===========================================================================
 
 // Called by CreateWindow for a top-level window before WM_CREATE, with the
@@ -188,7 +189,7 @@ HMENU platform_window_menu(HWND hWnd);
 void platform_keys_back_from_menu_bar(HWND hWnd);
 
 // ===========================================================================
-// 4. GDI helpers for other platform files
+// 4. Icons and resources
 // ===========================================================================
 
 // The picture of an icon from LoadIcon (its size square), or null.
