@@ -41,8 +41,6 @@ struct GdiObject {
   QImage image;
 };
 
-enum class DcKind { Paint, Window, Memory, Screen };
-
 struct DeviceContext {
   HDC hdc = 0;
   DcKind kind = DcKind::Window;
@@ -79,15 +77,7 @@ void gdi_update_clip(DeviceContext* dc, const QImage& target);
 // The shared painter, begun on the context's target with its clip; null
 // when the context cannot draw.
 QPainter* gdi_painter(DeviceContext* dc);
-// Ends the shared painter if it paints on this image (before the image is
-// resized, replaced or freed).
-void gdi_end_painter_on(const QImage* image);
 void gdi_end_painter();
-
-// 0xAARRGGBB pixel of a COLORREF.
-inline QRgb gdi_rgb(COLORREF c) {
-  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 // Fills a rectangle (right/bottom excluded) clipped to the context's clip.
 void gdi_fill(DeviceContext* dc, QImage& target, const QRect& rect, QRgb color);
 // Records that the pixels of `area` (or some of them) may have changed, so
@@ -101,18 +91,6 @@ inline void gdi_mark_drawn(DeviceContext* dc, const QRect& area) {
 void gdi_resolve_font(GdiObject* font);
 GdiObject* gdi_dc_font(DeviceContext* dc);
 
-// Contexts for the window code (gdi_objects.cpp), which makes the ones that
-// draw into a window's surface (window/window_dc.cpp): kind Paint or
-// Window with the surface, or Screen (measuring only) with none.
-HDC gdi_new_dc(DcKind kind, QImage* surface, const QRegion& base);
-// Contexts drawing into this surface draw nothing from now on (its window
-// let go of it).
-void gdi_surface_gone(const QImage* surface);
-// The base of contexts that are not limited to an update region.
-const QRegion& gdi_everything();
-// Something was drawn through the context since it was made.
-bool platform_dc_drew(HDC hdc);
-BOOL platform_free_dc(HDC hdc);
 int platform_live_gdi_objects();
 int platform_live_dcs();
 // Enters a new (non-stock) object in the table and counts it; 0 when full.

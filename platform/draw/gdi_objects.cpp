@@ -285,6 +285,23 @@ void gdi_surface_gone(const QImage* surface) {
       dc->surface = nullptr;
 }
 
+bool gdi_dc_kind(HDC hdc, DcKind* kind) {
+  const DeviceContext* dc = gdi_dc(hdc);
+  if (dc == nullptr) return false;
+  *kind = dc->kind;
+  return true;
+}
+
+const QImage* gdi_dc_surface(HDC hdc) {
+  const DeviceContext* dc = gdi_dc(hdc);
+  return dc != nullptr ? dc->surface : nullptr;
+}
+
+QRegion gdi_dc_drawn(HDC hdc) {
+  const DeviceContext* dc = gdi_dc(hdc);
+  return dc != nullptr && !dc->dirty.isEmpty() ? dc->dirty.region() : QRegion();
+}
+
 bool platform_dc_drew(HDC hdc) {
   DeviceContext* dc = gdi_dc(hdc);
   return dc != nullptr && dc->drew;

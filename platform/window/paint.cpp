@@ -21,7 +21,7 @@
 
 #include "platform/base/frame_clock.h"
 #include "platform/gdi.h"
-#include "platform/draw/gdi_impl.h"
+#include "platform/draw/gdi_shared.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window/present.h"
@@ -294,9 +294,9 @@ void platform_show_surface(PlatformWindow* w, const QRegion& region) {
 }
 
 void platform_show_drawn(HDC hdc) {
-  DeviceContext* dc = gdi_dc(hdc);
-  if (dc == nullptr || dc->dirty.isEmpty()) return;
-  platform_show_surface(platform_dc_window(hdc), dc->dirty.region());
+  const QRegion drawn = gdi_dc_drawn(hdc);
+  if (drawn.isEmpty()) return;
+  platform_show_surface(platform_dc_window(hdc), drawn);
 }
 
 void InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
@@ -381,8 +381,8 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {
 
 void EndPaint(HWND hWnd, const PAINTSTRUCT* ps) {
   if (ps == nullptr) return;
-  DeviceContext* dc = gdi_dc(ps->hdc);
-  if (dc == nullptr || dc->kind != DcKind::Paint) return;
+  DcKind kind{};
+  if (!gdi_dc_kind(ps->hdc, &kind) || kind != DcKind::Paint) return;
   if (platform_dc_window(ps->hdc) == platform_window(hWnd)) platform_show_drawn(ps->hdc);
   platform_free_dc(ps->hdc);
 }

@@ -1,7 +1,7 @@
 // Device contexts of windows: GetDC and ReleaseDC, and the context that
 // BeginPaint hands out. The context itself (draw/) holds only the surface
 // it draws into; which window that surface belongs to is known here.
-#include "platform/draw/gdi_impl.h"
+#include "platform/draw/gdi_shared.h"
 #include "platform/gdi.h"
 #include "platform/window/window_impl.h"
 
@@ -13,11 +13,11 @@ HDC platform_paint_dc(HWND hWnd, const QRegion& region) {
 }
 
 PlatformWindow* platform_dc_window(HDC hdc) {
-  const DeviceContext* dc = gdi_dc(hdc);
-  if (dc == nullptr || dc->surface == nullptr) return nullptr;
+  const QImage* surface = gdi_dc_surface(hdc);
+  if (surface == nullptr) return nullptr;
   for (HWND h : platform_window_order()) {
     PlatformWindow* w = platform_window(h);
-    if (w != nullptr && &w->surface == dc->surface) return w;
+    if (w != nullptr && &w->surface == surface) return w;
   }
   return nullptr;
 }
@@ -35,8 +35,8 @@ HDC GetDC(HWND hWnd) {
 
 int ReleaseDC(HWND hWnd, HDC hdc) {
   (void)hWnd;
-  DeviceContext* dc = gdi_dc(hdc);
-  if (dc == nullptr || dc->kind == DcKind::Paint || dc->kind == DcKind::Memory) return 0;
-  if (dc->kind == DcKind::Window) platform_show_drawn(hdc);
+  DcKind kind{};
+  if (!gdi_dc_kind(hdc, &kind) || kind == DcKind::Paint || kind == DcKind::Memory) return 0;
+  if (kind == DcKind::Window) platform_show_drawn(hdc);
   return platform_free_dc(hdc);
 }
