@@ -24,17 +24,17 @@ constexpr std::int16_t kStartTouchDelay = 20;
 // Start-up contents
 // ---------------------------------------------------------------------------
 
-constexpr Gline_bundle kLineDefault = {0, 1, 1};        // type, width, colr_ind
-constexpr Gmarker_bundle kMarkerDefault = {0, 0, 1};    // type, size, colr_ind
-constexpr Gfill_bundle kFillDefault = {1, 1, 1};        // int_style, style_ind, colr_ind
+constexpr Gline_bundle kLineDefault = {0, 1, 1};       // type, width, colr_ind
+constexpr Gmarker_bundle kMarkerDefault = {0, 0, 1};   // type, size, colr_ind
+constexpr Gfill_bundle kFillDefault = {1, 1, 1};       // int_style, style_ind, colr_ind
 // font_font, font_prec, char_expan, char_space, colr_ind, char_ht, text_path, align_hor, align_vert
 constexpr Gtext_bundle kTextDefault = {0, 0, 0, 0, 1, 18, 0, 0, 3};
 
 // Tone lists as pitch, duration pairs closed by two zeros.
-constexpr std::int16_t kToneFiller[] = {97, 10, 0, 0};                       // every bundle first
-constexpr std::int16_t kToneTwoNotes[] = {60, 50, 57, 100, 0, 0};            // bundles 0 and 2
-constexpr std::int16_t kToneScale[] = {60, 50, 62, 50, 64, 50, 65, 50, 67,   // bundle 1
-                                       50, 69, 50, 71, 50, 72, 100, 0, 0};
+constexpr std::int16_t kToneFiller[] = {97, 10, 0, 0};                        // every bundle first
+constexpr std::int16_t kToneTwoNotes[] = {60, 50, 57, 100, 0, 0};             // bundles 0 and 2
+constexpr std::int16_t kToneScale[] = {60, 50, 62, 50, 64, 50, 65,  50, 67,   // bundle 1
+                                       50, 69, 50, 71, 50, 72, 100, 0,  0};
 
 template <std::size_t N>
 void copyTones(std::int16_t (&bundle)[CGI_TONE_VALUES], const std::int16_t (&values)[N]) {
@@ -46,8 +46,8 @@ void copyTones(std::int16_t (&bundle)[CGI_TONE_VALUES], const std::int16_t (&val
 // Members in the order a SET_..._REP element fills them
 // ---------------------------------------------------------------------------
 
-constexpr std::int16_t Gline_bundle::*kLineFields[] = {
-    &Gline_bundle::type, &Gline_bundle::width, &Gline_bundle::colr_ind};
+constexpr std::int16_t Gline_bundle::*kLineFields[] = {&Gline_bundle::type, &Gline_bundle::width,
+                                                       &Gline_bundle::colr_ind};
 constexpr std::int16_t Gmarker_bundle::*kMarkerFields[] = {
     &Gmarker_bundle::type, &Gmarker_bundle::size, &Gmarker_bundle::colr_ind};
 constexpr std::int16_t Gfill_bundle::*kFillFields[] = {
@@ -67,7 +67,7 @@ int readBundleNumber(const unsigned char* buf) {
 
 template <typename Bundle, std::size_t N>
 int setRep(const unsigned char* buf, Bundle (&table)[CGI_BUNDLES],
-            std::int16_t Bundle::*const (&fields)[N]) {
+           std::int16_t Bundle::*const (&fields)[N]) {
   const int number = readBundleNumber(buf);
   if (number < 0) return -1;
   for (std::size_t i = 0; i < N && cgi_get_value(buf) == 0; ++i) {
@@ -76,7 +76,7 @@ int setRep(const unsigned char* buf, Bundle (&table)[CGI_BUNDLES],
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int init_bundles() {
   text_index = 0;

@@ -26,7 +26,7 @@ struct Gfill_bundle {
 };
 
 struct Gtext_bundle {
-  std::int16_t font_font;    // 1..5 pick a font; anything else the default
+  std::int16_t font_font;   // 1..5 pick a font; anything else the default
   std::int16_t font_prec;
   std::int16_t char_expan;
   std::int16_t char_space;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr unsigned char kTwoByteOpcode = 0x10;   // in the first byte: a second opcode byte follows
 constexpr int kOpcodeShift = 8;
-constexpr std::uint16_t kIndexBits = 0xFF;       // index elements keep the low 8 bits
+constexpr std::uint16_t kIndexBits = 0xFF;   // index elements keep the low 8 bits
 constexpr std::int16_t kClearState = 0;
 
 // ---------------------------------------------------------------------------
@@ -148,8 +148,8 @@ std::int16_t doNoText(const unsigned char*, char*) {
 // ---------------------------------------------------------------------------
 
 struct ElementRow {
-  std::uint16_t opcode;         // first byte * 256, plus the second for two-byte opcodes
-  char name[CGI_NAME_SIZE];     // written into the caller's name buffer; empty: the escape's own
+  std::uint16_t opcode;       // first byte * 256, plus the second for two-byte opcodes
+  char name[CGI_NAME_SIZE];   // written into the caller's name buffer; empty: the escape's own
   std::int16_t (*action)(const unsigned char* buf, char* buf2);
 };
 
@@ -174,7 +174,7 @@ constexpr ElementRow kElements[] = {
     {0x3A37, "CGOP_INVERT_AREA", doInvertArea},
 };
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Dispatcher

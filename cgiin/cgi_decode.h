@@ -17,18 +17,18 @@
 
 inline constexpr int CGI_NAME_SIZE = 20;   // "CGESC_SET_SOUND_REP" and its NUL
 
-extern std::uint16_t opcode;          // b0 * 256 (+ b1 for a two-byte opcode)
-extern CGI_Point pen_point;           // where CGOP_TEXT draws; (65535, 65535): continue
-extern CGI_Point tc_point;            // where CGESC_TC_TEXT draws
+extern std::uint16_t opcode;              // b0 * 256 (+ b1 for a two-byte opcode)
+extern CGI_Point pen_point;               // where CGOP_TEXT draws; (65535, 65535): continue
+extern CGI_Point tc_point;                // where CGESC_TC_TEXT draws
 extern std::int16_t cgi_display_enable;   // 1: lines, areas and text are drawn
 extern std::int16_t cgi_text_enable;      // 1: text is drawn
-extern std::int16_t display_mode;     // 0 normal, anything else reverse video
-extern std::int16_t idle_enable;      // set by the host; read by nothing
-extern std::int16_t touch_delay;      // 1..99; read by nothing
-extern std::int16_t line_index;       // 0..19
-extern std::int16_t marker_index;     // 0..19
-extern std::int16_t text_index;       // 0..19
-extern std::int16_t fill_index;       // 0..19
+extern std::int16_t display_mode;         // 0 normal, anything else reverse video
+extern std::int16_t idle_enable;          // set by the host; read by nothing
+extern std::int16_t touch_delay;          // 1..99; read by nothing
+extern std::int16_t line_index;           // 0..19
+extern std::int16_t marker_index;         // 0..19
+extern std::int16_t text_index;           // 0..19
+extern std::int16_t fill_index;           // 0..19
 
 // Carries out the record buf; writes the element's name into buf2 (at least
 // CGI_NAME_SIZE bytes). 0, or -1 for an unknown opcode or escape sub-code

@@ -11,15 +11,15 @@
 
 #include "cgiin/cgi_types.h"
 
-inline constexpr int CGI_MAX_RECORD = 255;    // bytes of one element record, NUL excluded
-inline constexpr int CGI_MAX_STRING = 128;    // characters of one string parameter
+inline constexpr int CGI_MAX_RECORD = 255;   // bytes of one element record, NUL excluded
+inline constexpr int CGI_MAX_STRING = 128;   // characters of one string parameter
 inline constexpr int CGI_TEMP_STR_SIZE = 1024;
 inline constexpr unsigned char CGI_SOS = 0x98;   // string start
 inline constexpr unsigned char CGI_ST = 0x9C;    // string end
 
-extern std::uint16_t cgi_ptr;     // index of the next unread byte of the record
-extern std::uint16_t cgi_value;   // last integer read, two's complement
-extern CGI_Point cgi_pt;          // last point read
+extern std::uint16_t cgi_ptr;                       // index of the next unread byte of the record
+extern std::uint16_t cgi_value;                     // last integer read, two's complement
+extern CGI_Point cgi_pt;                            // last point read
 extern unsigned char temp_str[CGI_TEMP_STR_SIZE];   // last string read, NUL-terminated
 
 // Decodes the line in buf in place into an element record. 0, or -1 when the

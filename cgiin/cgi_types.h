@@ -10,6 +10,6 @@ inline constexpr int CGI_LCD_WIDTH = 320;    // LCD units across: h runs 0..320
 inline constexpr int CGI_LCD_HEIGHT = 240;   // LCD units up: v runs 0..240
 
 struct CGI_Point {
-  std::uint16_t h;  // 0..320, left to right; the host sends -1 as 65535
-  std::uint16_t v;  // 0..240, bottom to top; 65535 is the row one below 0
+  std::uint16_t h;   // 0..320, left to right; the host sends -1 as 65535
+  std::uint16_t v;   // 0..240, bottom to top; 65535 is the row one below 0
 };

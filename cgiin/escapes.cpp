@@ -14,7 +14,7 @@ namespace {
 constexpr std::int16_t kLampOff = 0;
 constexpr std::int16_t kLampOn = 1;
 constexpr std::int16_t kLampFlashing = 2;
-constexpr std::uint16_t kNormalScreen = 1;    // the host's mode value for normal video
+constexpr std::uint16_t kNormalScreen = 1;   // the host's mode value for normal video
 constexpr std::int16_t kModeNormal = 0;
 constexpr std::int16_t kModeReverse = 1;
 constexpr std::uint16_t kTouchDelayMin = 1;
@@ -90,7 +90,7 @@ constexpr EscapeRow kEscapes[] = {
     {16, "CGESC_LAMP_FLASH", escLampFlash},
 };
 
-}  // namespace
+}   // namespace
 
 std::int16_t cgi_escape(const unsigned char* buf, char* buf2) {
   if (cgi_get_value(buf) != 0) return -1;

@@ -19,7 +19,7 @@ constexpr unsigned char kFirstBits = 0x0F;   // first byte: top four magnitude b
 constexpr unsigned char kNextBits = 0x1F;    // following bytes: five magnitude bits
 constexpr int kNextShift = 5;
 
-}  // namespace
+}   // namespace
 
 int cgi_get_value(const unsigned char* buf) {
   cgi_value = 0;

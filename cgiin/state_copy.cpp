@@ -39,7 +39,7 @@ void assign(T& to, const T& from) {
   std::memcpy(&to, &from, sizeof(T));
 }
 
-}  // namespace
+}   // namespace
 
 void cgi_save_state(CGI_State* out) {
   if (out == nullptr) return;

@@ -1,7 +1,7 @@
 // The string parameter of a text element: the characters between SOS and
 // ST, read into temp_str and handed to the text output.
-#include "cgiin/cgi_decode.h"
 #include "cgiin/cgi_cursor.h"
+#include "cgiin/cgi_decode.h"
 #include "cgiin/cgi_params.h"
 #include "windraw/text.h"
 
@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned char kFirstNonText = 0x80;   // bytes from here up are never text
 constexpr std::int16_t kDrawPath = 1;
 
-}  // namespace
+}   // namespace
 
 int cgi_extract_string(const unsigned char* buf) {
   int count = 0;

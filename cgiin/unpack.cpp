@@ -21,7 +21,7 @@ int rejectLine(unsigned char* buf) {
   return -1;
 }
 
-}  // namespace
+}   // namespace
 
 int SysBeep(int /*j*/) {
   // The host only ever gets to see the line dropped; there is nothing to sound.
@@ -51,7 +51,7 @@ int unpack_string(unsigned char* buf) {
     if (c == kEscape && !comment) {
       const int high = hex2int(buf[in + 1]);   // buf[in] is not the NUL
       if (high < 0) return rejectLine(buf);
-      const int low = hex2int(buf[in + 2]);    // buf[in + 1] was a digit, not the NUL
+      const int low = hex2int(buf[in + 2]);   // buf[in + 1] was a digit, not the NUL
       if (low < 0 || out >= CGI_MAX_RECORD) return rejectLine(buf);
       buf[out++] = static_cast<unsigned char>(high * 16 + low);
       in += 2;

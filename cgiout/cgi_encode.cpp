@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr unsigned char kFirst = 0x40;     // every parameter byte has bit 6 set
-constexpr unsigned char kMore = 0x20;      // another byte follows
-constexpr unsigned char kSign = 0x10;      // first byte: the value is negative
+constexpr unsigned char kFirst = 0x40;   // every parameter byte has bit 6 set
+constexpr unsigned char kMore = 0x20;    // another byte follows
+constexpr unsigned char kSign = 0x10;    // first byte: the value is negative
 constexpr unsigned char kFollow = kFirst | kMore;
 constexpr unsigned int kOneByteLimit = 16;   // magnitudes below fit the first byte's four bits
 constexpr unsigned int kGroupBits = 0x1F;
@@ -18,13 +18,13 @@ constexpr unsigned int kMidGroupStart = 1u << 9;
 constexpr unsigned int kLowGroupStart = 1u << 4;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr int kCharsPerByte = 4;               // "$", two digits, a space
-constexpr int kMaxLine = CGI_LINE_SIZE - 1;    // characters, CR included, NUL excluded
+constexpr int kCharsPerByte = 4;              // "$", two digits, a space
+constexpr int kMaxLine = CGI_LINE_SIZE - 1;   // characters, CR included, NUL excluded
 // Whole bytes that fit a line with its CR: 63.
 constexpr int kMaxPackedBytes = (kMaxLine - 1) / kCharsPerByte;
 constexpr unsigned char kCR = 0x0D;
 
-}  // namespace
+}   // namespace
 
 int cgi_add_int(unsigned char* buf, int pos, std::int16_t data) {
   unsigned char first = kFirst;

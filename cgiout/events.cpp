@@ -44,7 +44,7 @@ int sendEvent(const std::int16_t* ints, int count) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int cgi_switch_change(std::int16_t switch_num, std::int16_t state) {
   const std::int16_t ints[] = {

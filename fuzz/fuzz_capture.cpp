@@ -77,7 +77,7 @@ void checkBytes(std::string_view bytes) {
   check(back.bytes == r.bytes, "written bytes read back otherwise");
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

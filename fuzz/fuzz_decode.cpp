@@ -29,15 +29,14 @@ void decodeAndCheck(unsigned char* buf, std::size_t record_len) {
   check(result == 0 || result == -1);
   check(cgi_ptr <= record_len);
   check(std::memchr(name, 0, sizeof name) != nullptr);
-  check(indexOk(line_index) && indexOk(marker_index) && indexOk(text_index) &&
-        indexOk(fill_index));
+  check(indexOk(line_index) && indexOk(marker_index) && indexOk(text_index) && indexOk(fill_index));
   check(std::strlen(reinterpret_cast<const char*>(temp_str)) <= CGI_MAX_STRING);
   check(touch_delay >= 1 && touch_delay <= 99);
 }
 
 bool g_started = false;
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!g_started) {

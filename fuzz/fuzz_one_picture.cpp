@@ -13,11 +13,11 @@
 // a buffer (the sanitizers).
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,7 +89,9 @@ void feed(const std::uint8_t* data, std::size_t size, const std::vector<std::siz
   std::size_t from = 0;
   for (std::size_t i = 0; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : size;
-    if (to > from) check(WriteTTYBlock(g_window, data + from, static_cast<int>(to - from)) != FALSE, "WriteTTYBlock");
+    if (to > from)
+      check(WriteTTYBlock(g_window, data + from, static_cast<int>(to - from)) != FALSE,
+            "WriteTTYBlock");
     from = to;
   }
 }
@@ -112,7 +114,7 @@ std::vector<std::size_t> cutsFor(std::uint8_t seed, std::size_t size) {
   return cuts;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeader || size > kMaxInput) return 0;

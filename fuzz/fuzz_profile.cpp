@@ -24,7 +24,7 @@ namespace {
 
 constexpr char kFile[] = "TLRX.INI";
 constexpr char kSection[] = "Brenmark Tellurix";
-constexpr int kSmall = 8;       // a buffer the values often do not fit
+constexpr int kSmall = 8;   // a buffer the values often do not fit
 constexpr int kLarge = 4096;
 
 std::string g_dir;
@@ -91,7 +91,7 @@ void readEverything() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (g_path.empty()) startOnce();

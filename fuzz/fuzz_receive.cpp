@@ -50,7 +50,7 @@
 namespace {
 
 constexpr HINSTANCE kInstance = 1;
-constexpr int kClientWidth = 400;    // small, so paints are quick
+constexpr int kClientWidth = 400;   // small, so paints are quick
 constexpr int kClientHeight = 300;
 constexpr std::size_t kBlockUnit = 8;
 // The display list's size varies over this many bytes above its least.
@@ -65,8 +65,8 @@ constexpr int kPollMs = 1;
 constexpr std::size_t kPanelEvery = 8;
 
 HWND g_window = 0;
-demo::PtyPair g_host;   // open for the whole run: the host never hangs up
-int g_slaveWatch = -1;  // the pty's slave, opened here only to see what waits unread
+demo::PtyPair g_host;    // open for the whole run: the host never hangs up
+int g_slaveWatch = -1;   // the pty's slave, opened here only to see what waits unread
 int g_gdiObjects = 0;
 std::string g_windir;
 std::size_t g_received = 0;   // bytes the receive path handed to the collector
@@ -97,8 +97,8 @@ void makeWindir() {
   setenv("TLRX_WINDIR", dir, 1);
   check(g_host.Open(demo::PtySlave::Untouched), "no pty");
   std::ofstream(g_windir + "/WIN.INI") << "[ports]\r\nCOM2=" << g_host.slave << "\r\n";
-  std::ofstream(g_windir + "/" + gszIniFileName)
-      << "[" << gszAppName << "]\r\n" << gszIniButtons << "=1\r\n";
+  std::ofstream(g_windir + "/" + gszIniFileName) << "[" << gszAppName << "]\r\n"
+                                                 << gszIniButtons << "=1\r\n";
 }
 
 void startOnce() {
@@ -172,7 +172,8 @@ void receiveThroughPort(std::string_view bytes) {
   // flash the lamps at every read).
   PostMessage(g_window, WM_NULL, 0, 0);
   while (g_received < until) {
-    check(std::chrono::steady_clock::now() < deadline, "the program did not read what the host sent");
+    check(std::chrono::steady_clock::now() < deadline,
+          "the program did not read what the host sent");
     SendMessage(g_window, WM_COMMNOTIFY, 0, static_cast<LPARAM>(CN_RECEIVE));
   }
 }
@@ -185,7 +186,7 @@ void drainHost() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (g_window == 0) startOnce();

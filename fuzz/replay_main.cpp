@@ -22,12 +22,13 @@ namespace {
 bool runFile(const std::filesystem::path& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(f),
+                                std::istreambuf_iterator<char>()};
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   int inputs = 0;

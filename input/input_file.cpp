@@ -25,8 +25,7 @@ std::uint32_t addSaturating(std::uint32_t count, std::uint32_t n) {
   return count + n;
 }
 
-
-}  // namespace
+}   // namespace
 
 std::uint32_t inputRingInUse() {
   if (inputRingBytes < INPUT_RING_MIN || inputRingBytes > INPUT_RING_SIZE) {
@@ -39,7 +38,8 @@ int inputFileAppend(const unsigned char* inputStr) {
   if (inputStr == nullptr) return -1;
   std::uint32_t length = 0;
   while (length <= static_cast<std::uint32_t>(INPUT_RECORD_MAX) && inputStr[length] != 0) ++length;
-  if (length > static_cast<std::uint32_t>(INPUT_RECORD_MAX)) return -1;   // would break the replay's bound
+  if (length > static_cast<std::uint32_t>(INPUT_RECORD_MAX))
+    return -1;   // would break the replay's bound
 
   // The positions are public; keep a stray value from indexing outside the ring.
   const std::uint32_t size = inputRingInUse();

@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t INPUT_RING_SIZE = 1u << 20;   // bytes of records, NULs counted
-inline constexpr int INPUT_REPLAY_SIZE = 256;   // the longest record and its NUL
+inline constexpr std::uint32_t INPUT_RING_SIZE = 1u << 20;       // bytes of records, NULs counted
+inline constexpr int INPUT_REPLAY_SIZE = 256;                    // the longest record and its NUL
 inline constexpr int INPUT_RECORD_MAX = INPUT_REPLAY_SIZE - 1;   // bytes before the NUL
-inline constexpr int INPUT_NAME_SIZE = 255;     // element name buffer handed to cgi_decode
+inline constexpr int INPUT_NAME_SIZE = 255;   // element name buffer handed to cgi_decode
 
 extern unsigned char bigBuf[INPUT_RING_SIZE];
 extern std::uint32_t fposwrite;    // 0..ring size - 1: where the next byte goes

@@ -57,7 +57,7 @@ void resumeAtRecordBoundary() {
   inputPendingBytes = 0;
 }
 
-}  // namespace
+}   // namespace
 
 int readInputFile() {
   const std::uint32_t size = inputRingInUse();

@@ -51,8 +51,8 @@ enum class Kind {
 struct Record {
   std::uint64_t ms = 0;   // since the capture began; never goes down
   Kind kind = Kind::Received;
-  std::string bytes;      // rx and tx: the bytes; open: the device
-  int errorWord = 0;      // error: -32768..32767
+  std::string bytes;   // rx and tx: the bytes; open: the device
+  int errorWord = 0;   // error: -32768..32767
 };
 
 // One record as a line, ending in "\n".
@@ -96,4 +96,4 @@ bool ParseCapture(std::string_view text, const std::string& name, std::vector<Re
                   std::string* error, std::vector<int>* lines = nullptr,
                   std::string* warning = nullptr);
 
-}  // namespace platform_capture
+}   // namespace platform_capture

@@ -28,8 +28,7 @@
 // result, or -1 when the template does not exist, the dialog cannot be made,
 // or it was destroyed (or the program quit) without EndDialog. The focus
 // goes back where it was.
-int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
-                   LPARAM param);
+int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc, LPARAM param);
 // Ends the dialog once its procedure returns; `result` is DialogBoxParam's.
 // FALSE when hDlg is not a running dialog.
 BOOL EndDialog(HWND hDlg, int result);

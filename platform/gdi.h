@@ -8,7 +8,7 @@
 
 #include "platform/types.h"
 
-HDC GetDC(HWND hWnd);               // whole client area, fresh defaults
+HDC GetDC(HWND hWnd);   // whole client area, fresh defaults
 int ReleaseDC(HWND hWnd, HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
@@ -17,10 +17,9 @@ HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HGDIOBJ GetStockObject(int index);   // never deleted
 // height < 0: character height in pixels; > 0: cell height; 0: default size.
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                 BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                 BYTE pitchAndFamily, const char* faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                 BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const char* faceName);
 HFONT CreateFontIndirect(const LOGFONT* lf);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
@@ -31,7 +30,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
 // FALSE for a stock object, an unknown handle or an object still selected.
 BOOL DeleteObject(HGDIOBJ obj);
 
-DWORD GetSysColor(int index);        // classic fixed values
+DWORD GetSysColor(int index);            // classic fixed values
 int GetDeviceCaps(HDC hdc, int index);   // LOGPIXELSY 96
 int GetMapMode(HDC hdc);
 int SetMapMode(HDC hdc, int mode);
@@ -52,8 +51,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWidth,
                int ellipseHeight);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-            DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
@@ -62,7 +60,7 @@ UINT SetTextAlign(HDC hdc, UINT align);
 DWORD GetTextExtent(HDC hdc, const char* text, int count);   // width low, height high
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm);
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count);
-BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT count, const int* dx);
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                const int* dx);
 // DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_WORDBREAK; CR separates lines.
 int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format);

@@ -64,8 +64,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // ---------------------------------------------------------------------------
 // Version and memory
 // ---------------------------------------------------------------------------
-DWORD GetVersion();            // 3.10: low byte 3, next byte 10; high word DOS 5.00
-DWORD GetWinFlags();           // WF_ENHANCED | WF_PMODE
+DWORD GetVersion();    // 3.10: low byte 3, next byte 10; high word DOS 5.00
+DWORD GetWinFlags();   // WF_ENHANCED | WF_PMODE
 // MemAvailable of /proc/meminfo in bytes, held to 32 bits (0xFFFFFFFF when
 // more); falls back to the free physical pages when /proc is unreadable.
 DWORD GetFreeSpace(UINT flags);
@@ -140,7 +140,7 @@ int wsprintf_any(char* out, std::size_t size, const char* format, Args... args) 
   const FormatArg list[sizeof...(Args) + 1] = {MakeFormatArg(args)..., FormatArg{}};
   return wsprintf_list(out, size, format, list, sizeof...(Args));
 }
-}  // namespace platform_detail
+}   // namespace platform_detail
 
 // The destination is a fixed-size array, so the bound is known.
 template <std::size_t N, typename... Args>

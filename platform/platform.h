@@ -16,12 +16,12 @@
 //   testing.h   hooks for tests only (never called by the program)
 #pragma once
 
-#include "platform/types.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
-#include "platform/paint.h"
+#include "platform/comm.h"
+#include "platform/dialogs.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/menus.h"
-#include "platform/dialogs.h"
-#include "platform/comm.h"
+#include "platform/messages.h"
+#include "platform/paint.h"
+#include "platform/types.h"
+#include "platform/windows.h"

@@ -26,13 +26,13 @@ enum MenuRowKind : BYTE {
 
 struct MENUROW {
   MenuRowKind kind;
-  UINT id;              // WM_COMMAND wParam of a MENU_ITEM, 0..65535
-  const char* text;     // "&" marks the mnemonic; after a tab: the accelerator hint
-  UINT flags;           // initial MF_GRAYED | MF_DISABLED | MF_CHECKED bits
+  UINT id;            // WM_COMMAND wParam of a MENU_ITEM, 0..65535
+  const char* text;   // "&" marks the mnemonic; after a tab: the accelerator hint
+  UINT flags;         // initial MF_GRAYED | MF_DISABLED | MF_CHECKED bits
 };
 
 struct MENURESOURCE {
-  UINT id;              // resource id (MAKEINTRESOURCE)
+  UINT id;   // resource id (MAKEINTRESOURCE)
   const MENUROW* rows;
   int count;
 };
@@ -40,16 +40,16 @@ struct MENURESOURCE {
 // ---------------------------------------------------------------------------
 // Accelerators: a virtual key with its shift state gives a command.
 // ---------------------------------------------------------------------------
-inline constexpr BYTE FVIRTKEY = 0x01;   // key is a virtual key (the only kind we support)
-inline constexpr BYTE FNOINVERT = 0x02;  // no menu flash (we never flash)
+inline constexpr BYTE FVIRTKEY = 0x01;    // key is a virtual key (the only kind we support)
+inline constexpr BYTE FNOINVERT = 0x02;   // no menu flash (we never flash)
 inline constexpr BYTE FSHIFT = 0x04;
 inline constexpr BYTE FCONTROL = 0x08;
 inline constexpr BYTE FALT = 0x10;
 
 struct ACCELROW {
-  BYTE fVirt;           // FVIRTKEY with FSHIFT / FCONTROL / FALT as required
-  WORD key;             // virtual key
-  WORD cmd;             // WM_COMMAND wParam
+  BYTE fVirt;   // FVIRTKEY with FSHIFT / FCONTROL / FALT as required
+  WORD key;     // virtual key
+  WORD cmd;     // WM_COMMAND wParam
 };
 
 struct ACCELRESOURCE {
@@ -98,8 +98,8 @@ struct DIALOGRESOURCE {
   LONG style;                  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME ...
   std::int16_t x, y, cx, cy;   // dialog units; x, y from the owner's client origin
   const char* caption;
-  const char* faceName;        // the dialog font ("Helv")
-  std::int16_t pointSize;      // its size in points
+  const char* faceName;     // the dialog font ("Helv")
+  std::int16_t pointSize;   // its size in points
   const DLGITEMROW* items;
   int count;
 };
@@ -112,15 +112,15 @@ struct DIALOGRESOURCE {
 // ---------------------------------------------------------------------------
 struct BITMAPRESOURCE {
   UINT id;
-  int width, height;           // pixels; every row string is exactly width long
-  const char* const* rows;     // height rows
-  const COLORREF* palette;     // 16 entries
+  int width, height;         // pixels; every row string is exactly width long
+  const char* const* rows;   // height rows
+  const COLORREF* palette;   // 16 entries
 };
 
 struct ICONRESOURCE {
   UINT id;
-  UINT bitmapId;               // the bitmap it is drawn from
-  int size;                    // pixels, square; a whole divisor of the bitmap's sides
+  UINT bitmapId;   // the bitmap it is drawn from
+  int size;        // pixels, square; a whole divisor of the bitmap's sides
 };
 
 // ---------------------------------------------------------------------------

@@ -23,7 +23,7 @@ using WPARAM = std::uint16_t;   // 16 bits, as on the original system
 using LPARAM = std::intptr_t;   // may carry a pointer (CB_ADDSTRING, WM_CREATE)
 using LRESULT = std::intptr_t;
 using ATOM = std::uint16_t;
-using COLORREF = std::uint32_t; // 0x00BBGGRR
+using COLORREF = std::uint32_t;   // 0x00BBGGRR
 
 // Handles: 0 is "none". All fit in 16 bits.
 using HANDLE = std::uint16_t;
@@ -49,7 +49,9 @@ using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
 
 // Integer resource names and atoms travel in a pointer, as on the original system.
-inline const char* MAKEINTRESOURCE(unsigned id) { return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id)); }
+inline const char* MAKEINTRESOURCE(unsigned id) {
+  return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id));
+}
 inline const char* MAKEINTATOM(unsigned atom) { return MAKEINTRESOURCE(atom); }
 inline bool IS_INTRESOURCE(const char* p) { return reinterpret_cast<std::uintptr_t>(p) < 0x10000; }
 
@@ -57,9 +59,13 @@ constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); 
 constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 constexpr BYTE LOBYTE(WORD v) { return static_cast<BYTE>(v & 0xFF); }
 constexpr BYTE HIBYTE(WORD v) { return static_cast<BYTE>(v >> 8); }
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>((static_cast<DWORD>(hi) << 16) | lo); }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return static_cast<LPARAM>((static_cast<DWORD>(hi) << 16) | lo);
+}
 constexpr DWORD MAKELONG(WORD lo, WORD hi) { return (static_cast<DWORD>(hi) << 16) | lo; }
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r | (g << 8) | (b << 16));
+}
 // A colour the palette matches (on this platform: the colour itself).
 constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
@@ -95,11 +101,11 @@ struct WNDCLASS {
   UINT style;
   WNDPROC lpfnWndProc;
   int cbClsExtra;
-  int cbWndExtra;        // bytes; each 2 bytes give one pointer-sized window word
+  int cbWndExtra;   // bytes; each 2 bytes give one pointer-sized window word
   HINSTANCE hInstance;
   HICON hIcon;
   HCURSOR hCursor;
-  HBRUSH hbrBackground;  // a brush, or a system colour index + 1
+  HBRUSH hbrBackground;   // a brush, or a system colour index + 1
   const char* lpszMenuName;
   const char* lpszClassName;
 };
@@ -181,7 +187,7 @@ struct DRAWITEMSTRUCT {
 // Device control block of a serial port.
 struct DCB {
   BYTE Id;
-  UINT BaudRate;        // CBR_... code or a plain rate
+  UINT BaudRate;   // CBR_... code or a plain rate
   BYTE ByteSize;
   BYTE Parity;
   BYTE StopBits;
@@ -215,8 +221,8 @@ struct DCB {
 
 struct COMSTAT {
   BYTE status;
-  UINT cbInQue;   // bytes waiting in the receive queue
-  UINT cbOutQue;  // bytes waiting in the transmit queue
+  UINT cbInQue;    // bytes waiting in the receive queue
+  UINT cbOutQue;   // bytes waiting in the transmit queue
 };
 
 // ---------------------------------------------------------------------------
@@ -240,7 +246,8 @@ inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
-inline constexpr UINT WM_CONTEXTMENU = 0x007B;   // wParam: the window clicked; lParam -1: from the keyboard
+inline constexpr UINT WM_CONTEXTMENU =
+    0x007B;   // wParam: the window clicked; lParam -1: from the keyboard
 inline constexpr UINT WM_NCPAINT = 0x0085;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -300,7 +307,7 @@ inline constexpr WPARAM VK_RIGHT = 0x27;
 inline constexpr WPARAM VK_DOWN = 0x28;
 inline constexpr WPARAM VK_INSERT = 0x2D;
 inline constexpr WPARAM VK_DELETE = 0x2E;
-inline constexpr WPARAM VK_APPS = 0x5D;      // the Menu key
+inline constexpr WPARAM VK_APPS = 0x5D;   // the Menu key
 // '0'..'9' are 0x30..0x39 and 'A'..'Z' are 0x41..0x5A.
 inline constexpr WPARAM VK_F1 = 0x70;   // VK_F1 + n - 1 for VK_Fn, n = 1..16
 inline constexpr WPARAM VK_F2 = 0x71;
@@ -337,8 +344,8 @@ inline constexpr LONG WS_SYSMENU = 0x00080000;
 inline constexpr LONG WS_THICKFRAME = 0x00040000;
 inline constexpr LONG WS_MINIMIZEBOX = 0x00020000;
 inline constexpr LONG WS_MAXIMIZEBOX = 0x00010000;
-inline constexpr LONG WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+inline constexpr LONG WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
+                                            WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 inline constexpr int CW_USEDEFAULT = static_cast<std::int16_t>(0x8000);
 
 inline constexpr int SW_HIDE = 0;

@@ -20,9 +20,8 @@ ATOM RegisterClass(const WNDCLASS* wc);
 // client area grows with the menu bar and the dialogs.
 inline constexpr int kDefaultFrameWidth = 800;
 inline constexpr int kDefaultFrameHeight = 600;
-HWND CreateWindow(const char* className, const char* title, LONG style, int x, int y,
-                  int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                  void* param);
+HWND CreateWindow(const char* className, const char* title, LONG style, int x, int y, int width,
+                  int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
 HWND GetParent(HWND hWnd);

@@ -8,5 +8,5 @@ extern const DIALOGRESOURCE kTellurixDialogs[];   // About (100), Port Settings 
 extern const int kTellurixDialogCount;
 extern const BITMAPRESOURCE kTellurixBitmaps[];   // the About box's picture (500)
 extern const int kTellurixBitmapCount;
-extern const ICONRESOURCE kTellurixIcons[];       // the window's icon (400)
+extern const ICONRESOURCE kTellurixIcons[];   // the window's icon (400)
 extern const int kTellurixIconCount;

@@ -88,7 +88,7 @@ constexpr const char* kUnitRows[kUnitSize] = {
     "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
 };
 
-}  // namespace
+}   // namespace
 
 const BITMAPRESOURCE kTellurixBitmaps[] = {
     {IDB_UNIT, kUnitSize, kUnitSize, kUnitRows, kPalette},

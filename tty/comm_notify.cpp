@@ -27,8 +27,8 @@ BOOL withinSlice(DWORD start) { return GetTickCount() - start < kReceiveSliceMs;
 // The error word as a signed 16-bit number: 0x8000 prints as -32768.
 void showCommError(HWND hWnd, int nError) {
   char szError[TTY_ERROR_TEXT_SIZE] = "";
-  const int nLen =
-      wsprintf(szError, kErrorFormat, static_cast<int>(static_cast<std::int16_t>(nError)));
+  const int nLen = wsprintf(szError, kErrorFormat,
+                            static_cast<int>(static_cast<std::int16_t>(nError)));
   WriteTTYBlock(hWnd, reinterpret_cast<const unsigned char*>(szError), nLen);
 }
 
@@ -52,7 +52,7 @@ BOOL otherMessageWaits() {
   return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
 }
 
-}  // namespace
+}   // namespace
 
 int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
   const NPTTYINFO np = GetTTYInfo(hWnd);
@@ -63,8 +63,8 @@ int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength) {
   if (nLength < 0) {
     nLength = -nLength;
     int nError = 0;
-    for (int i = 0; i < kMaxErrorWordsPerRead && (nError = GetCommError(np->idComDev, nullptr)) != 0;
-         ++i) {
+    for (int i = 0;
+         i < kMaxErrorWordsPerRead && (nError = GetCommError(np->idComDev, nullptr)) != 0; ++i) {
       if (np->fDisplayErrors) {
         showCommError(hWnd, nError);
       }

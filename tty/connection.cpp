@@ -15,12 +15,12 @@ constexpr BYTE kFlowXonXoff = 0x04;
 constexpr UINT kHandshakeTimeout = 30;   // ms the driver waits for DSR or CTS
 constexpr char kXonChar = 0x11;
 constexpr char kXoffChar = 0x13;
-constexpr UINT kXonLim = 100;            // bytes
+constexpr UINT kXonLim = 100;   // bytes
 constexpr UINT kXoffLim = 100;
 constexpr char kEvtChar = 0x0A;
-constexpr int kNoThreshold = -1;         // no notification of this kind
+constexpr int kNoThreshold = -1;   // no notification of this kind
 
-}  // namespace
+}   // namespace
 
 BOOL OpenConnection(HWND hWnd) {
   const NPTTYINFO np = GetTTYInfo(hWnd);

@@ -10,23 +10,23 @@ HINSTANCE ghInst = 0;
 
 namespace {
 
-constexpr int kPortCombo = 544;          // Port Settings: the drop-down list of ports
-constexpr int kPrefixSize = 81;          // string 784, the port-name prefix
-constexpr int kPortNameSize = 90;        // prefix and number
-constexpr int kSettingSize = 31;         // "%d" of the port number
+constexpr int kPortCombo = 544;     // Port Settings: the drop-down list of ports
+constexpr int kPrefixSize = 81;     // string 784, the port-name prefix
+constexpr int kPortNameSize = 90;   // prefix and number
+constexpr int kSettingSize = 31;    // "%d" of the port number
 
 // About box controls.
 constexpr int kAboutIcon = 528;
-constexpr int kAboutWindows = 529;       // "Microsoft Windows v.%d.%d"
-constexpr int kAboutVersion = 530;       // "TLRX  v.%02d.%02d.%03d"
+constexpr int kAboutWindows = 529;   // "Microsoft Windows v.%d.%d"
+constexpr int kAboutVersion = 530;   // "TLRX  v.%02d.%02d.%03d"
 constexpr int kAboutNotice = 531;
 constexpr int kAboutMode = 532;
-constexpr int kAboutMemory = 533;        // "%lu KB Free"
-constexpr int kAboutResources = 534;     // "%d%%"
+constexpr int kAboutMemory = 533;      // "%lu KB Free"
+constexpr int kAboutResources = 534;   // "%d%%"
 
 // The program's version as the About box shows it: 03.01.000.
 constexpr int kVersionMajor = 3, kVersionMinor = 1, kVersionBuild = 0;
-constexpr BYTE kMinorTen = 10;           // GetVersion's minor byte for x.10
+constexpr BYTE kMinorTen = 10;   // GetVersion's minor byte for x.10
 constexpr int kBitmapX = 10, kBitmapY = 10, kBitmapSize = 64;
 
 constexpr char kSettingsFailed[] = "Settings failed!";
@@ -99,7 +99,7 @@ void aboutDlgPaint(HWND hDlg) {
   EndPaint(hDlg, &ps);
 }
 
-}  // namespace
+}   // namespace
 
 void GoModalDialogBoxParam(HINSTANCE hInstance, const char* lpszTemplate, HWND hWnd,
                            DLGPROC lpDlgProc, LPARAM lParam) {
@@ -127,11 +127,8 @@ BOOL SettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       return FALSE;
-    case WM_DESTROY:
-      RemoveProp(hDlg, dlgProp());
-      return FALSE;
-    default:
-      return FALSE;
+    case WM_DESTROY: RemoveProp(hDlg, dlgProp()); return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -172,19 +169,15 @@ BOOL SettingsDlgTerm(HWND hDlg) {
 // ---------------------------------------------------------------------------
 BOOL AboutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM /*lParam*/) {
   switch (uMsg) {
-    case WM_INITDIALOG:
-      return aboutDlgInit(hDlg);
-    case WM_PAINT:
-      aboutDlgPaint(hDlg);
-      return FALSE;
+    case WM_INITDIALOG: return aboutDlgInit(hDlg);
+    case WM_PAINT: aboutDlgPaint(hDlg); return FALSE;
     case WM_COMMAND:
       if (wParam == IDOK) {
         EndDialog(hDlg, TRUE);
         return TRUE;
       }
       return FALSE;   // Escape and the close button leave the box open
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/types.h"
 
-inline constexpr unsigned TTY_DLG_PROP_ATOM = 0x100;    // the TTYINFO pointer's property
+inline constexpr unsigned TTY_DLG_PROP_ATOM = 0x100;   // the TTYINFO pointer's property
 inline constexpr int TTY_DLG_TEXT_SIZE = 81;           // texts read from and set into controls
 
 extern HINSTANCE ghInst;   // the program's instance, for its resources

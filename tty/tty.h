@@ -17,27 +17,27 @@ inline constexpr int TTY_LINE_SIZE = 2000;     // most characters kept of one re
 inline constexpr int GWW_NPTTYINFO = 0;        // window word of the TTYINFO pointer
 
 struct tagTTYINFO {
-  std::int16_t idComDev;         // OpenComm's id; negative after a failed open
-  BYTE bPort;                    // 1-based COM port number
+  std::int16_t idComDev;            // OpenComm's id; negative after a failed open
+  BYTE bPort;                       // 1-based COM port number
   BYTE abScreen[TTY_SCREEN_SIZE];   // all blanks; read by nothing
-  std::int16_t fConnected;       // nonzero while the port is open and set up
-  std::int16_t fXonXoff;         // kept at 0
-  std::int16_t fLocalEcho;       // kept at 0
-  std::int16_t fNewLine;         // kept at 0
-  std::int16_t fAutoWrap;        // kept at 1
-  std::int16_t fUseCNReceive;    // 1: receive-count notifications; 0: event mask
-  std::int16_t fDisplayErrors;   // 1: comm errors enter the stream as "<CE-%d>"
-  BYTE bByteSize;                // data bits, 8
-  BYTE bFlowCtrl;                // 0x01 DTR/DSR, 0x02 RTS/CTS, 0x04 XON/XOFF
-  BYTE bParity;                  // NOPARITY
-  BYTE bStopBits;                // ONESTOPBIT
-  WORD wBaudRate;                // CBR_38400
-  WORD wCursorState;             // nonzero while a caret is shown (never)
-  HFONT hTTYFont;                // selected into every paint context
-  LOGFONT lfTTYFont;             // description of hTTYFont
-  DWORD rgbFGColor;              // text colour while painting: black
+  std::int16_t fConnected;          // nonzero while the port is open and set up
+  std::int16_t fXonXoff;            // kept at 0
+  std::int16_t fLocalEcho;          // kept at 0
+  std::int16_t fNewLine;            // kept at 0
+  std::int16_t fAutoWrap;           // kept at 1
+  std::int16_t fUseCNReceive;       // 1: receive-count notifications; 0: event mask
+  std::int16_t fDisplayErrors;      // 1: comm errors enter the stream as "<CE-%d>"
+  BYTE bByteSize;                   // data bits, 8
+  BYTE bFlowCtrl;                   // 0x01 DTR/DSR, 0x02 RTS/CTS, 0x04 XON/XOFF
+  BYTE bParity;                     // NOPARITY
+  BYTE bStopBits;                   // ONESTOPBIT
+  WORD wBaudRate;                   // CBR_38400
+  WORD wCursorState;                // nonzero while a caret is shown (never)
+  HFONT hTTYFont;                   // selected into every paint context
+  LOGFONT lfTTYFont;                // description of hTTYFont
+  DWORD rgbFGColor;                 // text colour while painting: black
   std::int16_t xSize, ySize, xScroll, yScroll, xOffset, yOffset, nColumn, nRow;   // unused
-  std::int16_t xChar, yChar;     // character cell of hTTYFont
+  std::int16_t xChar, yChar;   // character cell of hTTYFont
 };
 using TTYINFO = tagTTYINFO;
 using NPTTYINFO = TTYINFO*;
@@ -62,13 +62,13 @@ void ResetLineCollector();
 // Start-up and the main window (winmain.cpp, tty_wndproc.cpp, tty_info.cpp,
 // tty_paint.cpp)
 // ---------------------------------------------------------------------------
-extern char gszTTYClass[12];      // "TTYWndClass"
-extern char gszAppName[18];       // "Brenmark Tellurix": title, box caption, INI section
-extern HACCEL ghAccel;            // accelerator table 200
+extern char gszTTYClass[12];   // "TTYWndClass"
+extern char gszAppName[18];    // "Brenmark Tellurix": title, box caption, INI section
+extern HACCEL ghAccel;         // accelerator table 200
 
-inline constexpr UINT TTY_TIMER_ID = 1;          // the lamp-flash timer
-inline constexpr UINT TTY_TIMER_MS = 500;        // its period
-inline constexpr int TTY_CLASS_EXTRA = 2;        // window bytes: word 0, the TTYINFO pointer
+inline constexpr UINT TTY_TIMER_ID = 1;     // the lamp-flash timer
+inline constexpr UINT TTY_TIMER_MS = 500;   // its period
+inline constexpr int TTY_CLASS_EXTRA = 2;   // window bytes: word 0, the TTYINFO pointer
 
 // WinMain (declared in platform/entry.h, called by the platform's entry):
 // registers the class (first instance), creates the window and runs the
@@ -81,10 +81,10 @@ LRESULT TTYWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // 1 when the record exists and start-up ran; -1 when it cannot be allocated.
 LRESULT CreateTTYInfo(HWND hWnd);
 BOOL DestroyTTYInfo(HWND hWnd);
-BOOL ResetTTYScreen(HWND hWnd, NPTTYINFO npTTYInfo);   // FALSE only for a null record
-BOOL PaintTTY(HWND hWnd);                 // TRUE when a paint took place
+BOOL ResetTTYScreen(HWND hWnd, NPTTYINFO npTTYInfo);       // FALSE only for a null record
+BOOL PaintTTY(HWND hWnd);                                  // TRUE when a paint took place
 BOOL SizeTTY(HWND hWnd, WORD wVertSize, WORD wHorzSize);   // sizes are not used
-BOOL SetTTYFocus(HWND hWnd);              // repaints everything since the last clear
+BOOL SetTTYFocus(HWND hWnd);   // repaints everything since the last clear
 BOOL KillTTYFocus(HWND hWnd);
 
 // The menu commands of the connection (the others belong to the panel and
@@ -117,13 +117,13 @@ inline constexpr int TTY_DEFAULT_SHOWBUTTONS = 0;
 // ---------------------------------------------------------------------------
 // The serial connection (connection.cpp, comm_notify.cpp)
 // ---------------------------------------------------------------------------
-inline constexpr UINT TTY_QUEUE_SIZE = 4096;      // receive and transmit queues
-inline constexpr int TTY_RX_THRESHOLD = 2000;     // receive notification threshold
-inline constexpr int TTY_PORT_NAME_SIZE = 10;     // "COM255" and its NUL, with room
-inline constexpr int TTY_ERROR_TEXT_SIZE = 12;    // "<CE--32768>" and its NUL
+inline constexpr UINT TTY_QUEUE_SIZE = 4096;     // receive and transmit queues
+inline constexpr int TTY_RX_THRESHOLD = 2000;    // receive notification threshold
+inline constexpr int TTY_PORT_NAME_SIZE = 10;    // "COM255" and its NUL, with room
+inline constexpr int TTY_ERROR_TEXT_SIZE = 12;   // "<CE--32768>" and its NUL
 
-BOOL OpenConnection(HWND hWnd);     // TRUE when the port is open and set up
-BOOL SetupConnection(HWND hWnd);    // TRUE when the driver took the line settings
+BOOL OpenConnection(HWND hWnd);    // TRUE when the port is open and set up
+BOOL SetupConnection(HWND hWnd);   // TRUE when the driver took the line settings
 BOOL CloseConnection(HWND hWnd);
 // WM_COMMNOTIFY: TRUE when it read, FALSE when it ignored the notification.
 BOOL ProcessCOMMNotification(HWND hWnd, WPARAM wParam, LPARAM lParam);
@@ -133,8 +133,8 @@ int ReadCommBlock(HWND hWnd, unsigned char* lpszBlock, int nMaxLength);
 // bytes, so that one block paints within about TTY_BLOCK_PAINT_MS however
 // costly the host's lines are. From the bytes asked for and got last time
 // and how long reading and painting them took.
-inline constexpr int TTY_READ_MIN = 64;           // several lines still
-inline constexpr DWORD TTY_BLOCK_PAINT_MS = 5;    // one block's paint, at most, where it can
+inline constexpr int TTY_READ_MIN = 64;          // several lines still
+inline constexpr DWORD TTY_BLOCK_PAINT_MS = 5;   // one block's paint, at most, where it can
 int NextReadSize(int asked, int got, DWORD tookMs);
 BOOL WriteCommByte(HWND hWnd, BYTE bByte);
 

@@ -41,7 +41,7 @@ void setCreationValues(NPTTYINFO np) {
   np->lfTTYFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
 }
 
-}  // namespace
+}   // namespace
 
 LRESULT CreateTTYInfo(HWND hWnd) {
   auto* np = static_cast<NPTTYINFO>(LocalAlloc(LPTR, sizeof(TTYINFO)));

@@ -22,14 +22,9 @@ struct KeyRow {
 
 constexpr KeyRow kKeyDown[] = {
     // virtual key  key code
-    {VK_BACK,       kKeyBackspace},
-    {VK_TAB,        kKeyTab},
-    {VK_SHIFT,      kKeyShift},
-    {VK_ESCAPE,     kKeyEscape},
-    {VK_LEFT,       28},
-    {VK_UP,         30},
-    {VK_RIGHT,      29},
-    {VK_DOWN,       31},
+    {VK_BACK, kKeyBackspace}, {VK_TAB, kKeyTab}, {VK_SHIFT, kKeyShift},
+    {VK_ESCAPE, kKeyEscape},  {VK_LEFT, 28},     {VK_UP, 30},
+    {VK_RIGHT, 29},           {VK_DOWN, 31},
 };
 
 struct CharRow {
@@ -40,15 +35,13 @@ struct CharRow {
 // Any byte not here is sent as itself.
 constexpr CharRow kCharacters[] = {
     // character        key code
-    {0x03,              kKeyEnter},       // Ctrl+C
-    {0x0D,              kKeyEnter},       // the Enter key
-    {0x08,              kKeyBackspace},
-    {0x7F,              kKeyBackspace},   // delete character
-    {0x09,              kKeyTab},
-    {0x1B,              kKeyEscape},
+    {0x03, kKeyEnter},                              // Ctrl+C
+    {0x0D, kKeyEnter},                              // the Enter key
+    {0x08, kKeyBackspace}, {0x7F, kKeyBackspace},   // delete character
+    {0x09, kKeyTab},       {0x1B, kKeyEscape},
 };
 
-}  // namespace
+}   // namespace
 
 int processKeyDown(HWND /*hWnd*/, WPARAM wVirtKey) {
   // Handed on whether or not the port is open: the port writer decides.

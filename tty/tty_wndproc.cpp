@@ -1,12 +1,12 @@
 // The main window procedure: one row per message that the window handles,
 // looked up by one loop; every other message goes to DefWindowProc.
+#include "input/input_file.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
 #include "tty/dialogs.h"
 #include "tty/tty.h"
 #include "windraw/lamps.h"
 #include "windraw/panel.h"
-#include "input/input_file.h"
 
 namespace {
 
@@ -104,12 +104,9 @@ struct CommandRow {
 
 constexpr CommandRow kCommands[] = {
     // command           handler
-    {IDM_SHOWBUTTONS,    toggleShowButtons},
-    {IDM_CONNECT,        ConnectCommand},
-    {IDM_DISCONNECT,     DisconnectCommand},
-    {IDM_EXIT,           ExitCommand},
-    {IDM_SETTINGS,       SelectPortCommand},
-    {IDM_ABOUT,          AboutCommand},
+    {IDM_SHOWBUTTONS, toggleShowButtons}, {IDM_CONNECT, ConnectCommand},
+    {IDM_DISCONNECT, DisconnectCommand},  {IDM_EXIT, ExitCommand},
+    {IDM_SETTINGS, SelectPortCommand},    {IDM_ABOUT, AboutCommand},
 };
 
 LRESULT onCommand(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
@@ -133,23 +130,23 @@ struct MessageRow {
 
 constexpr MessageRow kRoutes[] = {
     // message          handler          result
-    {WM_CREATE,         onCreate},       // CreateTTYInfo's: 1, or -1 to fail creation
-    {WM_DESTROY,        onDestroy},      // 0
-    {WM_SIZE,           onSize},         // 0
-    {WM_SETFOCUS,       onSetFocus},     // 0
-    {WM_PAINT,          onPaint},        // 0
-    {WM_CLOSE,          onClose},        // DefWindowProc's on OK, else 0
-    {WM_DRAWITEM,       onDrawItem},     // the owner-draw handler's
-    {WM_COMMNOTIFY,     onCommNotify},   // 0
-    {WM_NCPAINT,        onNcPaint},      // DefWindowProc's
-    {WM_KEYDOWN,        onKeyDown},      // 0
-    {WM_CHAR,           onChar},         // 0
-    {WM_COMMAND,        onCommand},      // 0
-    {WM_TIMER,          onTimer},        // 0
-    {WM_LBUTTONDOWN,    onLButtonDown},  // DefWindowProc's when not a touch, else 0
+    {WM_CREATE, onCreate},             // CreateTTYInfo's: 1, or -1 to fail creation
+    {WM_DESTROY, onDestroy},           // 0
+    {WM_SIZE, onSize},                 // 0
+    {WM_SETFOCUS, onSetFocus},         // 0
+    {WM_PAINT, onPaint},               // 0
+    {WM_CLOSE, onClose},               // DefWindowProc's on OK, else 0
+    {WM_DRAWITEM, onDrawItem},         // the owner-draw handler's
+    {WM_COMMNOTIFY, onCommNotify},     // 0
+    {WM_NCPAINT, onNcPaint},           // DefWindowProc's
+    {WM_KEYDOWN, onKeyDown},           // 0
+    {WM_CHAR, onChar},                 // 0
+    {WM_COMMAND, onCommand},           // 0
+    {WM_TIMER, onTimer},               // 0
+    {WM_LBUTTONDOWN, onLButtonDown},   // DefWindowProc's when not a touch, else 0
 };
 
-}  // namespace
+}   // namespace
 
 LRESULT TTYWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   for (const MessageRow& row : kRoutes) {

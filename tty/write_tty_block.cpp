@@ -36,9 +36,9 @@ BOOL collectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
     const unsigned char ch = lpBlock[i];
     if (ch == kNul) continue;   // the driver's padding: neither data nor a line end
     if (ch == kLf || ch == kCr) {
-      if (j == 0) continue;    // CR LF, or an empty line: nothing to decode
+      if (j == 0) continue;   // CR LF, or an empty line: nothing to decode
       if (unpack_string(buildBuf) == 0) inputFileAppend(buildBuf);
-      buildBuf[0] = kNul;       // a malformed line is dropped like a decoded one
+      buildBuf[0] = kNul;   // a malformed line is dropped like a decoded one
       j = 0;
       continue;
     }
@@ -51,7 +51,7 @@ BOOL collectBlock(HWND hWnd, const unsigned char* lpBlock, int nLength) {
   return TRUE;
 }
 
-}  // namespace
+}   // namespace
 
 void ResetLineCollector() { buildBuf[0] = kNul; }
 

@@ -89,7 +89,7 @@ void drawIndicator(const mybuttonData& e, HDC hdc, const RECT& r) {
   releaseBrush(e, brush);
 }
 
-}  // namespace
+}   // namespace
 
 LRESULT drawWinButton(HWND /*hWnd*/, const DRAWITEMSTRUCT* lpDrawItem) {
   if (lpDrawItem == nullptr) return 0;
@@ -111,7 +111,6 @@ LRESULT drawWinButton(HWND /*hWnd*/, const DRAWITEMSTRUCT* lpDrawItem) {
       InvertRect(lpDrawItem->hDC, &r);
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }

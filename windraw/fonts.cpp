@@ -25,7 +25,7 @@ constexpr FontRow kTextFonts[] = {
 // Any other font_font, including the start-up value 0.
 constexpr FontRow kDefaultTextFont = {0, "Times New Roman", FF_ROMAN | DEFAULT_PITCH, 12};
 
-}  // namespace
+}   // namespace
 
 const FontRow bigButtonsFontRow = {0, "Times New Roman", FF_ROMAN | DEFAULT_PITCH, 12};
 const FontRow smallButtonsFontRow = {0, "Courier New", FF_MODERN | DEFAULT_PITCH, 8};

@@ -13,10 +13,10 @@
 #include "platform/types.h"
 
 struct FontRow {
-  std::int16_t font_font;        // the text bundle's font choice (panel rows: 0)
-  const char* face;              // face name asked of the font mapper
-  BYTE pitch_and_family;         // FF_ROMAN or FF_MODERN, default pitch
-  std::int16_t base_size;        // points at a scale of 1
+  std::int16_t font_font;   // the text bundle's font choice (panel rows: 0)
+  const char* face;         // face name asked of the font mapper
+  BYTE pitch_and_family;    // FF_ROMAN or FF_MODERN, default pitch
+  std::int16_t base_size;   // points at a scale of 1
 };
 
 // Largest character height asked for, in pixels: some 15 times what the

@@ -22,7 +22,7 @@ void showLamp(const mybuttonData& e) {
   InvalidateRect(e.bd_hWnd, nullptr, FALSE);
 }
 
-}  // namespace
+}   // namespace
 
 int set_lamp(std::int16_t lamp, std::int16_t state) {
   const int n = lamp + 1;

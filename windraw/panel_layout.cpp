@@ -11,18 +11,18 @@
 namespace {
 
 // Fractions of the client area (integer divisions).
-constexpr int kColumnsUnderLcd = 8;     // hStep = (W - buttonsAreaWidth) / 8
-constexpr int kRowSteps = 7;            // vStep = H / 7
-constexpr int kLargeKeyPart = 12;       // large keys: W / 12 x H / 12
-constexpr int kSmallKeyPart = 16;       // small keys: W / 16 x H / 16
-constexpr int kIndicatorWidthPart = 50; // indicator: W / 50 x H / 30
+constexpr int kColumnsUnderLcd = 8;       // hStep = (W - buttonsAreaWidth) / 8
+constexpr int kRowSteps = 7;              // vStep = H / 7
+constexpr int kLargeKeyPart = 12;         // large keys: W / 12 x H / 12
+constexpr int kSmallKeyPart = 16;         // small keys: W / 16 x H / 16
+constexpr int kIndicatorWidthPart = 50;   // indicator: W / 50 x H / 30
 constexpr int kIndicatorHeightPart = 30;
-constexpr int kGapPart = 16;            // the gap beside the edges: a sixteenth of a step
+constexpr int kGapPart = 16;   // the gap beside the edges: a sixteenth of a step
 
 constexpr std::int16_t kRightColumn = 9;
 constexpr std::int16_t kInnerRightColumn = 8;
 
-}  // namespace
+}   // namespace
 
 int positionButtons() {
   if (showButtons == 0) return 0;
@@ -49,13 +49,21 @@ int positionButtons() {
 
     int hCentre;
     if (e.bd_col == kRightColumn) hCentre = W - (hStep / kGapPart + bigX / 2);
-    else if (e.bd_col == kInnerRightColumn) hCentre = lcdBoarderRect.right + hStep / kGapPart + smallX / 2;
+    else if (e.bd_col == kInnerRightColumn)
+      hCentre = lcdBoarderRect.right + hStep / kGapPart + smallX / 2;
     else hCentre = e.bd_col * hStep + bigX / 2;
 
     int width, height;
-    if (e.bd_type == PANEL_TYPE_LARGE) { width = bigX; height = bigY; }
-    else if (e.bd_type == PANEL_TYPE_SMALL) { width = smallX; height = smallY; }
-    else { width = indicatorX; height = indicatorY; }
+    if (e.bd_type == PANEL_TYPE_LARGE) {
+      width = bigX;
+      height = bigY;
+    } else if (e.bd_type == PANEL_TYPE_SMALL) {
+      width = smallX;
+      height = smallY;
+    } else {
+      width = indicatorX;
+      height = indicatorY;
+    }
 
     const int left = hCentre - width / 2;
     const int top = H - (vCentre + height / 2);

@@ -17,7 +17,8 @@ BOOL updateShowButtons(HWND hWnd) {
   CheckMenuItem(GetMenu(hWnd), IDM_SHOWBUTTONS,
                 MF_BYCOMMAND | (showButtons ? MF_CHECKED : MF_UNCHECKED));
   for (int i = 0; i < PANEL_TABLE_SIZE && dataButtons[i].bd_switch_num != 0; ++i) {
-    if (dataButtons[i].bd_hWnd != 0) ShowWindow(dataButtons[i].bd_hWnd, showButtons ? SW_SHOW : SW_HIDE);
+    if (dataButtons[i].bd_hWnd != 0)
+      ShowWindow(dataButtons[i].bd_hWnd, showButtons ? SW_SHOW : SW_HIDE);
   }
   setScaleing();
   positionButtons();

@@ -12,7 +12,7 @@ std::uint8_t lamps_map[PANEL_TABLE_SIZE];
 
 namespace {
 
-constexpr std::uint16_t kTwoLines = DT_CENTER | DT_WORDBREAK;                 // 0x11
+constexpr std::uint16_t kTwoLines = DT_CENTER | DT_WORDBREAK;                // 0x11
 constexpr std::uint16_t kOneLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE;   // 0x25
 
 struct ButtonRow {
@@ -25,29 +25,29 @@ struct ButtonRow {
 // The 23 buttons in table order; the end entry follows from the template.
 constexpr ButtonRow kButtons[] = {
     // row col switch type                  lit colour        legend format  legend
-    {0, 0, 61, PANEL_TYPE_LARGE,     127, 255, 127, kTwoLines, "<<\rREW"},
-    {0, 1, 62, PANEL_TYPE_LARGE,     127, 255, 127, kTwoLines, ">>\rFF"},
-    {0, 2, 63, PANEL_TYPE_LARGE,     127, 255, 127, kTwoLines, ">\rPLAY"},
-    {0, 3, 64, PANEL_TYPE_LARGE,     127, 255, 127, kOneLine,  "STOP"},
-    {0, 4, 65, PANEL_TYPE_LARGE,     255,  20,  20, kOneLine,  "REC"},
-    {0, 5, 66, PANEL_TYPE_SMALL,     255,   0,   0, kTwoLines, "Record\rEnable"},
-    {0, 6, 67, PANEL_TYPE_SMALL,     255, 255,   0, kOneLine,  "Preview"},
-    {0, 7, 75, PANEL_TYPE_SMALL,       0, 255,   0, kOneLine,  "Search"},
-    {1, 0, 68, PANEL_TYPE_SMALL,     200, 200, 200, kOneLine,  "Cue 0"},
-    {1, 1, 69, PANEL_TYPE_SMALL,     200, 200, 200, kOneLine,  "Cue 1"},
-    {1, 2, 70, PANEL_TYPE_SMALL,       0, 255,   0, kTwoLines, "Auto\rPlay"},
-    {1, 3, 71, PANEL_TYPE_SMALL,       0, 255,   0, kTwoLines, "Auto\rReturn"},
-    {1, 4, 72, PANEL_TYPE_SMALL,     200, 200, 200, kOneLine,  "Store"},
-    {1, 5, 73, PANEL_TYPE_SMALL,     200, 200, 200, kTwoLines, "Drop\rIn"},
-    {1, 6, 74, PANEL_TYPE_SMALL,     200, 200, 200, kTwoLines, "Drop\rOut"},
-    {2, 8, 79, PANEL_TYPE_SMALL,       0, 255,   0, kTwoLines, "Group\rAssign"},
-    {3, 8, 78, PANEL_TYPE_SMALL,     255, 255,   0, kOneLine,  "Mix On"},
-    {4, 8, 77, PANEL_TYPE_SMALL,     200, 200, 200, kTwoLines, "Mode\rSnap"},
-    {2, 9, 83, PANEL_TYPE_SMALL,       0, 255,   0, kTwoLines, "Glide\rBack"},
-    {3, 9, 82, PANEL_TYPE_SMALL,       0, 255,   0, kOneLine,  "Setup"},
-    {4, 9, 81, PANEL_TYPE_SMALL,     200, 200, 200, kOneLine,  "Trans"},
-    {5, 9, 80, PANEL_TYPE_SMALL,     255, 255,   0, kOneLine,  "Abort"},
-    {5, 8, 84, PANEL_TYPE_INDICATOR,   0, 255,   0, kOneLine,  ""},
+    {0, 0, 61, PANEL_TYPE_LARGE, 127, 255, 127, kTwoLines, "<<\rREW"},
+    {0, 1, 62, PANEL_TYPE_LARGE, 127, 255, 127, kTwoLines, ">>\rFF"},
+    {0, 2, 63, PANEL_TYPE_LARGE, 127, 255, 127, kTwoLines, ">\rPLAY"},
+    {0, 3, 64, PANEL_TYPE_LARGE, 127, 255, 127, kOneLine, "STOP"},
+    {0, 4, 65, PANEL_TYPE_LARGE, 255, 20, 20, kOneLine, "REC"},
+    {0, 5, 66, PANEL_TYPE_SMALL, 255, 0, 0, kTwoLines, "Record\rEnable"},
+    {0, 6, 67, PANEL_TYPE_SMALL, 255, 255, 0, kOneLine, "Preview"},
+    {0, 7, 75, PANEL_TYPE_SMALL, 0, 255, 0, kOneLine, "Search"},
+    {1, 0, 68, PANEL_TYPE_SMALL, 200, 200, 200, kOneLine, "Cue 0"},
+    {1, 1, 69, PANEL_TYPE_SMALL, 200, 200, 200, kOneLine, "Cue 1"},
+    {1, 2, 70, PANEL_TYPE_SMALL, 0, 255, 0, kTwoLines, "Auto\rPlay"},
+    {1, 3, 71, PANEL_TYPE_SMALL, 0, 255, 0, kTwoLines, "Auto\rReturn"},
+    {1, 4, 72, PANEL_TYPE_SMALL, 200, 200, 200, kOneLine, "Store"},
+    {1, 5, 73, PANEL_TYPE_SMALL, 200, 200, 200, kTwoLines, "Drop\rIn"},
+    {1, 6, 74, PANEL_TYPE_SMALL, 200, 200, 200, kTwoLines, "Drop\rOut"},
+    {2, 8, 79, PANEL_TYPE_SMALL, 0, 255, 0, kTwoLines, "Group\rAssign"},
+    {3, 8, 78, PANEL_TYPE_SMALL, 255, 255, 0, kOneLine, "Mix On"},
+    {4, 8, 77, PANEL_TYPE_SMALL, 200, 200, 200, kTwoLines, "Mode\rSnap"},
+    {2, 9, 83, PANEL_TYPE_SMALL, 0, 255, 0, kTwoLines, "Glide\rBack"},
+    {3, 9, 82, PANEL_TYPE_SMALL, 0, 255, 0, kOneLine, "Setup"},
+    {4, 9, 81, PANEL_TYPE_SMALL, 200, 200, 200, kOneLine, "Trans"},
+    {5, 9, 80, PANEL_TYPE_SMALL, 255, 255, 0, kOneLine, "Abort"},
+    {5, 8, 84, PANEL_TYPE_INDICATOR, 0, 255, 0, kOneLine, ""},
 };
 static_assert(sizeof kButtons / sizeof kButtons[0] == PANEL_TABLE_SIZE - 1,
               "every entry but the end entry is a button");
@@ -60,7 +60,7 @@ constexpr int kCreateStep = 20;   // entry i is created at (20 i, 20 i)
 // The indicator has no legend; a screen reader still needs a name for it.
 constexpr char kIndicatorName[] = "Indicator";
 
-}  // namespace
+}   // namespace
 
 int initWinbuttonData() {
   mybuttonData& tmpl = dataButtons[0];

@@ -32,8 +32,9 @@ HostClip g_savedClip;   // the one save_window kept
 POINT g_penAt = {0, 0};
 
 constexpr std::int16_t kInkColour = 1;   // colour index of ink; all others are background
-constexpr std::uint16_t kClipMaxH = CGI_LCD_WIDTH;        // the clip window's right edge at most...
-constexpr std::uint16_t kClipMaxV = CGI_LCD_HEIGHT - 1;   // ...and its top edge at most the top LCD row
+constexpr std::uint16_t kClipMaxH = CGI_LCD_WIDTH;   // the clip window's right edge at most...
+constexpr std::uint16_t kClipMaxV = CGI_LCD_HEIGHT -
+                                    1;   // ...and its top edge at most the top LCD row
 // Widest pen made, in pixels: wider than any screen, so a pen that covers
 // the window still does, while the platform never strokes an absurd shape.
 constexpr int kMaxPenWidth = 4096;
@@ -58,9 +59,7 @@ const ColourRule& colourFor(std::int16_t colr_ind) {
   return kColours[colr_ind == kInkColour ? 1 : 0][display_mode != 0 ? 1 : 0];
 }
 
-HBRUSH brushFor(std::int16_t colr_ind) {
-  return GetStockObject(colourFor(colr_ind).stock_brush);
-}
+HBRUSH brushFor(std::int16_t colr_ind) { return GetStockObject(colourFor(colr_ind).stock_brush); }
 
 POINT map(CGI_Point p) {
   POINT w;
@@ -105,7 +104,7 @@ void applyClip(const HostClip& c) {
   DeleteObject(region);
 }
 
-}  // namespace
+}   // namespace
 
 // ------------------------------------------------------------------- line
 int draw_line(CGI_Point start, CGI_Point end) {

@@ -24,9 +24,9 @@ long double FontScaleing = 0.0L;
 
 namespace {
 
-constexpr int kLcdMargin = 5;       // pixels between lcdBoarderRect and lcdRect
-constexpr int kPanelWidthPart = 6;  // the panel strip on the right: a sixth of the width
-constexpr int kPanelDepthPart = 4;  // the strip at the bottom: a quarter of the height
+constexpr int kLcdMargin = 5;        // pixels between lcdBoarderRect and lcdRect
+constexpr int kPanelWidthPart = 6;   // the panel strip on the right: a sixth of the width
+constexpr int kPanelDepthPart = 4;   // the strip at the bottom: a quarter of the height
 
 // translatePoint's formula for one axis: trunc(units * scale + 5), clamped.
 // Its one home, used for the table below and for values outside it, so the
@@ -74,7 +74,7 @@ HFONT remakeFont(HFONT old, const FontRow& row, long double scale, HDC hdc) {
   return CreateFontIndirect(&lf);
 }
 
-}  // namespace
+}   // namespace
 
 int initWinTextLinesSound() {
   display_mode = 0;
@@ -121,7 +121,8 @@ int setScaleing() {
 int translatePoint(const CGI_Point* lcd_point, POINT* winPoint) {
   if (lcd_point == nullptr || winPoint == nullptr) return 0;
   const long h = static_cast<std::int16_t>(lcd_point->h);
-  const long rows_down = CGI_LCD_HEIGHT - static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
+  const long rows_down = CGI_LCD_HEIGHT -
+                         static_cast<long>(static_cast<std::int16_t>(lcd_point->v));
   winPoint->x = across.map(h, HScaleing);
   winPoint->y = down.map(rows_down, VScaleing);
   return 0;

@@ -15,14 +15,14 @@
 #include "cgiin/cgi_types.h"
 #include "platform/types.h"
 
-extern RECT lcdBoarderRect;   // LCD with its 5-pixel margin; left and top 0
-extern RECT lcdRect;          // lcdBoarderRect inset by 5: where LCD points map
-extern long double HScaleing;   // pixels per LCD unit, horizontally
-extern long double VScaleing;   // pixels per LCD unit, vertically
+extern RECT lcdBoarderRect;             // LCD with its 5-pixel margin; left and top 0
+extern RECT lcdRect;                    // lcdBoarderRect inset by 5: where LCD points map
+extern long double HScaleing;           // pixels per LCD unit, horizontally
+extern long double VScaleing;           // pixels per LCD unit, vertically
 extern std::int16_t buttonsAreaWidth;   // client width / 6
 extern std::int16_t buttonsAreaDepth;   // client height / 4
-extern HFONT myBigButtonsHfont;     // "Times New Roman" panel legends, 0 when none
-extern HFONT mySmallButtonsHfont;   // "Courier New" panel legends, 0 when none
+extern HFONT myBigButtonsHfont;         // "Times New Roman" panel legends, 0 when none
+extern HFONT mySmallButtonsHfont;       // "Courier New" panel legends, 0 when none
 
 // The renderer at start-up: normal video (display_mode 0), the bundle
 // tables at their defaults, then setScaleing. Returns 0.

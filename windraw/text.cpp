@@ -56,7 +56,7 @@ long offsetFor(const Alignment (&table)[N], std::int16_t value, std::uint16_t ex
 
 bool alignsHorizontally(std::int16_t text_path) { return text_path == 0 || text_path == 1; }
 
-}  // namespace
+}   // namespace
 
 // path is not used: the text path always comes from the current bundle.
 int draw_string(const unsigned char* string, std::int16_t /*path*/) {

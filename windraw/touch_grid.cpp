@@ -30,7 +30,7 @@ bool inLcdRect(int x, int y) {
   return x >= lcdRect.left && x < lcdRect.right && y >= lcdRect.top && y < lcdRect.bottom;
 }
 
-}  // namespace
+}   // namespace
 
 // The row and column fractions take the click's client coordinates as they
 // are, from the top left of the client area rather than of the LCD, so the
@@ -39,13 +39,11 @@ bool inLcdRect(int x, int y) {
 int ProcessMouseDown(HWND /*hWnd*/, WPARAM /*wParam*/, std::int16_t posx, std::int16_t posy) {
   if (!inLcdRect(posx, posy)) return 0;
 
-  const long double rowFraction =
-      static_cast<long double>(posy) / (lcdRect.bottom - lcdRect.top);
+  const long double rowFraction = static_cast<long double>(posy) / (lcdRect.bottom - lcdRect.top);
   const long tsrow = static_cast<long>(rowFraction * kTouchRows);
   if (tsrow > kTouchRows - 1) return 1;
 
-  const long double theFraction =
-      static_cast<long double>(posx) / (lcdRect.right - lcdRect.left);
+  const long double theFraction = static_cast<long double>(posx) / (lcdRect.right - lcdRect.left);
   const long tscol = static_cast<long>(theFraction * kTouchColumns);
   if (tscol > kTouchColumns - 1) return 1;
 

@@ -52,19 +52,48 @@ std::vector<std::string> Screenful() {
   };
   add([](Element& e) { e.op({0x30, 0x34}); });   // clear
   for (int row = 0; row < 12; ++row) {
-    add([&](Element& e) { e.op({0x35, 0x20}); e.num(row % 4); });          // line index
-    add([&](Element& e) {                                                   // polyline, 6 points
+    add([&](Element& e) {
+      e.op({0x35, 0x20});
+      e.num(row % 4);
+    });                     // line index
+    add([&](Element& e) {   // polyline, 6 points
       e.op({0x20});
       for (int p = 0; p < 6; ++p) e.pt(rnd(320), rnd(240));
     });
-    add([&](Element& e) { e.op({0x35, 0x30}); e.num(row % 3); });          // text index
-    add([&](Element& e) { e.op({0x23}); e.pt(10, 220 - row * 18); e.text("TRACK 12  00:03:41:17"); });
-    add([&](Element& e) { e.op({0x36, 0x20}); e.num(row % 2); });          // fill index
-    add([&](Element& e) { e.op({0x26}); e.pt(200, 220 - row * 18); e.pt(300, 236 - row * 18); });
-    add([&](Element& e) { e.op({0x3A, 0x37}); e.pt(0, 220 - row * 18); e.pt(320, 236 - row * 18); });
-    add([&](Element& e) { e.op({0x37, 0x20}); e.num(1 + row % 2); e.num(rnd(23)); });   // lamp on/off
+    add([&](Element& e) {
+      e.op({0x35, 0x30});
+      e.num(row % 3);
+    });   // text index
+    add([&](Element& e) {
+      e.op({0x23});
+      e.pt(10, 220 - row * 18);
+      e.text("TRACK 12  00:03:41:17");
+    });
+    add([&](Element& e) {
+      e.op({0x36, 0x20});
+      e.num(row % 2);
+    });   // fill index
+    add([&](Element& e) {
+      e.op({0x26});
+      e.pt(200, 220 - row * 18);
+      e.pt(300, 236 - row * 18);
+    });
+    add([&](Element& e) {
+      e.op({0x3A, 0x37});
+      e.pt(0, 220 - row * 18);
+      e.pt(320, 236 - row * 18);
+    });
+    add([&](Element& e) {
+      e.op({0x37, 0x20});
+      e.num(1 + row % 2);
+      e.num(rnd(23));
+    });   // lamp on/off
   }
-  add([](Element& e) { e.op({0x37, 0x20}); e.num(16); e.num(7); });        // lamp flashing
+  add([](Element& e) {
+    e.op({0x37, 0x20});
+    e.num(16);
+    e.num(7);
+  });   // lamp flashing
   std::vector<std::string> lines;
   for (Element& e : els) {
     e.bytes[e.len] = 0;
@@ -93,10 +122,11 @@ void BM_DecodeScreenful(benchmark::State& state) {
   }
   const double total = static_cast<double>(wire_bytes) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(total));
-  state.counters["x_line_rate"] = benchmark::Counter(total / kLineRate, benchmark::Counter::kIsRate);
+  state.counters["x_line_rate"] = benchmark::Counter(total / kLineRate,
+                                                     benchmark::Counter::kIsRate);
   state.counters["lines"] = static_cast<double>(lines.size());
   state.counters["line_bytes"] = static_cast<double>(wire_bytes);
 }
 BENCHMARK(BM_DecodeScreenful);
 
-}  // namespace
+}   // namespace

@@ -53,7 +53,8 @@ void BM_DecodeAppendReplay(benchmark::State& state) {
     readInputFile();
   }
   const double chars = static_cast<double>(line.size()) * static_cast<double>(state.iterations());
-  state.counters["x_line_rate"] = benchmark::Counter(chars / kLineRate, benchmark::Counter::kIsRate);
+  state.counters["x_line_rate"] = benchmark::Counter(chars / kLineRate,
+                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeAppendReplay)->Arg(8)->Arg(40)->Arg(255);
 
@@ -68,8 +69,10 @@ void BM_AppendReplay(benchmark::State& state) {
     readInputFile();
   }
   // Each record byte costs the line at least three characters ("$hh").
-  const double chars = 3.0 * static_cast<double>(length + 1) * static_cast<double>(state.iterations());
-  state.counters["x_line_rate"] = benchmark::Counter(chars / kLineRate, benchmark::Counter::kIsRate);
+  const double chars = 3.0 * static_cast<double>(length + 1) *
+                       static_cast<double>(state.iterations());
+  state.counters["x_line_rate"] = benchmark::Counter(chars / kLineRate,
+                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AppendReplay)->Arg(8)->Arg(40)->Arg(255);
 
@@ -91,4 +94,4 @@ void BM_RewindReplayFullRing(benchmark::State& state) {
 }
 BENCHMARK(BM_RewindReplayFullRing)->Arg(8)->Arg(255);
 
-}  // namespace
+}   // namespace

@@ -27,13 +27,15 @@ void DrawScene(HDC hdc) {
   }
   DeleteObject(wide);
   for (int i = 0; i < kFills; ++i) {
-    RECT r{static_cast<std::int16_t>((i * 61) % (kWidth - 200)), static_cast<std::int16_t>((i * 43) % (kHeight - 100)), 0, 0};
+    RECT r{static_cast<std::int16_t>((i * 61) % (kWidth - 200)),
+           static_cast<std::int16_t>((i * 43) % (kHeight - 100)), 0, 0};
     r.right = static_cast<std::int16_t>(r.left + 40 + i % 150);
     r.bottom = static_cast<std::int16_t>(r.top + 20 + i % 80);
     if (i % 3 == 0) InvertRect(hdc, &r);
     else FillRect(hdc, &r, GetStockObject(i % 2 ? BLACK_BRUSH : WHITE_BRUSH));
   }
-  HFONT font = CreateFont(-24, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN, "Times New Roman");
+  HFONT font = CreateFont(-24, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN,
+                          "Times New Roman");
   HGDIOBJ oldFont = SelectObject(hdc, font);
   SetTextAlign(hdc, TA_BOTTOM | TA_LEFT | TA_UPDATECP);
   for (int i = 0; i < kTexts; ++i) {
@@ -66,7 +68,8 @@ HWND MakeWindow() {
   wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = "BenchWindow";
   RegisterClass(&wc);
-  HWND h = CreateWindow("BenchWindow", "bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, 0, 0, 1, nullptr);
+  HWND h = CreateWindow("BenchWindow", "bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, 0, 0, 1,
+                        nullptr);
   ShowWindow(h, SW_SHOWNORMAL);
   tlrx_test::ResizeClient(h, kWidth, kHeight);
   tlrx_test::PumpMessages();
@@ -95,9 +98,9 @@ void BM_PaintFullHd(benchmark::State& state) {
     InvalidateRect(h, nullptr, state.range(0) != 0);
     UpdateWindow(h);
   }
-  state.counters["paints_per_16.7ms_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
+  state.counters["paints_per_16.7ms_frame"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintFullHd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace

@@ -70,4 +70,4 @@ void BM_RenderToolAgainstVersion(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderToolAgainstVersion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+}   // namespace

@@ -60,18 +60,18 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "platform/serial/link_status.h"
 #include "platform/capture.h"
 #include "platform/platform.h"
+#include "platform/serial/link_status.h"
 #include "platform/testing/testing.h"
 #include "resources/resource_ids.h"
+#include "tests/tty/host_lines.h"
 #include "tools/testbed/pty_pair.h"
 #include "tools/testbed/ser2net_server.h"
-#include "tests/tty/host_lines.h"
 #include "tty/tty.h"
 #include "windraw/panel.h"
-#include "windraw/panel_table.h"
 #include "windraw/panel_state.h"
+#include "windraw/panel_table.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,7 +115,6 @@ void BlockPainted(const unsigned char* block, int n, BOOL painted) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_blocks.emplace_back(Clock::now(), ends);
 }
-
 
 // Records appended and replayed since the last ResetCounters (main thread only).
 long Appended() { return static_cast<long>(inputAppendedRecords); }
@@ -263,7 +262,8 @@ void BM_LineLatency(benchmark::State& state) {
       for (const auto& b : g_blocks) {
         for (int k = 0; k < b.second && seen < lines; ++k, ++seen)
           ms.push_back(std::chrono::duration<double, std::milli>(
-                           b.first - written[static_cast<std::size_t>(seen)]).count());
+                           b.first - written[static_cast<std::size_t>(seen)])
+                           .count());
       }
     }
     state.counters["lines"] = static_cast<double>(ms.size());
@@ -273,7 +273,13 @@ void BM_LineLatency(benchmark::State& state) {
     state.counters["max_frames"] = Percentile(ms, 1.0) / kFrameMs;
   }
 }
-BENCHMARK(BM_LineLatency)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLatency)
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Args({300, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Burst1MB(benchmark::State& state) {
   constexpr std::size_t kBytes = 1u << 20;
@@ -302,8 +308,8 @@ void BM_Burst1MB(benchmark::State& state) {
     state.counters["lines_sent"] = static_cast<double>(lines);
     state.counters["appended"] = static_cast<double>(Appended());
     state.counters["replayed"] = static_cast<double>(Replayed());
-    state.counters["x_line_time"] =
-        (static_cast<double>(burst.size()) / kLineRateBytesPerSec) / secs;   // >1: faster than the line
+    state.counters["x_line_time"] = (static_cast<double>(burst.size()) / kLineRateBytesPerSec) /
+                                    secs;   // >1: faster than the line
   }
 }
 BENCHMARK(BM_Burst1MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -354,7 +360,13 @@ void BM_LineRateCpu(benchmark::State& state) {
     state.counters["replayed"] = static_cast<double>(Replayed());
   }
 }
-BENCHMARK(BM_LineRateCpu)->Arg(640)->Arg(1280)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineRateCpu)
+    ->Arg(640)
+    ->Arg(1280)
+    ->Arg(1920)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PanelLampsCpu(benchmark::State& state) {
   const bool shown = state.range(0) != 0;
@@ -386,7 +398,12 @@ void BM_PanelLampsCpu(benchmark::State& state) {
     state.counters["lamps_flashing"] = flashing;
   }
 }
-BENCHMARK(BM_PanelLampsCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PanelLampsCpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_IdleCpu(benchmark::State& state) {
   for (auto _ : state) {
@@ -545,7 +562,12 @@ void BM_NetReconnect(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_NetReconnect)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetReconnect)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Ten seconds of line-rate traffic as the program reads it (one 25-byte
 // line a read, about 154 a second) written to a capture on disk.
@@ -563,7 +585,8 @@ void BM_CaptureAtLineRate(benchmark::State& state) {
       return;
     }
     const std::string one = PolylineLine(0);
-    const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds / static_cast<double>(one.size()));
+    const long reads = static_cast<long>(kLineRateBytesPerSec * kSeconds /
+                                         static_cast<double>(one.size()));
     std::vector<std::string> lines;   // made before the clock starts: only the capture is timed
     for (long i = 0; i < reads; ++i) lines.push_back(PolylineLine(static_cast<int>(i)));
     // The thread's own clock: the loop takes milliseconds, below what
@@ -608,7 +631,7 @@ void BM_LineRateCpuCaptured(benchmark::State& state) {
 }
 BENCHMARK(BM_LineRateCpuCaptured)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -625,7 +648,8 @@ const Input kInputs[] = {
     {"key", [](HWND h) { tlrx_test::KeyDown(h, 'A', "a"); }, WM_KEYDOWN, 0},
     {"click", [](HWND h) { tlrx_test::Click(h, 200, 150); }, WM_LBUTTONDOWN, 0},
     // Display > Show buttons, as the menu bar posts it.
-    {"menu", [](HWND h) { PostMessage(h, WM_COMMAND, IDM_SHOWBUTTONS, 0); }, WM_COMMAND, IDM_SHOWBUTTONS},
+    {"menu", [](HWND h) { PostMessage(h, WM_COMMAND, IDM_SHOWBUTTONS, 0); }, WM_COMMAND,
+     IDM_SHOWBUTTONS},
 };
 
 // WinMain's loop, one message at a time, accelerators first.
@@ -701,12 +725,13 @@ void BM_InputUnderFlood(benchmark::State& state) {
       state.counters[std::string(in.name) + "_max_ms"] = Percentile(ms, 1.0);
     }
     // Shift+PgDn: Disconnect, timed until the port is closed.
-    const Clock::time_point t0 =
-        Arrive(prog.hWnd, [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
+    const Clock::time_point t0 = Arrive(prog.hWnd,
+                                        [](HWND h) { tlrx_test::KeyDown(h, VK_NEXT, "", true); });
     const NPTTYINFO np = GetTTYInfo(prog.hWnd);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     RunLoopUntil(prog.hWnd, [&] { return !np->fConnected || Clock::now() > deadline; });
-    state.counters["disconnect_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    state.counters["disconnect_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     stop = true;
     flood.join();
     state.counters["p50_ms"] = Percentile(all, 0.5);
@@ -717,6 +742,11 @@ void BM_InputUnderFlood(benchmark::State& state) {
         std::chrono::duration<double>(Clock::now() - floodStart).count();
   }
 }
-BENCHMARK(BM_InputUnderFlood)->Arg(640)->Arg(1920)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InputUnderFlood)
+    ->Arg(640)
+    ->Arg(1920)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-}  // namespace
+}   // namespace

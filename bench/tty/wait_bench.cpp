@@ -154,10 +154,16 @@ void BM_WaitingForDevice(benchmark::State& state) {
     state.counters["wait_pct"] = waiting.share * 100;
     state.counters["wait_wakes"] = waiting.wakesPerSecond;
     state.counters["wait_x_live"] = live.share > 0 ? waiting.share / live.share : 0;
-    state.counters["wait_us_per_wake"] =
-        waiting.wakesPerSecond > 0 ? waiting.share / waiting.wakesPerSecond * 1e6 : 0;
+    state.counters["wait_us_per_wake"] = waiting.wakesPerSecond > 0
+                                             ? waiting.share / waiting.wakesPerSecond * 1e6
+                                             : 0;
   }
 }
-BENCHMARK(BM_WaitingForDevice)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaitingForDevice)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-}  // namespace
+}   // namespace

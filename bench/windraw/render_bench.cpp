@@ -28,7 +28,8 @@ namespace {
 constexpr double kFrameSeconds = 0.0167;   // one frame at 60 Hz
 constexpr int kClientWidth = 1920;
 constexpr int kClientHeight = 1080;
-constexpr std::uint32_t kListBytes = 10000 - 100;   // a list of 10,000 bytes, less room for the clear's mark
+constexpr std::uint32_t kListBytes =
+    10000 - 100;   // a list of 10,000 bytes, less room for the clear's mark
 // The whole display list, less a record's room so no record is lost.
 constexpr std::uint32_t kFullListBytes = INPUT_RING_SIZE - INPUT_REPLAY_SIZE;
 
@@ -93,8 +94,12 @@ Record Polyline(std::mt19937& rng, bool large = false) {
   return r;
 }
 
-Record Area(std::initializer_list<unsigned char> op, std::mt19937& rng, int max_w, int max_h, bool large) {
-  if (large) return Record(op).Point(Below(rng, 300), Below(rng, 220)).Point(Below(rng, 321), Below(rng, 241));
+Record Area(std::initializer_list<unsigned char> op, std::mt19937& rng, int max_w, int max_h,
+            bool large) {
+  if (large)
+    return Record(op)
+        .Point(Below(rng, 300), Below(rng, 220))
+        .Point(Below(rng, 321), Below(rng, 241));
   const int h = Below(rng, 320 - max_w), v = Below(rng, 240 - max_h);
   return Record(op).Point(h, v).Point(h + 2 + Below(rng, max_w - 2), v + 2 + Below(rng, max_h - 2));
 }
@@ -104,19 +109,26 @@ Record Area(std::initializer_list<unsigned char> op, std::mt19937& rng, int max_
 void BuildDisplayList(bool large = false, std::uint32_t listBytes = kListBytes) {
   resetInputFile();   // the clear at position 0
   std::mt19937 rng(1234);
-  static const char* const kLabels[] = {"TRACK 1", "00:01:23:15", "Auto Play", "REC", "Glide Back",
-                                        "Level -12 dB", "Menu", "Locate 4"};
+  static const char* const kLabels[] = {"TRACK 1",    "00:01:23:15",  "Auto Play", "REC",
+                                        "Glide Back", "Level -12 dB", "Menu",      "Locate 4"};
   std::uint32_t used = 3;
   Record({0x32, 0x2A}).Int(1).Int(0).Int(1).Int(1).Append();   // line bundle 1: width 1, ink
   while (used < listBytes - 64) {
     std::size_t n = 0;
     switch (rng() % 10) {
-      case 0: n = Record({0x23}).Point(Below(rng, 300), Below(rng, 230)).Text(kLabels[rng() % 8]).Append(); break;
+      case 0:
+        n = Record({0x23})
+                .Point(Below(rng, 300), Below(rng, 230))
+                .Text(kLabels[rng() % 8])
+                .Append();
+        break;
       case 1: n = Area({0x26}, rng, 60, 20, large).Append(); break;          // fill
       case 2: n = Area({0x3A, 0x37}, rng, 100, 16, large).Append(); break;   // invert
       case 3: n = Record({0x35, 0x20}).Int(Below(rng, 2)).Append(); break;   // line index
-      case 4: n = Record({0x37, 0x20}).Int(1 + Below(rng, 2)).Int(Below(rng, 23)).Append(); break;   // lamp
-      case 5: n = Record({0x36, 0x20}).Int(0).Append(); break;               // fill index
+      case 4:
+        n = Record({0x37, 0x20}).Int(1 + Below(rng, 2)).Int(Below(rng, 23)).Append();
+        break;                                                   // lamp
+      case 5: n = Record({0x36, 0x20}).Int(0).Append(); break;   // fill index
       default: n = Polyline(rng, large).Append();
     }
     used += static_cast<std::uint32_t>(n);
@@ -258,12 +270,14 @@ void BM_OneKind(benchmark::State& state) {
       case 5: Polyline(rng).Append(); break;
       case 1: Area({0x26}, rng, 60, 20, false).Append(); break;
       case 2: Area({0x3A, 0x37}, rng, 100, 16, false).Append(); break;
-      case 3: Record({0x23}).Point(Below(rng, 300), Below(rng, 230)).Text("00:01:23:15").Append(); break;
+      case 3:
+        Record({0x23}).Point(Below(rng, 300), Below(rng, 230)).Text("00:01:23:15").Append();
+        break;
       default: Record({0x35, 0x20}).Int(0).Append(); break;
     }
   }
-  static const char* const kNames[] = {"polylines", "fills", "inverts", "texts", "index elements",
-                                       "polylines, one-pixel pen"};
+  static const char* const kNames[] = {"polylines", "fills",          "inverts",
+                                       "texts",     "index elements", "polylines, one-pixel pen"};
   state.SetLabel(kNames[state.range(0)]);
   if (state.range(0) == 5) linebun[0].width = 0;   // width 0 gives a one-pixel pen
   for (auto _ : state) {
@@ -330,4 +344,4 @@ void BM_ResizeSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_ResizeSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+}   // namespace

@@ -41,7 +41,7 @@ int usage() {
   return 2;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   long pages = 0;
@@ -50,11 +50,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--huge") == 0) {
       huge = true;
-    } else if ((std::strcmp(argv[i], "--pages") == 0 || std::strcmp(argv[i], "--wakes") == 0) && i + 1 < argc) {
+    } else if ((std::strcmp(argv[i], "--pages") == 0 || std::strcmp(argv[i], "--wakes") == 0) &&
+               i + 1 < argc) {
       const bool forPages = std::strcmp(argv[i], "--pages") == 0;
       char* end = nullptr;
       const long n = std::strtol(argv[i + 1], &end, 10);
-      if (end == argv[i + 1] || *end != '\0' || n < (forPages ? 0 : 1) || n > kMostPages) return usage();
+      if (end == argv[i + 1] || *end != '\0' || n < (forPages ? 0 : 1) || n > kMostPages)
+        return usage();
       (forPages ? pages : wakes) = n;
       ++i;
     } else {
@@ -65,13 +67,15 @@ int main(int argc, char** argv) {
   volatile unsigned char* memory = nullptr;
   if (bytes > 0) {
     // Room to start on a huge page's boundary, so that --huge covers it all.
-    void* block = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* block = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
       std::perror("xwindow_bare_tick: mmap");
       return 1;
     }
     auto* start = reinterpret_cast<unsigned char*>(
-        (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1));
+        (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) &
+        ~(std::uintptr_t{kHugePage} - 1));
     if (huge) madvise(start, bytes, MADV_HUGEPAGE);
     std::memset(start, 1, bytes);
     memory = start;
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
     poll(nullptr, 0, kPlatformFrameMs);
     for (std::size_t at = 0; at < bytes; at += kPage) sum += memory[at];
   }
-  std::printf("%.1f us a wake-up (%u)\n", (processorSeconds() - before) / static_cast<double>(wakes) * 1e6,
-              sum & 1);
+  std::printf("%.1f us a wake-up (%u)\n",
+              (processorSeconds() - before) / static_cast<double>(wakes) * 1e6, sum & 1);
   return 0;
 }

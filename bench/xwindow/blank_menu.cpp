@@ -38,7 +38,7 @@ class Changing : public QWidget {
   int column_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -49,7 +49,8 @@ class SharedChange {
     pixels_ = static_cast<std::uint32_t*>(at);
     c_ = c;
     seg_ = xcb_generate_id(c);
-    const xcb_void_cookie_t asked = xcb_shm_attach_checked(c, seg_, static_cast<std::uint32_t>(id), 1);
+    const xcb_void_cookie_t asked = xcb_shm_attach_checked(c, seg_, static_cast<std::uint32_t>(id),
+                                                           1);
     xcb_generic_error_t* refused = xcb_request_check(c, asked);
     std::free(refused);
     return refused == nullptr;
@@ -63,8 +64,8 @@ class SharedChange {
     }
     pixels_[column_] ^= 0x00ffffff;
     column_ = (column_ + 1) % kChangeWidth;
-    xcb_shm_put_image(c_, window, gc_, kChangeWidth, kChangeHeight, 0, 0, kChangeWidth, kChangeHeight, 0, 0,
-                      kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg_, 0);
+    xcb_shm_put_image(c_, window, gc_, kChangeWidth, kChangeHeight, 0, 0, kChangeWidth,
+                      kChangeHeight, 0, 0, kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg_, 0);
     xcb_flush(c_);
   }
 
@@ -105,7 +106,7 @@ int usage() {
   return 2;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   const char* port = nullptr;

@@ -28,4 +28,4 @@ inline double ProcessorMs(pid_t pid) {
   return any ? static_cast<double>(ns) / 1e6 : -1;
 }
 
-}  // namespace bench_x
+}   // namespace bench_x

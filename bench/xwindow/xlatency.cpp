@@ -64,7 +64,8 @@ constexpr int kQuietMs = 250;                        // no drawing this long: a 
 constexpr int kGapMinMs = 40, kGapMaxMs = 90;        // between probes
 constexpr int kClearEveryBytes = 7000;               // within the program's 10000-byte display list
 constexpr int kDragSteps = 30;
-constexpr auto kFrame = std::chrono::microseconds(16667);   // a drag's steps, as a pointer moves them
+constexpr auto kFrame = std::chrono::microseconds(
+    16667);   // a drag's steps, as a pointer moves them
 
 // The probe's box, and the filler's area to its left and below it.
 constexpr Box kProbe{272, 192, 320, 240};
@@ -128,11 +129,12 @@ void SubtractDamage(X& x) {
 // The window's pixels in the rectangle, as 32-bit values; empty on failure.
 std::vector<std::uint32_t> Pixels(X& x, int px, int py, int w, int h) {
   Reply<xcb_get_image_reply_t> r(
-      xcb_get_image_reply(x.c,
-                          xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.win, static_cast<std::int16_t>(px),
-                                        static_cast<std::int16_t>(py), static_cast<std::uint16_t>(w),
-                                        static_cast<std::uint16_t>(h), ~0u),
-                          nullptr),
+      xcb_get_image_reply(
+          x.c,
+          xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.win, static_cast<std::int16_t>(px),
+                        static_cast<std::int16_t>(py), static_cast<std::uint16_t>(w),
+                        static_cast<std::uint16_t>(h), ~0u),
+          nullptr),
       &std::free);
   if (!r) return {};
   const int len = xcb_get_image_data_length(r.get());
@@ -171,8 +173,8 @@ struct Stats {
       if (v.empty()) return std::nan("");
       return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
     };
-    std::printf("%s n=%zu p50_ms=%.2f p99_ms=%.2f max_ms=%.2f lost=%d%s\n", label, v.size(), at(0.5), at(0.99),
-                v.empty() ? std::nan("") : v.back(), lost, more.c_str());
+    std::printf("%s n=%zu p50_ms=%.2f p99_ms=%.2f max_ms=%.2f lost=%d%s\n", label, v.size(),
+                at(0.5), at(0.99), v.empty() ? std::nan("") : v.back(), lost, more.c_str());
     std::fflush(stdout);
   }
 };
@@ -196,7 +198,8 @@ class Host {
     while (static_cast<double>(sent_) < due) {
       if (!Send(NextFiller())) return 1000;
     }
-    return std::max(1, static_cast<int>((static_cast<double>(sent_) - due) * 1000.0 / static_cast<double>(rate_)));
+    return std::max(1, static_cast<int>((static_cast<double>(sent_) - due) * 1000.0 /
+                                        static_cast<double>(rate_)));
   }
   void StartFiller() {
     start_ = Clock::now();
@@ -298,7 +301,8 @@ void Drags(X& x, const Options& o, pid_t pid) {
     Clock::time_point step = Clock::now();
     for (int k = 1; k <= kDragSteps; ++k) {
       const int part = shrinking ? k : kDragSteps - k;   // eighths of the way, out of kDragSteps
-      Resize(x, o.width - o.width * part / (8 * kDragSteps), o.height - o.height * part / (8 * kDragSteps));
+      Resize(x, o.width - o.width * part / (8 * kDragSteps),
+             o.height - o.height * part / (8 * kDragSteps));
       step += kFrame;
       if (k < kDragSteps) DrainUntil(x, step);
     }
@@ -306,7 +310,8 @@ void Drags(X& x, const Options& o, pid_t pid) {
     cpuMs += bench_x::ProcessorMs(pid) - cpu0;
   }
   char more[96];
-  std::snprintf(more, sizeof more, " cpu_ms_per_step=%.2f drawn_per_step=%.2f", cpuMs / (o.drags * kDragSteps),
+  std::snprintf(more, sizeof more, " cpu_ms_per_step=%.2f drawn_per_step=%.2f",
+                cpuMs / (o.drags * kDragSteps),
                 static_cast<double>(x.wholeDrawings) / (o.drags * kDragSteps));
   x.wholeArea = 0;
   st.Print("drag", more);
@@ -347,7 +352,8 @@ bool ConnectX(X& x) {
   const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(x.c, x.root, XCB_CW_EVENT_MASK, &mask);
   Reply<xcb_damage_query_version_reply_t> dv(
-      xcb_damage_query_version_reply(x.c, xcb_damage_query_version(x.c, 1, 1), nullptr), &std::free);
+      xcb_damage_query_version_reply(x.c, xcb_damage_query_version(x.c, 1, 1), nullptr),
+      &std::free);
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(x.c, &xcb_damage_id);
   if (!dv || ext == nullptr || ext->present == 0) return false;
   x.damageEvent = static_cast<std::uint8_t>(ext->first_event + XCB_DAMAGE_NOTIFY);
@@ -390,7 +396,8 @@ bool LocateProbe(X& x, Host& host, const Options& o, int& px, int& py) {
   int x0 = o.width, y0 = o.height, x1 = -1, y1 = -1;
   for (int yy = 0; yy < o.height; ++yy) {
     for (int xx = 0; xx < o.width; ++xx) {
-      const std::size_t i = static_cast<std::size_t>(yy) * static_cast<std::size_t>(o.width) + static_cast<std::size_t>(xx);
+      const std::size_t i = static_cast<std::size_t>(yy) * static_cast<std::size_t>(o.width) +
+                            static_cast<std::size_t>(xx);
       if (a[i] == b[i]) continue;
       x0 = std::min(x0, xx);
       y0 = std::min(y0, yy);
@@ -406,7 +413,8 @@ bool LocateProbe(X& x, Host& host, const Options& o, int& px, int& py) {
 
 void WritePanelSetting(const std::string& windir, bool panel) {
   std::ofstream f(windir + "/TLRX.INI", std::ios::trunc);
-  f << "[Brenmark Tellurix]\nPort=" << demo::kDemoPort << "\nShowButtons=" << (panel ? 1 : 0) << "\n";
+  f << "[Brenmark Tellurix]\nPort=" << demo::kDemoPort << "\nShowButtons=" << (panel ? 1 : 0)
+    << "\n";
 }
 
 int Run(const Options& o) {
@@ -486,14 +494,15 @@ int Run(const Options& o) {
   return rc;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]\n"
-                 "                [--rate BYTES_A_SECOND] [--resizes N] [--drags N]\n");
+    std::fprintf(
+        stderr,
+        "usage: xwindow_latency PROGRAM [--size WxH] [--panel shown|hidden] [--samples N]\n"
+        "                [--rate BYTES_A_SECOND] [--resizes N] [--drags N]\n");
     return 2;
   }
   return Run(o);

@@ -62,7 +62,7 @@ long ResidentKb(pid_t pid) {
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xstart: the program showed no window\n");
     return 1;
   }
-  std::printf("map_ms=%.1f drawn_ms=%.1f rss_kb=%ld cpu_map_ms=%.1f\n", mapMs, drawnMs, rss, cpuMapMs);
+  std::printf("map_ms=%.1f drawn_ms=%.1f rss_kb=%ld cpu_map_ms=%.1f\n", mapMs, drawnMs, rss,
+              cpuMapMs);
   return 0;
 }

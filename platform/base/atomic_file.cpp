@@ -62,7 +62,7 @@ bool resolve(const std::string& path, Target* t, Failure* f) {
       t->descriptor = true;
       return true;
     }
-    struct stat st{};
+    struct stat st {};
     if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       t->path = at;   // what lstat cannot see is left to the writing to say
       return true;
@@ -159,7 +159,7 @@ bool writeInPlace(const std::string& path, std::string_view data, Failure* f) {
     f->error = errno;
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     f->error = errno;
     return closeChecked(fd, false, f);
@@ -185,8 +185,8 @@ bool replace(const std::string& target, const struct stat* old, std::string_view
   // The owner and group are kept where the system lets us; otherwise the
   // new file is the writer's, as an editor's save makes it. The mode comes
   // after, as a change of owner clears the set-id bits.
-  [[maybe_unused]] const bool ownerKept =
-      old != nullptr && fchown(fd, old->st_uid, old->st_gid) == 0;
+  [[maybe_unused]] const bool ownerKept = old != nullptr &&
+                                          fchown(fd, old->st_uid, old->st_gid) == 0;
   const mode_t mode = old != nullptr ? (old->st_mode & kModeBits) : (newMode & ~currentUmask());
   bool ok = true;
   if (fchmod(fd, mode) != 0) {
@@ -207,7 +207,7 @@ bool replace(const std::string& target, const struct stat* old, std::string_view
   return ok;
 }
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // The operation
@@ -217,7 +217,7 @@ bool WriteWholeFile(const std::string& path, std::string_view data, mode_t newMo
   Failure f;
   Target t;
   bool ok = false;
-  struct stat st{};
+  struct stat st {};
   if (path.empty()) {
     f.error = ENOENT;
   } else if (!resolve(path, &t, &f)) {
@@ -247,4 +247,4 @@ bool WriteWholeFile(const std::string& path, std::string_view data, mode_t newMo
   return ok;
 }
 
-}  // namespace platform_files
+}   // namespace platform_files

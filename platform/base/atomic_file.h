@@ -40,4 +40,4 @@ namespace platform_files {
 bool WriteWholeFile(const std::string& path, std::string_view data, mode_t newMode,
                     std::string* why);
 
-}  // namespace platform_files
+}   // namespace platform_files

@@ -11,7 +11,7 @@ namespace {
 
 DiagnosticObserver g_observer = nullptr;
 
-}  // namespace
+}   // namespace
 
 void platform_observe_diagnostics(DiagnosticObserver observer) { g_observer = observer; }
 

@@ -43,7 +43,7 @@ void ensureRunning() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 std::uint64_t platform_frame_now() {
   ensureRunning();

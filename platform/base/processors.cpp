@@ -18,7 +18,7 @@ constexpr int kMostSetProcessors = 1 << 16;
 
 unsigned machineProcessors() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
-}  // namespace
+}   // namespace
 
 unsigned platform_allowed_processors() {
 #if defined(__linux__)

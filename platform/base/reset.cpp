@@ -11,7 +11,7 @@ std::vector<PlatformResetHook>& hooks() {
   return registered;
 }
 
-}  // namespace
+}   // namespace
 
 void platform_add_reset_hook(PlatformResetHook hook) {
   std::vector<PlatformResetHook>& h = hooks();

@@ -2,8 +2,8 @@
 #include "platform/capture.h"
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -47,7 +47,7 @@ void put(platform_capture::Kind kind, std::string bytes, int errorWord = 0) {
   writeLine(platform_capture::FormatRecord(r));
 }
 
-}  // namespace
+}   // namespace
 
 bool CaptureStart(const std::string& path) {
   CaptureStop();
@@ -76,7 +76,8 @@ bool CaptureStart(const std::string& path) {
   char when[64] = "";
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
-  if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  if (gmtime_r(&now, &utc) != nullptr)
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
   writeLine(std::string(platform_capture::kHeader) + "\n# started " + when + "\n");
   return g_file != nullptr;
 }

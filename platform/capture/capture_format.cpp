@@ -15,7 +15,7 @@ struct MarkRow {
 };
 
 constexpr MarkRow kMarks[] = {
-    {"rx", Kind::Received}, {"tx", Kind::Sent},    {"open", Kind::Open},
+    {"rx", Kind::Received}, {"tx", Kind::Sent},     {"open", Kind::Open},
     {"close", Kind::Close}, {"error", Kind::Error},
 };
 
@@ -81,14 +81,15 @@ bool unescape(std::string_view text, std::string* out, std::string* why) {
         break;
       }
       default:
-        *why = std::string("unknown escape \\") + (e >= 0x21 && e <= 0x7E ? std::string(1, e) : "?");
+        *why = std::string("unknown escape \\") +
+               (e >= 0x21 && e <= 0x7E ? std::string(1, e) : "?");
         return false;
     }
   }
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 std::string EscapeBytes(std::string_view bytes) {
   std::string s;
@@ -129,8 +130,7 @@ std::string FormatRecord(const Record& r) {
       line += ' ';
       line += std::to_string(r.errorWord);
       break;
-    case Kind::Close:
-      break;
+    case Kind::Close: break;
   }
   line += '\n';
   return line;
@@ -235,7 +235,8 @@ bool ParseCapture(std::string_view text, const std::string& name, std::vector<Re
     *error = name + ":" + std::to_string(lineNo) + ": " + why;
     return false;
   };
-  if (!LooksLikeCapture(text)) return fail(1, std::string("not a capture: the first line must be \"") + kHeader + "\"");
+  if (!LooksLikeCapture(text))
+    return fail(1, std::string("not a capture: the first line must be \"") + kHeader + "\"");
   std::uint64_t last = 0;
   int lineNo = 0;
   std::size_t pos = 0;
@@ -293,8 +294,9 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
   if (tooBig || bad) {
     text->clear();
     *error = path + ": " +
-             (tooBig ? "larger than " + std::to_string(maxBytes) + " bytes, the most a capture holds"
-                     : std::string(std::strerror(readErrno)));
+             (tooBig
+                  ? "larger than " + std::to_string(maxBytes) + " bytes, the most a capture holds"
+                  : std::string(std::strerror(readErrno)));
     return false;
   }
   return true;
@@ -309,4 +311,4 @@ bool ReadCapture(const std::string& path, std::vector<Record>* records, std::str
   return ParseCapture(text, path, records, error, lines, warning);
 }
 
-}  // namespace platform_capture
+}   // namespace platform_capture

@@ -56,7 +56,8 @@ class DirtyBoxes {
     std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
     for (int a = 0; a < count_; ++a)
       for (int b = a + 1; b < count_; ++b) {
-        const std::int64_t growth = area(boxes_[a].united(boxes_[b])) - area(boxes_[a]) - area(boxes_[b]);
+        const std::int64_t growth = area(boxes_[a].united(boxes_[b])) - area(boxes_[a]) -
+                                    area(boxes_[b]);
         if (growth < bestGrowth) {
           bestGrowth = growth;
           bestA = a;

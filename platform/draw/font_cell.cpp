@@ -46,12 +46,13 @@ int engineCellAt(QFont f, int px) {
   return QFontMetrics(f).height();
 }
 
-}  // namespace
+}   // namespace
 
 int platform_pixel_size_for_cell(QFont f, int cell, int maxPixelSize) {
   maxPixelSize = std::max(maxPixelSize, 1);
   cell = std::clamp(cell, 1, maxPixelSize);
-  const long long guessed = (static_cast<long long>(cell) * kGuessEmUnits + kGuessCellUnits / 2) / kGuessCellUnits;
+  const long long guessed = (static_cast<long long>(cell) * kGuessEmUnits + kGuessCellUnits / 2) /
+                            kGuessCellUnits;
   f.setPixelSize(static_cast<int>(std::clamp<long long>(guessed, 1, maxPixelSize)));
   QRawFont copy = QRawFont::fromFont(f);
   bool trusted = copy.isValid();

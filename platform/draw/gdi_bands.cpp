@@ -31,9 +31,9 @@
 #include <pthread.h>
 #endif
 
+#include "platform/base/processors.h"
 #include "platform/draw/pixel_loop.h"
 #include "platform/draw/pixels.h"
-#include "platform/base/processors.h"
 #include "platform/draw/thin_line.h"
 
 namespace {
@@ -77,10 +77,11 @@ enum class Kind : std::uint8_t { Fill, Invert, Wide, Thin, Ink };
 struct Op {
   Kind kind;
   QRgb color;
-  int top, bottom;      // rows met, inclusive, within the image
-  int left, right;      // columns it may touch, inclusive (its clip for lines and ink)
-  std::uint32_t data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: in its inks
-  QPoint origin;        // Ink: the cells' top-left
+  int top, bottom;   // rows met, inclusive, within the image
+  int left, right;   // columns it may touch, inclusive (its clip for lines and ink)
+  std::uint32_t
+      data;   // Wide: index in the batch's wide lines; Thin: in its thin ones; Ink: in its inks
+  QPoint origin;   // Ink: the cells' top-left
 };
 
 // A wide line as it was made: its line is made again where it is drawn,
@@ -131,7 +132,7 @@ struct Batch {
   std::vector<Thin> thin;
   std::vector<ThinRun> thinRuns;
   std::vector<InkRef> inks;
-  long long areaPixels = 0;   // of the fills and inversions
+  long long areaPixels = 0;                         // of the fills and inversions
   std::size_t firstBand = SIZE_MAX, lastBand = 0;   // the bands met (none: first > last)
 
   void clear() {
@@ -291,7 +292,8 @@ class BandWorkers {
     const std::size_t owners = threads_.size() + 1;
     for (std::size_t k = 0; k < owners; ++k) {
       Share& share = shares_[(owner + k) % owners];
-      for (std::size_t b = share.next.fetch_add(1); b < share.end; b = share.next.fetch_add(1)) job_(b);
+      for (std::size_t b = share.next.fetch_add(1); b < share.end; b = share.next.fetch_add(1))
+        job_(b);
     }
   }
 
@@ -301,13 +303,15 @@ class BandWorkers {
     for (;;) {
       if (watch) {
         const auto until = std::chrono::steady_clock::now() + kWatchForWork;
-        while (generation_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+        while (generation_.load(std::memory_order_acquire) == seen &&
+               std::chrono::steady_clock::now() < until) {
           for (int i = 0; i < 64; ++i) pauseBriefly();
         }
       }
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
+        wake_.wait(
+            lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
         if (stopping_) return;
         seen = generation_.load(std::memory_order_relaxed);
         watch = aside_;
@@ -323,7 +327,7 @@ class BandWorkers {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::atomic<std::uint64_t> generation_{0};   // changed under mutex_, watched without it
-  bool aside_ = false;                          // the list was handed aside
+  bool aside_ = false;                         // the list was handed aside
   bool stopping_ = false;
   std::function<void(std::size_t)> job_;
   // A thread's share: bands next..end-1, each on a cache line of its own.
@@ -341,7 +345,8 @@ BandWorkers& workers() {
 }
 
 int bandRowsFor(const QImage& image) {
-  return std::max<int>(kMinBandRows, static_cast<int>(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
+  return std::max<int>(kMinBandRows,
+                       static_cast<int>(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
 }
 
 // Makes the list the image's, drawing what was held for another.
@@ -363,13 +368,16 @@ void add(const Op& op) {
   batch.firstBand = std::min(batch.firstBand, first);
   batch.lastBand = std::max(batch.lastBand, last);
   const std::size_t n = batch.ops.size();
-  if (n >= kMostOps || (n >= kAsideOps && g_asideFits && (g_aside == nullptr || workers().idle()))) handAside();
+  if (n >= kMostOps || (n >= kAsideOps && g_asideFits && (g_aside == nullptr || workers().idle())))
+    handAside();
 }
 
 struct Pixels {
   uchar* bits;
   qsizetype bpl;
-  TLRX_PIXEL_LOOP QRgb* at(int x, int y) const { return reinterpret_cast<QRgb*>(bits + y * bpl) + x; }
+  TLRX_PIXEL_LOOP QRgb* at(int x, int y) const {
+    return reinterpret_cast<QRgb*>(bits + y * bpl) + x;
+  }
 };
 
 // Rows top to bottom of an operation, within its band.
@@ -420,7 +428,8 @@ TLRX_PIXEL_LOOP void draw(const Batch& batch, const Op& op, int top, int bottom,
       for (; run != end && run->y <= lastY; ++run) {
         const int left = std::max(op.origin.x() + run->x, op.left);
         const int right = std::min(op.origin.x() + run->x + run->length, op.right + 1);
-        if (left < right) platform_pixels::fill(px.at(left, op.origin.y() + run->y), right - left, op.color);
+        if (left < right)
+          platform_pixels::fill(px.at(left, op.origin.y() + run->y), right - left, op.color);
       }
       break;
     }
@@ -445,7 +454,8 @@ bool drawBatch(Batch& batch, bool aside) {
     }
   };
   if (batch.ops.empty()) return true;
-  const Bands range{batch.firstBand, batch.lastBand, static_cast<std::size_t>((height + rows - 1) / rows)};
+  const Bands range{batch.firstBand, batch.lastBand,
+                    static_cast<std::size_t>((height + rows - 1) / rows)};
   // Without threads beside the caller the bands are drawn here, and no
   // job is made for them (a std::function of the lambda is an allocation).
   const bool helped = !g_workersGone && workers().helped();
@@ -478,7 +488,7 @@ void handAside() {
   g_rec = g_rec == &g_batches[0] ? &g_batches[1] : &g_batches[0];
 }
 
-}  // namespace
+}   // namespace
 
 namespace platform_bands {
 
@@ -494,8 +504,8 @@ void invert(QImage& image, const QRect& rect) {
   add(Op{Kind::Invert, 0, rect.top(), rect.bottom(), rect.left(), rect.right(), 0, QPoint()});
 }
 
-void wideLine(QImage& image, const WideLine::Box& ink, QPoint from, QPoint to, int width, const QRect& clip,
-              QRgb color) {
+void wideLine(QImage& image, const WideLine::Box& ink, QPoint from, QPoint to, int width,
+              const QRect& clip, QRgb color) {
   const int top = std::max(ink.top, clip.top());
   const int bottom = std::min(ink.bottom, clip.bottom());
   if (top > bottom) return;
@@ -548,7 +558,8 @@ void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, 
   add(Op{Kind::Thin, color, lo, hi, clip.left(), clip.right(), index, QPoint()});
 }
 
-void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area, QRgb color) {
+void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area,
+         QRgb color) {
   if (!runs || runs->empty() || area.isEmpty()) return;
   holdFor(image);
   const auto index = static_cast<std::uint32_t>(g_rec->inks.size());
@@ -556,7 +567,7 @@ void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRe
   add(Op{Kind::Ink, color, area.top(), area.bottom(), area.left(), area.right(), index, origin});
 }
 
-}  // namespace platform_bands
+}   // namespace platform_bands
 
 void gdi_flush_bands() {
   waitAside();

@@ -33,16 +33,17 @@ void fill(QImage& image, const QRect& rect, QRgb color);
 void invert(QImage& image, const QRect& rect);
 // A wide line from `from` to `to`, its ink within `ink` (its bounds), drawn
 // within `clip`.
-void wideLine(QImage& image, const platform_raster::WideLine::Box& ink, QPoint from, QPoint to, int width,
-              const QRect& clip, QRgb color);
+void wideLine(QImage& image, const platform_raster::WideLine::Box& ink, QPoint from, QPoint to,
+              int width, const QRect& clip, QRgb color);
 // A one-pixel line from (x0, y0) towards (x1, y1), its end pixel left out,
 // the pixels within `clip` only.
 void thinLine(QImage& image, int x0, int y0, int x1, int y1, const QRect& clip, QRgb color);
 // Glyph ink: the runs, relative to `origin`, within `area`. The runs are
 // read where they are, and kept until drawn.
-void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area, QRgb color);
+void ink(QImage& image, const platform_text::Ink& runs, QPoint origin, const QRect& area,
+         QRgb color);
 
-}  // namespace platform_bands
+}   // namespace platform_bands
 
 // Draws everything held back. Cheap when nothing is.
 void gdi_flush_bands();

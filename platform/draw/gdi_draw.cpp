@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/gdi.h"
 #include "platform/draw/gdi_bands.h"
 #include "platform/draw/gdi_impl.h"
 #include "platform/draw/pixels.h"
 #include "platform/draw/raster_line.h"
 #include "platform/draw/thin_line.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -147,9 +147,11 @@ void line1(const Target& t, int x0, int y0, int x1, int y1, QRgb color) {
     fillSpan(t, QRect(x0, top, 1, bottom - top), color);
     return;
   }
-  const QRect reach(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+  const QRect reach(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                    QPoint(std::max(x0, x1), std::max(y0, y1)));
   if (t.dc->clipIsRect) {
-    if (!t.dc->clipBox.isEmpty()) platform_bands::thinLine(*t.image, x0, y0, x1, y1, t.dc->clipBox, color);
+    if (!t.dc->clipBox.isEmpty())
+      platform_bands::thinLine(*t.image, x0, y0, x1, y1, t.dc->clipBox, color);
     gdi_mark_drawn(t.dc, reach);
     return;
   }
@@ -198,7 +200,7 @@ QRect normalised(int left, int top, int right, int bottom) {
   return QRect(left, top, right - left, bottom - top);
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Lines
@@ -307,7 +309,7 @@ enum class ShapeKind { RoundRect, Ellipse };
 
 struct ShapeKey {
   ShapeKind kind;
-  int width, height;              // the shape's rectangle
+  int width, height;   // the shape's rectangle
   int ellipseWidth, ellipseHeight;
   bool pen;
   QRgb penColor;
@@ -317,8 +319,8 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
-constexpr std::size_t kMostShapes = 32;        // pictures kept, the oldest goes first
-constexpr int kMostShapePixels = 200 * 200;    // larger shapes are drawn directly
+constexpr std::size_t kMostShapes = 32;       // pictures kept, the oldest goes first
+constexpr int kMostShapePixels = 200 * 200;   // larger shapes are drawn directly
 
 struct Shape {
   ShapeKey key;
@@ -383,7 +385,7 @@ BOOL drawShape(HDC hdc, int left, int top, int right, int bottom, ShapeKind kind
   return TRUE;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWidth,
                int ellipseHeight) {
@@ -391,8 +393,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWid
   const qreal ry = std::max(0, ellipseHeight) / 2.0;
   return drawShape(hdc, left, top, right, bottom, ShapeKind::RoundRect, ellipseWidth, ellipseHeight,
                    [rx, ry](QPainter* p, const QRectF& r) {
-                     p->drawRoundedRect(r, std::min(rx, r.width() / 2), std::min(ry, r.height() / 2),
-                                        Qt::AbsoluteSize);
+                     p->drawRoundedRect(r, std::min(rx, r.width() / 2),
+                                        std::min(ry, r.height() / 2), Qt::AbsoluteSize);
                    });
 }
 
@@ -430,7 +432,7 @@ QRgb rop(DWORD code, QRgb src, QRgb dst) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             DWORD code) {
@@ -469,7 +471,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     }
   };
   if (d.dc->clipIsRect) doRect(d.dc->clipBox);
-  else for (const QRect& c : d.dc->clip) doRect(c);
+  else
+    for (const QRect& c : d.dc->clip) doRect(c);
   gdi_mark_drawn(d.dc, destRect);
   return TRUE;
 }

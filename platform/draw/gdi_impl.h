@@ -20,19 +20,19 @@ enum class GdiType { Pen, Brush, Font, Region, Bitmap };
 struct GdiObject {
   GdiType type = GdiType::Pen;
   bool stock = false;
-  int selected = 0;              // device contexts holding it selected
+  int selected = 0;   // device contexts holding it selected
 
   // Pens and brushes
   COLORREF color = 0;
   int penStyle = PS_SOLID;
-  int penWidth = 1;              // pixels, >= 1
-  bool hollow = false;           // null brush
+  int penWidth = 1;      // pixels, >= 1
+  bool hollow = false;   // null brush
 
   // Fonts
   LOGFONT lf{};
   QFont font;
   std::unique_ptr<QFontMetrics> metrics;
-  QString runKey;                // its text runs in the text cache
+  QString runKey;   // its text runs in the text cache
 
   // Regions (device pixels)
   QRegion region;
@@ -44,28 +44,28 @@ struct GdiObject {
 struct DeviceContext {
   HDC hdc = 0;
   DcKind kind = DcKind::Window;
-  QImage* surface = nullptr;     // Paint, Window: the surface drawn into (null once it is gone)
+  QImage* surface = nullptr;   // Paint, Window: the surface drawn into (null once it is gone)
   HPEN pen = 0;
   HBRUSH brush = 0;
   HFONT font = 0;
-  HBITMAP bitmap = 0;            // Memory: the selected bitmap
+  HBITMAP bitmap = 0;   // Memory: the selected bitmap
 
-  QRegion base;                  // Paint: the update region; others: everything
-  bool hasClip = false;          // a clip region was selected
-  QRegion selectedClip;          // its copy
-  QRegion clip;                  // effective: base ∩ selected ∩ target bounds
-  QRect clipBox;                 // bounding box of clip
-  bool clipIsRect = true;        // clip is exactly clipBox
-  QSize clipFor;                 // target size the clip was computed for
+  QRegion base;             // Paint: the update region; others: everything
+  bool hasClip = false;     // a clip region was selected
+  QRegion selectedClip;     // its copy
+  QRegion clip;             // effective: base ∩ selected ∩ target bounds
+  QRect clipBox;            // bounding box of clip
+  bool clipIsRect = true;   // clip is exactly clipBox
+  QSize clipFor;            // target size the clip was computed for
 
-  QPoint cp{0, 0};               // current position
+  QPoint cp{0, 0};   // current position
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
   UINT align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
   int mapMode = MM_TEXT;
-  bool drew = false;             // something was drawn (the widget must show it)
-  DirtyBoxes dirty;              // boxes around the pixels drawn, within the clip
+  bool drew = false;   // something was drawn (the widget must show it)
+  DirtyBoxes dirty;    // boxes around the pixels drawn, within the clip
 };
 
 DeviceContext* gdi_dc(HDC hdc);

@@ -13,21 +13,21 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/base/handle_table.h"
 #include "platform/draw/gdi_bands.h"
 #include "platform/draw/gdi_impl.h"
-#include "platform/base/handle_table.h"
+#include "platform/gdi.h"
 
 namespace {
 
 // ===========================================================================
 // Tables
 // ===========================================================================
-constexpr HGDIOBJ kStockBase = 0x100;      // stock object n is kStockBase + n
+constexpr HGDIOBJ kStockBase = 0x100;   // stock object n is kStockBase + n
 constexpr int kStockCount = 17;
 constexpr HGDIOBJ kDefaultBitmap = kStockBase + kStockCount;   // 1x1, of fresh memory contexts
 constexpr HGDIOBJ kFirstObject = 0x200;
-constexpr int kLogPixels = 96;             // pixels per inch, always
+constexpr int kLogPixels = 96;   // pixels per inch, always
 constexpr int kBitsPerPixel = 24;
 
 HandleTable<GdiObject, kFirstObject> g_objects;   // stock objects sit below kFirstObject
@@ -38,27 +38,27 @@ bool g_stockMade = false;
 
 // Classic fixed system colours, by index (never the desktop theme).
 constexpr COLORREF kSysColors[] = {
-    RGB(192, 192, 192),  // 0 scroll bar
-    RGB(192, 192, 192),  // 1 desktop
-    RGB(0, 0, 128),      // 2 active caption
-    RGB(255, 255, 255),  // 3 inactive caption
-    RGB(255, 255, 255),  // 4 menu
-    RGB(255, 255, 255),  // 5 window
-    RGB(0, 0, 0),        // 6 window frame
-    RGB(0, 0, 0),        // 7 menu text
-    RGB(0, 0, 0),        // 8 window text
-    RGB(255, 255, 255),  // 9 caption text
-    RGB(192, 192, 192),  // 10 active border
-    RGB(192, 192, 192),  // 11 inactive border
-    RGB(192, 192, 192),  // 12 application workspace
-    RGB(0, 0, 128),      // 13 highlight
-    RGB(255, 255, 255),  // 14 highlight text
-    RGB(192, 192, 192),  // 15 button face
-    RGB(128, 128, 128),  // 16 button shadow
-    RGB(128, 128, 128),  // 17 grey text
-    RGB(0, 0, 0),        // 18 button text
-    RGB(0, 0, 0),        // 19 inactive caption text
-    RGB(255, 255, 255),  // 20 button highlight
+    RGB(192, 192, 192),   // 0 scroll bar
+    RGB(192, 192, 192),   // 1 desktop
+    RGB(0, 0, 128),       // 2 active caption
+    RGB(255, 255, 255),   // 3 inactive caption
+    RGB(255, 255, 255),   // 4 menu
+    RGB(255, 255, 255),   // 5 window
+    RGB(0, 0, 0),         // 6 window frame
+    RGB(0, 0, 0),         // 7 menu text
+    RGB(0, 0, 0),         // 8 window text
+    RGB(255, 255, 255),   // 9 caption text
+    RGB(192, 192, 192),   // 10 active border
+    RGB(192, 192, 192),   // 11 inactive border
+    RGB(192, 192, 192),   // 12 application workspace
+    RGB(0, 0, 128),       // 13 highlight
+    RGB(255, 255, 255),   // 14 highlight text
+    RGB(192, 192, 192),   // 15 button face
+    RGB(128, 128, 128),   // 16 button shadow
+    RGB(128, 128, 128),   // 17 grey text
+    RGB(0, 0, 0),         // 18 button text
+    RGB(0, 0, 0),         // 19 inactive caption text
+    RGB(255, 255, 255),   // 20 button highlight
 };
 constexpr int kSysColorCount = static_cast<int>(std::size(kSysColors));
 
@@ -69,8 +69,8 @@ struct StockRow {
   int index;
   GdiType type;
   COLORREF color;
-  bool hollow;       // null brush or null pen
-  int fontHeight;    // fonts: cell height; 0 for other objects
+  bool hollow;      // null brush or null pen
+  int fontHeight;   // fonts: cell height; 0 for other objects
   BYTE pitchAndFamily;
 };
 constexpr BYTE kFixedModern = FIXED_PITCH | FF_MODERN;
@@ -84,12 +84,12 @@ constexpr StockRow kStock[] = {
     {WHITE_PEN, GdiType::Pen, RGB(255, 255, 255), false, 0, 0},
     {BLACK_PEN, GdiType::Pen, RGB(0, 0, 0), false, 0, 0},
     {NULL_PEN, GdiType::Pen, 0, true, 0, 0},
-    {10, GdiType::Font, 0, false, 12, kFixedModern},                       // OEM fixed
-    {11, GdiType::Font, 0, false, 12, kFixedModern},                       // ANSI fixed
-    {12, GdiType::Font, 0, false, 13, VARIABLE_PITCH | FF_SWISS},          // ANSI variable
-    {SYSTEM_FONT, GdiType::Font, 0, false, 16, VARIABLE_PITCH | FF_SWISS}, // system
-    {14, GdiType::Font, 0, false, 16, VARIABLE_PITCH | FF_SWISS},          // device default
-    {16, GdiType::Font, 0, false, 16, kFixedModern},                       // system fixed
+    {10, GdiType::Font, 0, false, 12, kFixedModern},                         // OEM fixed
+    {11, GdiType::Font, 0, false, 12, kFixedModern},                         // ANSI fixed
+    {12, GdiType::Font, 0, false, 13, VARIABLE_PITCH | FF_SWISS},            // ANSI variable
+    {SYSTEM_FONT, GdiType::Font, 0, false, 16, VARIABLE_PITCH | FF_SWISS},   // system
+    {14, GdiType::Font, 0, false, 16, VARIABLE_PITCH | FF_SWISS},            // device default
+    {16, GdiType::Font, 0, false, 16, kFixedModern},                         // system fixed
 };
 
 void makeStock() {
@@ -165,7 +165,7 @@ HDC g_painterDc = 0;
 const QImage* g_painterImage = nullptr;
 QRegion g_painterClip;
 
-}  // namespace
+}   // namespace
 
 void gdi_end_painter() {
   if (g_painter.isActive()) g_painter.end();
@@ -216,8 +216,7 @@ QImage* gdi_target(DeviceContext* dc) {
   if (dc == nullptr) return nullptr;
   switch (dc->kind) {
     case DcKind::Paint:
-    case DcKind::Window:
-      return dc->surface;
+    case DcKind::Window: return dc->surface;
     case DcKind::Memory:
     case DcKind::Screen: {
       GdiObject* b = gdi_object(dc->bitmap);
@@ -267,7 +266,7 @@ void select(HGDIOBJ h) {
   if (GdiObject* o = gdi_object(h)) ++o->selected;
 }
 
-}  // namespace
+}   // namespace
 
 const QRegion& gdi_everything() {
   // As large as any surface can be.
@@ -310,7 +309,8 @@ bool platform_dc_drew(HDC hdc) {
 BOOL platform_free_dc(HDC hdc) {
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr) return FALSE;
-  gdi_flush_bands_for(gdi_target(dc));   // the context's drawing is done: it reaches the surface now
+  gdi_flush_bands_for(
+      gdi_target(dc));   // the context's drawing is done: it reaches the surface now
   if (g_painterDc == hdc) gdi_end_painter();
   unselect(dc->pen);
   unselect(dc->brush);
@@ -478,7 +478,8 @@ int GetClipBox(HDC hdc, RECT* rect) {
   if (rect != nullptr) {
     const QRect& b = dc->clipBox;
     *rect = RECT{static_cast<std::int16_t>(b.left()), static_cast<std::int16_t>(b.top()),
-                 static_cast<std::int16_t>(b.right() + 1), static_cast<std::int16_t>(b.bottom() + 1)};
+                 static_cast<std::int16_t>(b.right() + 1),
+                 static_cast<std::int16_t>(b.bottom() + 1)};
   }
   return dc->clipIsRect ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -546,4 +547,6 @@ void platform_reset_gdi() {
 int platform_live_gdi_objects() { return g_liveObjects; }
 int platform_live_dcs() { return g_liveDcs; }
 
-HGDIOBJ platform_add_gdi_object(std::unique_ptr<GdiObject> object) { return addObject(std::move(object)); }
+HGDIOBJ platform_add_gdi_object(std::unique_ptr<GdiObject> object) {
+  return addObject(std::move(object));
+}

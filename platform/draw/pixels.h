@@ -27,7 +27,8 @@ inline constexpr int kLibraryFillPixels = 64;
 TLRX_PIXEL_LOOP inline void fill(QRgb* p, int n, QRgb color) {
   static_assert(sizeof(wchar_t) == sizeof(QRgb));
   if (n >= kLibraryFillPixels) {
-    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(color), static_cast<std::size_t>(n));
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(color),
+                 static_cast<std::size_t>(n));
     return;
   }
 #if defined(__SSE2__)
@@ -57,4 +58,4 @@ TLRX_PIXEL_LOOP inline void invert(QRgb* p, int n) {
   for (; n > 0; --n) *p++ ^= kColourBits;
 }
 
-}  // namespace platform_pixels
+}   // namespace platform_pixels

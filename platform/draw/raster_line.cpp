@@ -31,4 +31,4 @@ WideLine::WideLine(int x0, int y0, int x1, int y1, int width, double length)
   box_ = bounds(x0, y0, x1, y1, width);
 }
 
-}  // namespace platform_raster
+}   // namespace platform_raster

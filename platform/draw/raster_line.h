@@ -79,8 +79,8 @@ class WideLine {
   // between alongSlope * d and that + alongSpan (unless vertical, alongSpan 0).
   double acrossSlope_ = 0, acrossHalf_ = 0;
   double alongSlope_ = 0, alongSpan_ = 0;
-  double uy_ = 0;              // direction's vertical part, and the length:
-  double length_ = 0;          // a vertical body's rows
+  double uy_ = 0;       // direction's vertical part, and the length:
+  double length_ = 0;   // a vertical body's rows
   Box box_;
 };
 
@@ -112,12 +112,13 @@ inline int lastPixel(double v) {
   return i - (i > v ? 1 : 0);
 }
 
-}  // namespace detail
+}   // namespace detail
 
 inline WideLine::Box WideLine::bounds(int x0, int y0, int x1, int y1, int width) {
   const double radius = width / 2.0;
-  return Box{detail::firstPixel(std::min(y0, y1) - radius), detail::lastPixel(std::max(y0, y1) + radius),
-             detail::firstPixel(std::min(x0, x1) - radius), detail::lastPixel(std::max(x0, x1) + radius)};
+  return Box{
+      detail::firstPixel(std::min(y0, y1) - radius), detail::lastPixel(std::max(y0, y1) + radius),
+      detail::firstPixel(std::min(x0, x1) - radius), detail::lastPixel(std::max(x0, x1) + radius)};
 }
 
 // The body's interval on a row d below the first end, as offsets from it.
@@ -223,22 +224,27 @@ TLRX_PIXEL_LOOP void WideLine::spans(int top, int bottom, Row row) const {
         const __m128d s2 = _mm_add_pd(s, _mm_set1_pd(alongSpan_));
         l = _mm_max_pd(_mm_min_pd(s2, s), l);   // std::max(l, std::min(s, s2))
         h = _mm_min_pd(_mm_max_pd(s2, s), h);   // std::min(h, std::max(s, s2))
-      } else {   // uy d < 0 or uy d > length: no body
+      } else {                                  // uy d < 0 or uy d > length: no body
         const __m128d t = _mm_mul_pd(_mm_set1_pd(uy_), d);
-        const __m128d out = _mm_or_pd(_mm_cmplt_pd(t, _mm_setzero_pd()), _mm_cmpgt_pd(t, _mm_set1_pd(length_)));
+        const __m128d out = _mm_or_pd(_mm_cmplt_pd(t, _mm_setzero_pd()),
+                                      _mm_cmpgt_pd(t, _mm_set1_pd(length_)));
         valid = _mm_andnot_pd(out, valid);
       }
       valid = _mm_and_pd(valid, _mm_cmple_pd(l, h));
-      const __m128d bodyLo = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(ax, l)), _mm_andnot_pd(valid, inf));
-      const __m128d bodyHi = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(ax, h)), _mm_andnot_pd(valid, negInf));
+      const __m128d bodyLo = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(ax, l)),
+                                       _mm_andnot_pd(valid, inf));
+      const __m128d bodyHi = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(ax, h)),
+                                       _mm_andnot_pd(valid, negInf));
       lo = _mm_min_pd(bodyLo, lo);
       hi = _mm_max_pd(bodyHi, hi);
     }
     const int none = _mm_movemask_pd(_mm_cmpgt_pd(lo, hi));
     if (none == 3) continue;
     // firstPixel and lastPixel (see detail) on both rows.
-    const __m128d vLo = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(lo, half), nudge), negFar), far);
-    const __m128d vHi = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(hi, half), nudge), negFar), far);
+    const __m128d vLo = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(lo, half), nudge), negFar),
+                                   far);
+    const __m128d vHi = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(hi, half), nudge), negFar),
+                                   far);
     const __m128i iLo = toInts(vLo);
     const __m128i iHi = toInts(vHi);
     const __m128i first = _mm_sub_epi32(iLo, maskInts(_mm_cmplt_pd(_mm_cvtepi32_pd(iLo), vLo)));
@@ -259,4 +265,4 @@ TLRX_PIXEL_LOOP void WideLine::spans(int top, int bottom, Row row) const {
   }
 }
 
-}  // namespace platform_raster
+}   // namespace platform_raster

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "platform/draw/font_cell.h"
-#include "platform/gdi.h"
 #include "platform/draw/gdi_bands.h"
 #include "platform/draw/gdi_impl.h"
 #include "platform/draw/pixels.h"
 #include "platform/draw/text_cache.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr BYTE kTmVariablePitch = 0x01;   // TMPF_FIXED_PITCH: set means variabl
 // the paint font) looks the same whatever else the machine has installed.
 struct FamilyRow {
   BYTE family;
-  const char* face;      // "" when no installed face stands for the family
+  const char* face;   // "" when no installed face stands for the family
   const char* generic;
   QFont::StyleHint hint;
 };
@@ -68,7 +68,8 @@ QFont baseFont(const LOGFONT& lf) {
       hint = row.hint;
     }
   }
-  const QString face = QString::fromLatin1(lf.lfFaceName, static_cast<qsizetype>(strnlen(lf.lfFaceName, LF_FACESIZE)));
+  const QString face = QString::fromLatin1(
+      lf.lfFaceName, static_cast<qsizetype>(strnlen(lf.lfFaceName, LF_FACESIZE)));
   QFont f;
   // The face first; fontconfig's aliases stand in for faces that are not
   // installed ("Times New Roman" becomes Liberation Serif), then the family.
@@ -82,7 +83,8 @@ QFont baseFont(const LOGFONT& lf) {
   f.setHintingPreference(QFont::PreferFullHinting);
   f.setFixedPitch(fixed);
   f.setKerning(false);
-  if (lf.lfWeight > 0) f.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
+  if (lf.lfWeight > 0)
+    f.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
@@ -117,8 +119,8 @@ TextLayout measure(const GdiObject* font, const QString& s, const int* dx, const
 
 // Sets the run's ink pixels, with the cells' top-left at `origin`, to the
 // colour within the clip (and `extra` when not null).
-void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin, const QRect* extra,
-             QRgb color) {
+void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin,
+             const QRect* extra, QRgb color) {
   const QRect inkBox = run.inkBox.translated(origin);
   // bits() copies a shared image, while the threads may be drawing into it.
   if (!image.isDetached()) gdi_flush_bands_for(&image);
@@ -132,12 +134,14 @@ void drawInk(DeviceContext* dc, QImage& image, const TextRun& run, QPoint origin
       if (y < area.top() || y > area.bottom()) continue;
       const int left = std::max(origin.x() + r.x, area.left());
       const int right = std::min(origin.x() + r.x + r.length, area.right() + 1);
-      if (left < right) platform_pixels::fill(reinterpret_cast<QRgb*>(bits + y * bpl) + left, right - left, color);
+      if (left < right)
+        platform_pixels::fill(reinterpret_cast<QRgb*>(bits + y * bpl) + left, right - left, color);
     }
   };
   if (dc->clipIsRect) {
     // Held back and drawn with the rest (gdi_bands.h).
-    const QRect area = inkBox.intersected(extra != nullptr ? dc->clipBox.intersected(*extra) : dc->clipBox);
+    const QRect area = inkBox.intersected(extra != nullptr ? dc->clipBox.intersected(*extra)
+                                                           : dc->clipBox);
     if (!area.isEmpty()) platform_bands::ink(image, run.ink, origin, area, color);
   } else {
     gdi_flush_bands();
@@ -164,7 +168,8 @@ void drawRun(DeviceContext* dc, const GdiObject* font, const QString& s, int lef
   if (dc->bkMode == OPAQUE) {
     gdi_fill(dc, *image, extra ? cells.intersected(*extra) : cells, gdi_rgb(dc->bkColor));
   }
-  if (dx == nullptr && run != nullptr && platform_text::render(run, s, font->font, *font->metrics)) {
+  if (dx == nullptr && run != nullptr &&
+      platform_text::render(run, s, font->font, *font->metrics)) {
     drawInk(dc, *image, *run, cells.topLeft(), extra, gdi_rgb(dc->textColor));
     return;
   }
@@ -224,7 +229,7 @@ BOOL textAt(HDC hdc, int x, int y, const QRect* extra, const QString& s, const i
   return TRUE;
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Fonts
@@ -255,17 +260,20 @@ std::vector<ResolvedFont>& resolvedFonts() {   // most recently used last
   return kept;
 }
 
-}  // namespace
+}   // namespace
 
 void gdi_resolve_font(GdiObject* o) {
   std::vector<ResolvedFont>& kept = resolvedFonts();
-  auto it = std::find_if(kept.begin(), kept.end(), [o](const ResolvedFont& r) { return sameResolution(r.lf, o->lf); });
+  auto it = std::find_if(kept.begin(), kept.end(),
+                         [o](const ResolvedFont& r) { return sameResolution(r.lf, o->lf); });
   if (it == kept.end()) {
     QFont f = baseFont(o->lf);
     const int h = o->lf.lfHeight;
     int px = 0;
-    if (h < 0) px = std::min(-h, kMaxPixelSize);                       // character height
-    else px = platform_pixel_size_for_cell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize), kMaxPixelSize);
+    if (h < 0) px = std::min(-h, kMaxPixelSize);   // character height
+    else
+      px = platform_pixel_size_for_cell(f, std::min(h == 0 ? kDefaultCellHeight : h, kMaxPixelSize),
+                                        kMaxPixelSize);
     f.setPixelSize(std::max(px, 1));
     if (kept.size() >= kMostResolvedFonts) kept.erase(kept.begin());
     kept.push_back(ResolvedFont{o->lf, f, QFontMetrics(f), platform_text::keyOf(f)});
@@ -291,7 +299,7 @@ GdiObject* usableFont(HFONT h) {
   return f;
 }
 
-}  // namespace
+}   // namespace
 
 GdiObject* gdi_dc_font(DeviceContext* dc) {
   if (dc == nullptr) return nullptr;
@@ -309,10 +317,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   return platform_add_gdi_object(std::move(o));   // resolved when first used
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                 BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                 BYTE pitchAndFamily, const char* faceName) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                 BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const char* faceName) {
   auto to16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -0x7FFF, 0x7FFF)); };
   LOGFONT lf{};
   lf.lfHeight = to16(height);
@@ -417,12 +424,13 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
   return textAt(hdc, x, y, nullptr, textOf(text, count), nullptr);
 }
 
-BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT count, const int* dx) {
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                const int* dx) {
   DeviceContext* dc = gdi_dc(hdc);
   if (dc == nullptr) return FALSE;
   QRect r;
-  if (rect != nullptr) r = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+  if (rect != nullptr)
+    r = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
   if (rect != nullptr && (options & ETO_OPAQUE) != 0) {
     if (QImage* image = gdi_target(dc)) gdi_fill(dc, *image, r, gdi_rgb(dc->bkColor));
   }
@@ -475,7 +483,7 @@ std::vector<QString> layoutLines(const QString& s, UINT format, int width, const
   return lines;
 }
 
-}  // namespace
+}   // namespace
 
 int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
   DeviceContext* dc = gdi_dc(hdc);

@@ -33,7 +33,7 @@ struct Entry {
   TextRun run;
 };
 
-std::list<Entry> g_entries;                              // most recently used first
+std::list<Entry> g_entries;   // most recently used first
 QHash<QString, std::list<Entry>::iterator> g_index;
 std::size_t g_totalInkRuns = 0;
 bool g_enabled = true;
@@ -47,8 +47,8 @@ void dropOldest() {
 
 // Keeps the cache within its limits, never dropping the run in use (the first).
 void trim() {
-  while (g_entries.size() > 1 &&
-         (g_entries.size() > static_cast<std::size_t>(kCapacity) || g_totalInkRuns > kMaxTotalInkRuns))
+  while (g_entries.size() > 1 && (g_entries.size() > static_cast<std::size_t>(kCapacity) ||
+                                  g_totalInkRuns > kMaxTotalInkRuns))
     dropOldest();
 }
 
@@ -77,7 +77,7 @@ bool collectInk(const QImage& picture, QPoint offset, std::vector<InkRun>* ink, 
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 QString keyOf(const QFont& font) {
   // The family list too: the key names only the first family.
@@ -150,4 +150,4 @@ void clear() {
   g_totalInkRuns = 0;
 }
 
-}  // namespace platform_text
+}   // namespace platform_text

@@ -28,7 +28,7 @@ namespace platform_text {
 struct InkRun {
   std::int32_t y;
   std::int32_t x;
-  std::int32_t length;           // >= 1
+  std::int32_t length;   // >= 1
 };
 
 // A string's ink runs, top row first, left to right within a row. Never
@@ -38,11 +38,11 @@ struct InkRun {
 using Ink = std::shared_ptr<const std::vector<InkRun>>;
 
 struct TextRun {
-  int width = 0;                 // horizontalAdvance of the string
-  bool rendered = false;         // ink below was looked for
-  bool hasInk = false;           // rendered, and exact as runs (see above)
-  QRect inkBox;                  // bounding box of `ink`, relative to the cell
-  Ink ink;                       // null unless hasInk
+  int width = 0;           // horizontalAdvance of the string
+  bool rendered = false;   // ink below was looked for
+  bool hasInk = false;     // rendered, and exact as runs (see above)
+  QRect inkBox;            // bounding box of `ink`, relative to the cell
+  Ink ink;                 // null unless hasInk
 };
 
 // The run of `text` in the font whose cache key is `fontKey` (see
@@ -67,4 +67,4 @@ void setEnabled(bool enabled);
 bool enabled();
 void clear();
 
-}  // namespace platform_text
+}   // namespace platform_text

@@ -31,4 +31,4 @@ TLRX_PIXEL_LOOP void walkThinLine(int x0, int y0, int x1, int y1, Visit visit) {
   }
 }
 
-}  // namespace platform_raster
+}   // namespace platform_raster

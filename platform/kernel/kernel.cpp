@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/kernel.h"
 #include "platform/base/clock.h"
+#include "platform/kernel.h"
 #include "platform/kernel/reported_system.h"
 
 namespace {
@@ -60,7 +60,7 @@ std::uint64_t totalBytes() {
   return pagesBytes(_SC_PHYS_PAGES);
 }
 
-}  // namespace
+}   // namespace
 
 void* LocalAlloc(UINT /*flags*/, std::size_t bytes) {
   return std::calloc(1, bytes == 0 ? 1 : bytes);
@@ -79,7 +79,7 @@ bool g_haveVersion = false;
 DWORD g_version = 0;
 bool g_haveFlags = false;
 DWORD g_flags = 0;
-}  // namespace
+}   // namespace
 
 DWORD GetVersion() { return g_haveVersion ? g_version : (kDosVersion << 16) | kWindowsVersion; }
 
@@ -103,8 +103,8 @@ UINT GetFreeSystemResources(UINT /*flags*/) {
   const std::uint64_t avail = availableBytes();
   if (avail >= total) return 100;
   // avail < total here; scale down first when avail * 100 would not fit.
-  const std::uint64_t percent =
-      avail <= UINT64_MAX / 100 ? avail * 100 / total : avail / (total / 100);
+  const std::uint64_t percent = avail <= UINT64_MAX / 100 ? avail * 100 / total
+                                                          : avail / (total / 100);
   return static_cast<UINT>(percent > 100 ? 100 : percent);
 }
 

@@ -19,7 +19,7 @@ constexpr HCURSOR kWaitCursor = 32514;
 HCURSOR gCurrent = kArrowCursor;
 bool gOverrideShown = false;   // we pushed one override cursor onto Qt's stack
 
-}  // namespace
+}   // namespace
 
 HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
   if (instance != 0 || !IS_INTRESOURCE(name)) return 0;

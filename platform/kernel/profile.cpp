@@ -30,8 +30,8 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/diagnostics.h"
 #include "platform/base/reset.h"
-#include "platform/kernel/profile.h"
 #include "platform/kernel.h"
+#include "platform/kernel/profile.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ bool makeDirectories(const std::string& dir) {
     if (slash == std::string::npos) break;
     pos = slash + 1;
   }
-  struct stat st{};
+  struct stat st {};
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -138,7 +138,7 @@ LoadResult loadFileQuietly(const std::string& path, std::string* content, std::s
     *why = "cannot be read: " + systemWords(errno);
     return LoadResult::Refused;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     *why = "is not a regular file, so it is not read";
@@ -174,7 +174,8 @@ LoadResult loadFileQuietly(const std::string& path, std::string* content, std::s
   // read twice would hold another first line.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::size_t marks = 0;
-  while (std::string_view(*content).substr(marks).starts_with(kByteOrderMark)) marks += kByteOrderMark.size();
+  while (std::string_view(*content).substr(marks).starts_with(kByteOrderMark))
+    marks += kByteOrderMark.size();
   content->erase(0, marks);
   return LoadResult::Ok;
 }
@@ -211,8 +212,8 @@ enum class Kind { Other, Section, Entry };
 struct Line {
   std::string_view text;   // the whole line with its ending
   Kind kind = Kind::Other;
-  std::string_view name;   // section or key name, blanks removed
-  std::string_view value;  // entry value, blanks removed
+  std::string_view name;    // section or key name, blanks removed
+  std::string_view value;   // entry value, blanks removed
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -354,8 +355,7 @@ int copyNameList(const std::vector<std::string_view>& names, char* out, int outS
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 bool validSection(const char* s) {
-  return s != nullptr && !trim(s).empty() && !hasLineBreak(s) &&
-         std::strchr(s, ']') == nullptr;
+  return s != nullptr && !trim(s).empty() && !hasLineBreak(s) && std::strchr(s, ']') == nullptr;
 }
 
 bool validKey(const char* k) {
@@ -365,7 +365,7 @@ bool validKey(const char* k) {
          t.front() != ';';
 }
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // The operations
@@ -463,7 +463,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       const std::string_view old = lines[at].text;
       const bool hadEnding = !old.empty() && old.back() == '\n';
       const bool crlf = old.size() >= 2 && old[old.size() - 2] == '\r';
-      insert = std::string(lines[at].name) + "=" + value + (hadEnding ? (crlf ? "\r\n" : "\n") : "");
+      insert = std::string(lines[at].name) + "=" + value +
+               (hadEnding ? (crlf ? "\r\n" : "\n") : "");
     }
   } else {
     if (value == nullptr) return TRUE;

@@ -31,9 +31,7 @@ enum class ArgKind { Int, UInt, Long, ULong, Char, String };
 
 struct CArgs {
   std::va_list* ap;
-  long long Signed(ArgKind k) {
-    return k == ArgKind::Long ? va_arg(*ap, long) : va_arg(*ap, int);
-  }
+  long long Signed(ArgKind k) { return k == ArgKind::Long ? va_arg(*ap, long) : va_arg(*ap, int); }
   unsigned long long Unsigned(ArgKind k) {
     return k == ArgKind::ULong ? va_arg(*ap, unsigned long) : va_arg(*ap, unsigned int);
   }
@@ -69,7 +67,7 @@ struct Conversion {
   bool left = false;   // '-'
   bool zero = false;   // '0'
   int width = 0;
-  int precision = -1;  // -1: none
+  int precision = -1;   // -1: none
 };
 
 void padWith(Sink& sink, char c, int n) {
@@ -162,8 +160,8 @@ int formatInto(char* out, std::size_t size, const char* format, Args args) {
       case 'i': {
         const long long v = args.Signed(isLong ? ArgKind::Long : ArgKind::Int);
         // The magnitude of LLONG_MIN does not fit a long long: negate as unsigned.
-        const unsigned long long mag =
-            v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                             : static_cast<unsigned long long>(v);
         putNumber(sink, conv, v < 0, mag, 10, false);
         break;
       }
@@ -187,9 +185,7 @@ int formatInto(char* out, std::size_t size, const char* format, Args args) {
         }
         break;
       }
-      case 's':
-        putText(sink, conv, args.String());
-        break;
+      case 's': putText(sink, conv, args.String()); break;
       case '\0':
         sink.Put('%');   // a '%' that ends the format prints as it stands
         --p;             // and the loop stops on the NUL
@@ -203,7 +199,7 @@ int formatInto(char* out, std::size_t size, const char* format, Args args) {
   return static_cast<int>(sink.len);
 }
 
-}  // namespace
+}   // namespace
 
 int wvsprintf_bounded(char* out, std::size_t size, const char* format, std::va_list args) {
   if (out == nullptr) return 0;
@@ -228,4 +224,4 @@ int wsprintf_list(char* out, std::size_t size, const char* format, const FormatA
   if (out == nullptr) return 0;
   return formatInto(out, size, format, ListArgs{args, count});
 }
-}  // namespace platform_detail
+}   // namespace platform_detail

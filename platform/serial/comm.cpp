@@ -19,15 +19,15 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/reset.h"
 #include "platform/capture.h"
+#include "platform/kernel.h"
+#include "platform/port_override.h"
 #include "platform/serial/comm_explain.h"
 #include "platform/serial/comm_internal.h"
-#include "platform/serial/net/comm_net.h"
 #include "platform/serial/comm_other_users.h"
-#include "platform/base/reset.h"
-#include "platform/kernel.h"
 #include "platform/serial/link_status.h"
-#include "platform/port_override.h"
+#include "platform/serial/net/comm_net.h"
 
 // ===========================================================================
 // The port table
@@ -37,7 +37,7 @@ namespace {
 CommPort g_ports[kCommMaxOpen];
 bool g_resetHookAdded = false;
 
-}  // namespace
+}   // namespace
 
 CommPort* comm_port(int id) {
   if (id < 0 || id >= kCommMaxOpen || g_ports[id].state == PortState::Closed) return nullptr;
@@ -96,15 +96,13 @@ std::string defaultPath(int n) {
 }
 
 bool isCharDevice(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-int openErrorCode(int err) {
-  return err == EBUSY || err == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
-}
+int openErrorCode(int err) { return err == EBUSY || err == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE; }
 
-}  // namespace
+}   // namespace
 
 int comm_port_number(const char* name) { return portNumber(name); }
 
@@ -126,18 +124,18 @@ void makeRaw(termios* t) {
 }
 
 struct BaudRow {
-  UINT code;      // CBR_... or 0 where there is none
-  UINT rate;      // bits per second
-  speed_t speed;  // termios speed
+  UINT code;       // CBR_... or 0 where there is none
+  UINT rate;       // bits per second
+  speed_t speed;   // termios speed
 };
 
 // CBR_14400, CBR_56000, CBR_128000 and CBR_256000 have no termios speed.
 constexpr BaudRow kBaudTable[] = {
-    {CBR_110, 110, B110},        {CBR_300, 300, B300},         {CBR_600, 600, B600},
-    {CBR_1200, 1200, B1200},     {CBR_2400, 2400, B2400},      {CBR_4800, 4800, B4800},
-    {CBR_9600, 9600, B9600},     {CBR_19200, 19200, B19200},   {CBR_38400, 38400, B38400},
-    {0, 57600, B57600},          {0, 115200, B115200},         {0, 230400, B230400},
-    {0, 460800, B460800},        {0, 921600, B921600},
+    {CBR_110, 110, B110},    {CBR_300, 300, B300},       {CBR_600, 600, B600},
+    {CBR_1200, 1200, B1200}, {CBR_2400, 2400, B2400},    {CBR_4800, 4800, B4800},
+    {CBR_9600, 9600, B9600}, {CBR_19200, 19200, B19200}, {CBR_38400, 38400, B38400},
+    {0, 57600, B57600},      {0, 115200, B115200},       {0, 230400, B230400},
+    {0, 460800, B460800},    {0, 921600, B921600},
 };
 
 const BaudRow* baudByValue(UINT value) {
@@ -192,7 +190,7 @@ void makeWatches(int id, CommPort* p) {
 // another open has been given meanwhile.
 void closeFd(const CommDeviceOps* ops, int fd) { ops->close(fd); }
 
-}  // namespace
+}   // namespace
 
 UINT comm_baud_rate(UINT value) {
   const BaudRow* r = baudByValue(value);
@@ -254,7 +252,7 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
     const int err = errno;
     return fail(comm_open_fault_of(err), err, openErrorCode(err));
   }
-  struct stat st{};
+  struct stat st {};
   termios t{};
   if (ops->fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ops->tcgetattr(fd, &t) != 0) {
     closeFd(ops, fd);
@@ -272,7 +270,8 @@ bool comm_open_device(int id, const std::string& path, CommPort* p, CommOpenFail
     closeFd(ops, fd);
     return fail(CommOpenFault::Locked, EWOULDBLOCK, IE_OPEN);
   }
-  ops->ioctl(fd, TIOCEXCL, nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
+  ops->ioctl(fd, TIOCEXCL,
+             nullptr);   // further opens fail with EBUSY (root excepted, hence the flock too)
 
   const termios saved = t;
   makeRaw(&t);
@@ -405,7 +404,8 @@ int comm_settings_for(const DCB& d, termios* settings) {
 int comm_highest_port() {
   int highest = 0;
   char keys[4096];
-  const int len = GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys, kPortsFile);
+  const int len = GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys,
+                                          kPortsFile);
   for (int i = 0; i < len;) {
     const char* key = keys + i;
     const int n = portNumber(key);

@@ -16,7 +16,7 @@ const CommDeviceOps* g_override = nullptr;
 int termiosOpen(const char* path, int flags) { return ::open(path, flags); }
 int termiosIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 
-}  // namespace
+}   // namespace
 
 const CommDeviceOps kTermiosDeviceOps = {
     .name = "termios",

@@ -14,14 +14,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/diagnostics.h"
+#include "platform/kernel.h"
+#include "platform/kernel/profile.h"
+#include "platform/port_override.h"
+#include "platform/serial/device_users.h"
+#include "platform/serial/link_status.h"
 #include "platform/serial/net/comm_net.h"
 #include "platform/serial/net/comm_net_connect.h"
-#include "platform/serial/device_users.h"
-#include "platform/base/diagnostics.h"
-#include "platform/kernel/profile.h"
-#include "platform/kernel.h"
-#include "platform/serial/link_status.h"
-#include "platform/port_override.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ constexpr int kPathBytes = 4096;
 // The ports [ports] maps to a path: "COM1, COM3", or "" for none.
 std::string mappedPorts() {
   char keys[kKeyListBytes];
-  const int len =
-      GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys, kPortsFile);
+  const int len = GetPrivateProfileString(kPortsSection, nullptr, "", keys, sizeof keys,
+                                          kPortsFile);
   std::string list;
   for (int i = 0; i < len;) {
     const char* key = keys + i;
@@ -94,7 +94,7 @@ bool processHasGroup(gid_t gid) {
 
 // "minicom (pid 12)", or a sentence saying /proc does not tell.
 std::string usersOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
     const std::string users = device_users_text(device_users(st.st_rdev));
     if (!users.empty()) return "by " + users;
@@ -103,7 +103,7 @@ std::string usersOf(const std::string& path) {
 }
 
 std::string whatItIs(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) return "cannot be examined";
   if (S_ISREG(st.st_mode)) return "a regular file";
   if (S_ISDIR(st.st_mode)) return "a folder";
@@ -138,7 +138,7 @@ std::string missing(const char* name, const std::string&, int) {
 }
 
 std::string denied(const char*, const std::string& path, int) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     return "permission denied; a folder on the way may not be searchable";
   }
@@ -168,8 +168,8 @@ std::string noDevice(const char* name, const std::string&, int err) {
 
 std::string notTerminal(const char* name, const std::string& path, int) {
   if (chosenByOption(name)) {
-    return "not a terminal device (" + whatItIs(path) +
-           "); give --port a serial device (ls " + kAdapterFolder + " lists USB adapters)";
+    return "not a terminal device (" + whatItIs(path) + "); give --port a serial device (ls " +
+           kAdapterFolder + " lists USB adapters)";
   }
   return "not a terminal device (" + whatItIs(path) + "); map " + name +
          " to a serial device in [ports] of WIN.INI (" + platform_profile_path(kPortsFile) + ")";
@@ -217,7 +217,8 @@ std::string rawFormOf(const std::string& path) {
 std::string notRfc2217(const char*, const std::string& path, int err) {
   return comm_net_not_ready_words(err) +
          "; give the port the server's RFC 2217 port (ser2net: an accepter telnet(rfc2217),...), "
-         "or, if this is a raw TCP port, write it as " + rawFormOf(path);
+         "or, if this is a raw TCP port, write it as " +
+         rawFormOf(path);
 }
 
 std::string other(const char*, const std::string&, int err) {
@@ -230,13 +231,20 @@ struct FaultRow {
 };
 
 constexpr FaultRow kFaultTable[] = {
-    {CommOpenFault::BadName, badName},       {CommOpenFault::NotAbsolute, notAbsolute},
-    {CommOpenFault::Missing, missing},       {CommOpenFault::Denied, denied},
-    {CommOpenFault::Busy, busy},             {CommOpenFault::Locked, locked},
-    {CommOpenFault::NoDevice, noDevice},     {CommOpenFault::NotTerminal, notTerminal},
-    {CommOpenFault::Refused, refused},       {CommOpenFault::SameDevice, sameDevice},
-    {CommOpenFault::NoSuchHost, noSuchHost}, {CommOpenFault::LookupForNow, lookupForNow},
-    {CommOpenFault::ServerClosed, serverClosed}, {CommOpenFault::NotRfc2217, notRfc2217},
+    {CommOpenFault::BadName, badName},
+    {CommOpenFault::NotAbsolute, notAbsolute},
+    {CommOpenFault::Missing, missing},
+    {CommOpenFault::Denied, denied},
+    {CommOpenFault::Busy, busy},
+    {CommOpenFault::Locked, locked},
+    {CommOpenFault::NoDevice, noDevice},
+    {CommOpenFault::NotTerminal, notTerminal},
+    {CommOpenFault::Refused, refused},
+    {CommOpenFault::SameDevice, sameDevice},
+    {CommOpenFault::NoSuchHost, noSuchHost},
+    {CommOpenFault::LookupForNow, lookupForNow},
+    {CommOpenFault::ServerClosed, serverClosed},
+    {CommOpenFault::NotRfc2217, notRfc2217},
     {CommOpenFault::Other, other},
 };
 
@@ -246,12 +254,18 @@ struct ErrnoRow {
 };
 
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, CommOpenFault::Missing},     {ENOTDIR, CommOpenFault::Missing},
-    {EACCES, CommOpenFault::Denied},      {EPERM, CommOpenFault::Denied},
-    {EROFS, CommOpenFault::Denied},       {EBUSY, CommOpenFault::Busy},
-    {EWOULDBLOCK, CommOpenFault::Locked}, {ENXIO, CommOpenFault::NoDevice},
-    {ENODEV, CommOpenFault::NoDevice},    {EIO, CommOpenFault::NoDevice},
-    {ENOTTY, CommOpenFault::NotTerminal}, {EISDIR, CommOpenFault::NotTerminal},
+    {ENOENT, CommOpenFault::Missing},
+    {ENOTDIR, CommOpenFault::Missing},
+    {EACCES, CommOpenFault::Denied},
+    {EPERM, CommOpenFault::Denied},
+    {EROFS, CommOpenFault::Denied},
+    {EBUSY, CommOpenFault::Busy},
+    {EWOULDBLOCK, CommOpenFault::Locked},
+    {ENXIO, CommOpenFault::NoDevice},
+    {ENODEV, CommOpenFault::NoDevice},
+    {EIO, CommOpenFault::NoDevice},
+    {ENOTTY, CommOpenFault::NotTerminal},
+    {EISDIR, CommOpenFault::NotTerminal},
     {kNetErrNoSuchHost, CommOpenFault::NoSuchHost},
     {kNetErrLookupForNow, CommOpenFault::LookupForNow},
     {kNetErrClosed, CommOpenFault::ServerClosed},
@@ -276,7 +290,7 @@ constexpr NotReadyRow kNotReadyWords[] = {
      "the server does not speak RFC 2217: it did not take up the COM-PORT-OPTION within ", true},
 };
 
-}  // namespace
+}   // namespace
 
 std::string comm_net_not_ready_words(int err) {
   for (const NotReadyRow& r : kNotReadyWords) {

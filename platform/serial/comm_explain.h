@@ -16,29 +16,29 @@
 
 // The reasons an open can fail, each with its own words (comm_explain.cpp).
 enum class CommOpenFault {
-  BadName,      // not a name COM1..COM99
-  NotAbsolute,  // the [ports] line is not an absolute path
-  Missing,      // no such file or folder
-  Denied,       // the user may not open it
-  Busy,         // open exclusively by another program (EBUSY)
-  Locked,       // locked by another program (flock)
-  NoDevice,     // the node is there, no device answers behind it
-  NotTerminal,  // not a character device, or not a terminal
-  Refused,      // the device refused raw mode
-  SameDevice,   // the device is open already under another port name
-  NoSuchHost,   // a network port's host name is not known
-  LookupForNow, // a network port's host could not be looked up for now
-  ServerClosed, // a network port's server closed the connection at once
-  NotRfc2217,   // an rfc2217: port's server does not speak the protocol
-  Other,        // anything else: the system's own words
+  BadName,        // not a name COM1..COM99
+  NotAbsolute,    // the [ports] line is not an absolute path
+  Missing,        // no such file or folder
+  Denied,         // the user may not open it
+  Busy,           // open exclusively by another program (EBUSY)
+  Locked,         // locked by another program (flock)
+  NoDevice,       // the node is there, no device answers behind it
+  NotTerminal,    // not a character device, or not a terminal
+  Refused,        // the device refused raw mode
+  SameDevice,     // the device is open already under another port name
+  NoSuchHost,     // a network port's host name is not known
+  LookupForNow,   // a network port's host could not be looked up for now
+  ServerClosed,   // a network port's server closed the connection at once
+  NotRfc2217,     // an rfc2217: port's server does not speak the protocol
+  Other,          // anything else: the system's own words
 };
 
 // The reason for an errno that open() gave.
 CommOpenFault comm_open_fault_of(int err);
 // The diagnostic line for a port that did not open (without the program
 // prefix); path may be "" (a bad name), err is the errno where one applies.
-std::string comm_open_failure_text(const char* name, const std::string& path,
-                                   CommOpenFault fault, int err);
+std::string comm_open_failure_text(const char* name, const std::string& path, CommOpenFault fault,
+                                   int err);
 // What happened when a network line never became ready
 // (comm_net_not_ready_reason's errno), without advice: "the server closed
 // the connection at once", "the server does not speak RFC 2217: ...".

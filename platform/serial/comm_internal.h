@@ -91,10 +91,10 @@ class QTimer;
 struct NetReconnect;
 
 enum class PortState : unsigned char {
-  Closed,             // the slot is free
-  Live,               // the device is there; watched as notification asks
-  Resting,            // live; data was read less than a display frame ago: not watched
-  Deferred,           // live; the rest ended with data waiting: watched only if unread at the loop's next wait
+  Closed,    // the slot is free
+  Live,      // the device is there; watched as notification asks
+  Resting,   // live; data was read less than a display frame ago: not watched
+  Deferred,   // live; the rest ended with data waiting: watched only if unread at the loop's next wait
   WaitingForDevice,   // the device went; its path is watched for it to come back
   Reconnecting,       // a network port's server went; the port calls it again
   GoneForGood,        // a pseudo-terminal's own node went: only closing is left
@@ -134,7 +134,8 @@ inline constexpr PortMove kPortMoves[] = {
     {PortState::Resting, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
     {PortState::Deferred, PortState::GoneForGood, "its own pty node went", "comm_vanish"},
     {PortState::WaitingForDevice, PortState::Live, "the path opens again", "comm_try_reattach"},
-    {PortState::Reconnecting, PortState::Live, "the server took the settings", "attach (comm_reconnect)"},
+    {PortState::Reconnecting, PortState::Live, "the server took the settings",
+     "attach (comm_reconnect)"},
     {PortState::Live, PortState::Closed, "the program closes the port", "CloseComm"},
     {PortState::Resting, PortState::Closed, "the program closes the port", "CloseComm"},
     {PortState::Deferred, PortState::Closed, "the program closes the port", "CloseComm"},
@@ -147,35 +148,35 @@ struct CommPort {
   PortState state = PortState::Closed;   // changed by comm_set_state only
   int fd = -1;
   const CommDeviceOps* ops = &kTermiosDeviceOps;   // chosen at open; every call on fd goes here
-  int number = 0;                 // 1..kCommMaxPortNumber, the n of COMn
-  std::string path;               // the device's path, watched for while the device is gone
-  dev_t device = 0;               // st_rdev, to refuse a second open under another name
-  termios saved{};                // the device's settings before we opened it
+  int number = 0;                                  // 1..kCommMaxPortNumber, the n of COMn
+  std::string path;   // the device's path, watched for while the device is gone
+  dev_t device = 0;   // st_rdev, to refuse a second open under another name
+  termios saved{};    // the device's settings before we opened it
   bool haveSaved = false;
-  termios raw{};                  // the raw settings the open gave the device
-  DCB dcb{};                      // the settings last applied
-  unsigned dcbChanges = 0;        // counts blocks kept while the device is gone
+  termios raw{};             // the raw settings the open gave the device
+  DCB dcb{};                 // the settings last applied
+  unsigned dcbChanges = 0;   // counts blocks kept while the device is gone
 
   // Transmit queue: a ring of kCommTxQueueBytes.
   std::array<char, kCommTxQueueBytes> tx{};
-  std::size_t txHead = 0;         // index of the oldest byte
-  std::size_t txLen = 0;          // bytes queued, 0..kCommTxQueueBytes
+  std::size_t txHead = 0;   // index of the oldest byte
+  std::size_t txLen = 0;    // bytes queued, 0..kCommTxQueueBytes
 
-  UINT errorWord = 0;             // CE_... bits until GetCommError takes them
-  bool haveCounts = false;        // the driver counts line errors (a real UART; not a pty)
+  UINT errorWord = 0;                // CE_... bits until GetCommError takes them
+  bool haveCounts = false;           // the driver counts line errors (a real UART; not a pty)
   serial_icounter_struct counts{};   // the driver's error counts when last looked at
-  UINT eventMask = 0;             // enabled EV_... events
-  UINT eventWord = 0;             // EV_... events that occurred
-  HWND notifyWnd = 0;             // 0: no notifications
-  int inThreshold = -1;           // -1: no receive notifications
-  bool notifyPending = false;     // one WM_COMMNOTIFY posted, no read since
-  bool dtrWanted = false;         // DTR raised by the program: raised again on reattach
+  UINT eventMask = 0;                // enabled EV_... events
+  UINT eventWord = 0;                // EV_... events that occurred
+  HWND notifyWnd = 0;                // 0: no notifications
+  int inThreshold = -1;              // -1: no receive notifications
+  bool notifyPending = false;        // one WM_COMMNOTIFY posted, no read since
+  bool dtrWanted = false;            // DTR raised by the program: raised again on reattach
   // False for a pseudo-terminal named by its own node (/dev/pts/N): once it
   // is gone its number goes to the next terminal opened, someone else's, so
   // the port never waits for it. Behind a symbolic link it is waited for.
   // Not a state: where the port goes when its device goes.
   bool waitsForReturn = true;
-  std::string reattachProblem;    // why the device that is back did not open ("" none)
+  std::string reattachProblem;   // why the device that is back did not open ("" none)
 
   QSocketNotifier* readWatch = nullptr;    // owned; null without a Qt application
   QSocketNotifier* writeWatch = nullptr;   // owned

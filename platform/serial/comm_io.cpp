@@ -18,12 +18,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/capture.h"
-#include "platform/serial/comm_internal.h"
 #include "platform/base/frame_clock.h"
-#include "platform/serial/link_status.h"
-#include "platform/messages.h"
 #include "platform/base/taken_list.h"
+#include "platform/capture.h"
+#include "platform/messages.h"
+#include "platform/serial/comm_internal.h"
+#include "platform/serial/link_status.h"
 
 // ===========================================================================
 // Watching the descriptor
@@ -139,7 +139,7 @@ bool hungUp(const CommPort& p) {
   return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-}  // namespace
+}   // namespace
 
 void comm_update_watch(int id) {
   CommPort* p = comm_port(id);
@@ -182,7 +182,7 @@ void comm_vanish(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || !comm_attached(p->state)) return;
   // Refused only by a bug (said then): the port keeps what it has.
-  if (!comm_set_state(p, !p->waitsForReturn ? PortState::GoneForGood
+  if (!comm_set_state(p, !p->waitsForReturn  ? PortState::GoneForGood
                          : p->path[0] != '/' ? PortState::Reconnecting
                                              : PortState::WaitingForDevice)) {
     return;
@@ -279,8 +279,7 @@ int WriteComm(int id, const void* buf, int count) {
   comm_flush(id);   // older bytes first, and room for new ones
   if (!comm_attached(p->state)) return 0;
   const auto* bytes = static_cast<const char*>(buf);
-  const std::size_t take =
-      std::min(static_cast<std::size_t>(count), kCommTxQueueBytes - p->txLen);
+  const std::size_t take = std::min(static_cast<std::size_t>(count), kCommTxQueueBytes - p->txLen);
   for (std::size_t i = 0; i < take; ++i) {
     p->tx[(p->txHead + p->txLen + i) % kCommTxQueueBytes] = bytes[i];
   }
@@ -359,7 +358,7 @@ LONG modemLine(const CommPort& p, unsigned long request, int line) {
   return noModemLines(errno) || isGone(errno) ? 0 : -1;
 }
 
-}  // namespace
+}   // namespace
 
 LONG EscapeCommFunction(int id, int func) {
   if (func == GETMAXCOM) {

@@ -36,7 +36,7 @@ void runLook(int id) {
   comm_say_other_users(l.name, l.path, device_users(l.device));
 }
 
-}  // namespace
+}   // namespace
 
 void comm_look_for_other_users(int id, const std::string& name, const std::string& path,
                                dev_t device) {

@@ -42,12 +42,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/diagnostics.h"
 #include "platform/capture.h"
+#include "platform/kernel.h"
 #include "platform/serial/comm_explain.h"
 #include "platform/serial/comm_internal.h"
 #include "platform/serial/device_users.h"
-#include "platform/base/diagnostics.h"
-#include "platform/kernel.h"
 #include "platform/serial/link_status.h"
 
 namespace {
@@ -132,10 +132,10 @@ void noteHeld(CommPort* p, const std::vector<DeviceUser>& users) {
               "");
 }
 
-}  // namespace
+}   // namespace
 
 bool comm_is_own_pty_node(const std::string& path, dev_t device) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
   return device_pty_index(device) >= 0;
 }
@@ -198,12 +198,13 @@ void comm_stop_watching_path(CommPort* p) {
 bool comm_try_reattach(int id) {
   CommPort* p = comm_port(id);
   if (p == nullptr || p->state != PortState::WaitingForDevice) return false;
-  struct stat st{};
+  struct stat st {};
   if (stat(p->path.c_str(), &st) != 0) return false;   // not back yet: nothing to say
   HeldLook& held = g_held[id];
   if (S_ISCHR(st.st_mode)) {
     if (stillHeld(held, st)) return false;   // said already
-    held = HeldLook{true, st.st_rdev, st.st_ino, st.st_ctim, device_users(st.st_rdev), Clock::now()};
+    held = HeldLook{true,        st.st_rdev, st.st_ino, st.st_ctim, device_users(st.st_rdev),
+                    Clock::now()};
     if (!held.users.empty()) {
       if (p->pathWatchFd >= 0) inotify_add_watch(p->pathWatchFd, p->path.c_str(), kNodeEvents);
       noteHeld(p, held.users);
@@ -246,7 +247,7 @@ bool comm_try_reattach(int id) {
   comm_stop_watching_path(p);
   comm_make_watches(id);
   if (p->dtrWanted) EscapeCommFunction(id, SETDTR);
-  comm_update_watch(id);   // data waiting now posts WM_COMMNOTIFY
+  comm_update_watch(id);         // data waiting now posts WM_COMMNOTIFY
   link_status_set_warning("");   // nobody else had it open: looked at above
   return true;
 }

@@ -44,12 +44,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/diagnostics.h"
 #include "platform/capture.h"
 #include "platform/serial/comm_internal.h"
+#include "platform/serial/link_status.h"
 #include "platform/serial/net/comm_net.h"
 #include "platform/serial/net/comm_net_connect.h"
-#include "platform/base/diagnostics.h"
-#include "platform/serial/link_status.h"
 
 // ===========================================================================
 // The state of a port calling
@@ -64,25 +64,25 @@ enum class RetryStage {
 
 struct NetReconnect {
   int id = 0;
-  unsigned serial = 0;                 // tells this port's signals from a stopped one's
+  unsigned serial = 0;   // tells this port's signals from a stopped one's
   const NetProtocol* protocol = nullptr;
-  const CommDeviceOps* ops = nullptr;  // the port's table, kept from its open
+  const CommDeviceOps* ops = nullptr;   // the port's table, kept from its open
   NetAddress address;
   RetryStage stage = RetryStage::Waiting;
-  int tries = 0;                       // tries begun since the server went
-  int failed = 0;                      // of them, those that failed
-  std::string problem;                 // the reason last said, "" none
-  QTimer* timer = nullptr;             // owned: the wait, then each step's deadline
+  int tries = 0;             // tries begun since the server went
+  int failed = 0;            // of them, those that failed
+  std::string problem;       // the reason last said, "" none
+  QTimer* timer = nullptr;   // owned: the wait, then each step's deadline
   std::shared_ptr<NetLookup> lookup;
   QSocketNotifier* lookupWatch = nullptr;
-  addrinfo* addresses = nullptr;       // owned: the lookup's result
-  const addrinfo* next = nullptr;      // the address to connect to next
-  int lastError = ECONNREFUSED;        // of the addresses tried in this try
-  int socketFd = -1;                   // the connect under way
+  addrinfo* addresses = nullptr;    // owned: the lookup's result
+  const addrinfo* next = nullptr;   // the address to connect to next
+  int lastError = ECONNREFUSED;     // of the addresses tried in this try
+  int socketFd = -1;                // the connect under way
   QSocketNotifier* connectWatch = nullptr;
-  int lineFd = -1;                     // the new line's port descriptor
+  int lineFd = -1;   // the new line's port descriptor
   QSocketNotifier* statusWatch = nullptr;
-  unsigned dcbChanges = 0;             // the port's count when its settings were asked for
+  unsigned dcbChanges = 0;   // the port's count when its settings were asked for
 };
 
 namespace {
@@ -169,7 +169,6 @@ void fail(NetReconnect* r, const std::string& reason, bool warn = false) {
 
 std::string errorText(int err) { return std::strerror(err); }
 
-
 // ===========================================================================
 // The steps of a try
 // ===========================================================================
@@ -185,10 +184,9 @@ void onLookedUp(int id, unsigned serial) {
   drop(&r->lookupWatch);
   r->lookup.reset();
   if (list == nullptr) {
-    fail(r, errno == kNetErrLookupForNow
-                ? "cannot look the host " + r->address.host + " up for now (" +
-                      gai_strerror(EAI_AGAIN) + ")"
-                : "cannot find the host " + r->address.host);
+    fail(r, errno == kNetErrLookupForNow ? "cannot look the host " + r->address.host +
+                                               " up for now (" + gai_strerror(EAI_AGAIN) + ")"
+                                         : "cannot find the host " + r->address.host);
     return;
   }
   r->addresses = list;
@@ -221,7 +219,8 @@ void onConnected(int id, unsigned serial) {
   }
   r->stage = RetryStage::Agreeing;
   r->statusWatch = new QSocketNotifier(comm_net_status_fd(r->lineFd), QSocketNotifier::Read);
-  QObject::connect(r->statusWatch, &QSocketNotifier::activated, [id, serial] { onStatus(id, serial); });
+  QObject::connect(r->statusWatch, &QSocketNotifier::activated,
+                   [id, serial] { onStatus(id, serial); });
   onStatus(id, serial);   // a raw line is ready at once
 }
 
@@ -252,7 +251,7 @@ void attach(NetReconnect* r) {
   const int id = r->id;
   drop(&r->statusWatch);
   comm_net_end_status(r->lineFd);
-  struct stat st{};
+  struct stat st {};
   r->ops->fstat(r->lineFd, &st);
   p->fd = r->lineFd;
   r->lineFd = -1;
@@ -313,7 +312,8 @@ void onStatus(int id, unsigned serial) {
       if (r->stage == RetryStage::Setting && r->protocol->confirmsSettings) {
         fail(r, "the server closed the connection before it confirmed the line settings");
       } else {
-        fail(r, comm_net_not_ready_words(r->stage == RetryStage::Agreeing ? notReady : kNetErrClosed),
+        fail(r,
+             comm_net_not_ready_words(r->stage == RetryStage::Agreeing ? notReady : kNetErrClosed),
              notReady == kNetErrRefused);
       }
       return;
@@ -352,8 +352,9 @@ void onTimer(int id, unsigned serial) {
       if (outcome == 0) {
         attach(r);
       } else {
-        fail(r, std::string(kBackBut) + "it does not confirm the line settings within " +
-                    std::to_string(kNetConfirmWait.count() / 1000) + " s",
+        fail(r,
+             std::string(kBackBut) + "it does not confirm the line settings within " +
+                 std::to_string(kNetConfirmWait.count() / 1000) + " s",
              true);
       }
       return;
@@ -390,10 +391,11 @@ void beginTry(NetReconnect* r) {
     return;
   }
   r->lookupWatch = new QSocketNotifier(r->lookup->readyFd, QSocketNotifier::Read);
-  QObject::connect(r->lookupWatch, &QSocketNotifier::activated, [id, serial] { onLookedUp(id, serial); });
+  QObject::connect(r->lookupWatch, &QSocketNotifier::activated,
+                   [id, serial] { onLookedUp(id, serial); });
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Starting and stopping
@@ -414,7 +416,8 @@ void comm_net_reconnect_start(int id) {
   }
   platform_diagnose(portName(p->number) + " (" + p->path +
                     "): the server is gone; the port calls it again, first in " +
-                    link_status_seconds(p->netNextWaitMs) + ", then with a wait that doubles up to " +
+                    link_status_seconds(p->netNextWaitMs) +
+                    ", then with a wait that doubles up to " +
                     std::to_string(kNetRetryMostMs / 1000) + " s");
   if (QCoreApplication::instance() == nullptr) return;   // no event loop: no calling
 

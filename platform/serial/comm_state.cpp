@@ -42,7 +42,7 @@ void refuse(const CommPort& p, PortState to) {
   assert(false && "a port's move that is not in kPortMoves");
 }
 
-}  // namespace
+}   // namespace
 
 const char* comm_state_name(PortState s) {
   for (const NameRow& r : kStateNames) {

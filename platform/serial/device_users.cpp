@@ -92,7 +92,7 @@ bool holdsDevice(const std::string& procDir, dev_t device, long ptyIndex) {
     const dirent* e = readdir(d);
     if (e == nullptr) break;
     if (e->d_name[0] == '.') continue;
-    struct stat st{};
+    struct stat st {};
     // stat follows the descriptor's link to what it has open.
     if (stat((fdDir + "/" + e->d_name).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
     if (st.st_rdev == device) slave = true;
@@ -112,7 +112,7 @@ std::string commandName(pid_t pid) {
   return name.empty() ? std::string("a program") : name;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<DeviceUser> device_users(dev_t device) {
   std::vector<DeviceUser> users;
@@ -141,7 +141,8 @@ std::vector<DeviceUser> device_users(dev_t device) {
 bool device_users_still_hold(const std::vector<DeviceUser>& users, dev_t device) {
   const long ptyIndex = device_pty_index(device);
   for (const DeviceUser& u : users) {
-    if (holdsDevice(std::string(kProc) + "/" + std::to_string(u.pid), device, ptyIndex)) return true;
+    if (holdsDevice(std::string(kProc) + "/" + std::to_string(u.pid), device, ptyIndex))
+      return true;
   }
   return false;
 }

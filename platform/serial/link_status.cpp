@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/serial/comm_internal.h"
 #include "platform/base/reset.h"
+#include "platform/serial/comm_internal.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ namespace {
 // State
 // ===========================================================================
 struct Link {
-  int number = 0;             // the port followed; 0 before any open
-  std::string path;           // its device, "" when unknown
-  std::string settings;       // "38400 8N1 XON/XOFF", "" until applied
-  std::string reason;         // why the last open failed
-  std::string lastError;      // "12:03:04 framing"
+  int number = 0;          // the port followed; 0 before any open
+  std::string path;        // its device, "" when unknown
+  std::string settings;    // "38400 8N1 XON/XOFF", "" until applied
+  std::string reason;      // why the last open failed
+  std::string lastError;   // "12:03:04 framing"
   std::string warning;
-  int retryFailed = -1;       // a network port's failed tries to call its server, -1 none
-  int retryNextMs = 0;        // the wait before the next try, 0 while one is under way
+  int retryFailed = -1;   // a network port's failed tries to call its server, -1 none
+  int retryNextMs = 0;    // the wait before the next try, 0 while one is under way
 };
 
 Link g_link;
@@ -85,9 +85,8 @@ struct ErrorRow {
   const char* words;
 };
 constexpr ErrorRow kErrorWords[] = {
-    {CE_RXOVER, "receive queue overflow"}, {CE_OVERRUN, "overrun"},
-    {CE_RXPARITY, "parity error"},         {CE_FRAME, "framing error"},
-    {CE_BREAK, "break"},                   {CE_IOE, "device gone"},
+    {CE_RXOVER, "receive queue overflow"}, {CE_OVERRUN, "overrun"}, {CE_RXPARITY, "parity error"},
+    {CE_FRAME, "framing error"},           {CE_BREAK, "break"},     {CE_IOE, "device gone"},
 };
 
 struct FlowRow {
@@ -103,8 +102,9 @@ constexpr char kParityLetters[] = "NOEMS";   // none, odd, even, mark, space
 
 std::string stateWords(const Link& l, LinkState state) {
   if (state == LinkState::Waiting && l.retryFailed >= 0) {
-    std::string t = l.retryNextMs > 0 ? "server gone, calling it again in " + link_status_seconds(l.retryNextMs)
-                                      : std::string("server gone, calling it now");
+    std::string t = l.retryNextMs > 0
+                        ? "server gone, calling it again in " + link_status_seconds(l.retryNextMs)
+                        : std::string("server gone, calling it now");
     if (l.retryFailed > 0) {
       t += " (" + std::to_string(l.retryFailed) + (l.retryFailed == 1 ? " try" : " tries") +
            " failed)";
@@ -143,12 +143,13 @@ void refresh() {
 
 template <typename Fn>
 void addOnce(std::vector<Fn>* list, Fn fn) {
-  if (fn != nullptr && std::find(list->begin(), list->end(), fn) == list->end()) list->push_back(fn);
+  if (fn != nullptr && std::find(list->begin(), list->end(), fn) == list->end())
+    list->push_back(fn);
 }
 
 bool follows(int number) { return number == g_link.number; }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Reports
@@ -179,8 +180,7 @@ void link_status_port_moved(const CommPort& port, PortState from) {
   refresh();
 }
 
-void link_status_open_failed(const char* name, const std::string& path,
-                             const std::string& reason) {
+void link_status_open_failed(const char* name, const std::string& path, const std::string& reason) {
   addResetHook();
   g_link = Link{};
   g_link.number = comm_port_number(name);
@@ -211,8 +211,8 @@ void link_status_line_error(int number, UINT bits) {
     if ((bits & r.bit) != 0) words += std::string(words.empty() ? "" : ", ") + r.words;
   }
   if (words.empty()) return;
-  g_link.lastError =
-      QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " " + words;
+  g_link.lastError = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " " +
+                     words;
   refresh();
 }
 

@@ -5,14 +5,14 @@
 
 #include <climits>
 
+#include "platform/base/reset.h"
 #include "platform/comm.h"
 #include "platform/serial/net/comm_net.h"
-#include "platform/base/reset.h"
 
 namespace {
 
-int g_number = 0;          // 0: no port overridden
-std::string g_device;      // absolute path, or a network port's address
+int g_number = 0;       // 0: no port overridden
+std::string g_device;   // absolute path, or a network port's address
 
 std::string absolute(const std::string& path) {
   if (path[0] == '/' || comm_net_device_ops_for(path.c_str()) != nullptr) return path;
@@ -21,7 +21,7 @@ std::string absolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-}  // namespace
+}   // namespace
 
 bool SetPortDeviceForRun(int number, const std::string& device) {
   static bool resetHookAdded = false;

@@ -4,4 +4,6 @@
 #include <QGuiApplication>
 #include <QString>
 
-void SetDesktopEntryName(const char* id) { QGuiApplication::setDesktopFileName(QString::fromUtf8(id)); }
+void SetDesktopEntryName(const char* id) {
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(id));
+}

@@ -59,7 +59,8 @@ QString missingPlugin() {
 QString availablePlugins(const QString& fatal) {
   const qsizetype at = fatal.indexOf(QLatin1String(kAvailable));
   if (at >= 0) {
-    QString list = fatal.mid(at + qsizetype(sizeof kAvailable) - 1).section(QLatin1Char('\n'), 0, 0);
+    QString list =
+        fatal.mid(at + qsizetype(sizeof kAvailable) - 1).section(QLatin1Char('\n'), 0, 0);
     list = list.trimmed();
     if (list.endsWith(QLatin1Char('.'))) list.chop(1);
     if (!list.isEmpty()) return list;
@@ -68,7 +69,8 @@ QString availablePlugins(const QString& fatal) {
   QStringList names;
   for (const QString& file : dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name)) {
     QString name = file.section(QLatin1Char('.'), 0, 0);
-    if (name.startsWith(QLatin1String(kPluginPrefix))) name.remove(0, qsizetype(sizeof kPluginPrefix) - 1);
+    if (name.startsWith(QLatin1String(kPluginPrefix)))
+      name.remove(0, qsizetype(sizeof kPluginPrefix) - 1);
     names << name;
   }
   return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
@@ -78,9 +80,10 @@ void whileStarting(QtMsgType type, const QMessageLogContext&, const QString& tex
   if (type == QtFatalMsg) {
     const QString plugin = missingPlugin();
     if (!plugin.isEmpty()) {
-      platform_diagnose("the Qt platform plugin \"" + plugin.toStdString() +
-                        "\" is not available; the available ones are: " +
-                        availablePlugins(text).toStdString() + " (-platform NAME or QT_QPA_PLATFORM)");
+      platform_diagnose(
+          "the Qt platform plugin \"" + plugin.toStdString() +
+          "\" is not available; the available ones are: " + availablePlugins(text).toStdString() +
+          " (-platform NAME or QT_QPA_PLATFORM)");
     } else {
       platform_diagnose("cannot open the display " + displayName() + kAdvice);
     }
@@ -89,7 +92,7 @@ void whileStarting(QtMsgType type, const QMessageLogContext&, const QString& tex
   g_held.push_back({type, text});
 }
 
-}  // namespace
+}   // namespace
 
 void platform_expect_display() {
   if (g_expecting) return;

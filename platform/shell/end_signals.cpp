@@ -17,15 +17,15 @@
 #include <cerrno>
 
 #include "platform/comm.h"
-#include "platform/serial/comm_exit.h"
 #include "platform/entry.h"
+#include "platform/serial/comm_exit.h"
 #include "platform/shell/startup.h"
 
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-int g_pipe[2] = {-1, -1};   // [0] read by the event loop, [1] written by the handler
+int g_pipe[2] = {-1, -1};             // [0] read by the event loop, [1] written by the handler
 QSocketNotifier* g_watch = nullptr;   // lives as long as the program
 
 void onSignal(int signo) {
@@ -38,7 +38,7 @@ void onSignal(int signo) {
 
 [[noreturn]] void endWith(int signo) {
   platform_close_ports_for_exit();
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(signo, &dfl, nullptr);
@@ -62,7 +62,7 @@ void onQuit(int signo) {
 
 // A signal ignored by whoever started us (nohup) stays ignored.
 bool ignoredByStarter(int signo) {
-  struct sigaction old{};
+  struct sigaction old {};
   return sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
@@ -71,7 +71,7 @@ void onPipeReadable() {
   if (read(g_pipe[0], &byte, 1) == 1) endWith(byte);
 }
 
-}  // namespace
+}   // namespace
 
 void platform_close_ports_for_exit() {
   for (int id = 0; id < kCommMaxOpen; ++id) {
@@ -87,14 +87,14 @@ void platform_end_on_signals() {
   if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   g_watch = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
   QObject::connect(g_watch, &QSocketNotifier::activated, [] { onPipeReadable(); });
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (const int s : kEndSignals) {
     if (!ignoredByStarter(s)) sigaction(s, &sa, nullptr);
   }
-  struct sigaction quit{};
+  struct sigaction quit {};
   quit.sa_handler = onQuit;
   sigemptyset(&quit.sa_mask);
   quit.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -102,7 +102,7 @@ void platform_end_on_signals() {
 }
 
 void PlatformEndAtOnceOnSignals() {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   for (const int s : kEndSignals) {

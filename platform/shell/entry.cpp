@@ -8,7 +8,7 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 constexpr HINSTANCE kNoPreviousInstance = 0;
 constexpr char kNoCommandLine[] = "";   // the system does not read its command line
-}  // namespace
+}   // namespace
 
 int PlatformRun(int& argc, char** argv, WinMainProc winMain) {
   platform_expect_display();

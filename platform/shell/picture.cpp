@@ -9,8 +9,8 @@
 
 #include "platform/base/atomic_file.h"
 #include "platform/draw/gdi_bands.h"
-#include "platform/window/window_shared.h"
 #include "platform/picture.h"
+#include "platform/window/window_shared.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ QImage withPalette(const QImage& img) {
   return out;
 }
 
-}  // namespace
+}   // namespace
 
 bool SavePicture(HWND hWnd, const RECT& area, const std::string& path, std::string* error) {
   const QImage img = pixels(hWnd, area);

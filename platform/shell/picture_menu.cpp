@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/base/diagnostics.h"
-#include "platform/window/window_shared.h"
-#include "platform/window/shell_hooks.h"
-#include "platform/window/modal_observer.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/picture.h"
+#include "platform/window/modal_observer.h"
+#include "platform/window/shell_hooks.h"
+#include "platform/window/window_shared.h"
 #include "platform/windows.h"
 
 namespace {
@@ -26,9 +26,9 @@ constexpr char kSaveCaption[] = "Save picture";
 constexpr char kSaveFilter[] = "PNG images (*.png)";
 constexpr char kDefaultFile[] = "picture.png";
 
-std::string g_className;            // "" : no menu
-const RECT* g_area = nullptr;       // the pictured area, read at each click
-const RECT* g_clickArea = nullptr;  // where a right click opens the menu, likewise
+std::string g_className;             // "" : no menu
+const RECT* g_area = nullptr;        // the pictured area, read at each click
+const RECT* g_clickArea = nullptr;   // where a right click opens the menu, likewise
 bool g_resetHookAdded = false;
 
 enum class PictureMenuChoice { Dismiss, Copy, Save };
@@ -45,15 +45,14 @@ bool inside(const RECT& r, int x, int y) {
 
 bool ofTheClass(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
-  return w != nullptr && w->cls != nullptr && w->parent == 0 &&
-         w->cls->name == g_className;
+  return w != nullptr && w->cls != nullptr && w->parent == 0 && w->cls->name == g_className;
 }
 
 PictureMenuChoice runMenu(HWND hWnd, int x, int y) {
   PlatformWindow* w = platform_window(hWnd);
   const qreal dpr = platform_dpr(w);
-  const QPoint global = w->client->mapToGlobal(QPoint(static_cast<int>(x / dpr),
-                                                      static_cast<int>(y / dpr)));
+  const QPoint global = w->client->mapToGlobal(
+      QPoint(static_cast<int>(x / dpr), static_cast<int>(y / dpr)));
   QPointer<QMenu> menu = new QMenu();
   QAction* copy = menu->addAction(QString::fromLatin1(kCopyText));
   QAction* save = menu->addAction(QString::fromLatin1(kSaveText));
@@ -108,12 +107,12 @@ std::string askFile(HWND hWnd) {
   return path;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 bool pictureMenu(HWND hWnd, LPARAM lParam);
 bool pictureMenuAtMiddle(HWND hWnd);
-}  // namespace
+}   // namespace
 
 void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea) {
   if (!g_resetHookAdded) {
@@ -149,8 +148,7 @@ void openAt(HWND hWnd, const RECT& area, int x, int y) {
       }
       break;
     }
-    case PictureMenuChoice::Dismiss:
-      break;
+    case PictureMenuChoice::Dismiss: break;
   }
 }
 
@@ -178,4 +176,4 @@ bool pictureMenuAtMiddle(HWND hWnd) {
   return true;
 }
 
-}  // namespace
+}   // namespace

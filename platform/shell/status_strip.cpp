@@ -11,8 +11,8 @@
 
 #include "platform/serial/link_status.h"
 #include "platform/status_strip.h"
-#include "platform/window/window_shared.h"
 #include "platform/window/shell_hooks.h"
+#include "platform/window/window_shared.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ class FittedLabel final : public QLabel {
   QString whole_;
 };
 
-bool g_wanted = false;        // ShowLinkStatusStrip was called
-HWND g_stripWindow = 0;       // the window that has it
+bool g_wanted = false;           // ShowLinkStatusStrip was called
+HWND g_stripWindow = 0;          // the window that has it
 QPointer<FittedLabel> g_label;   // owned by the strip, which the frame owns
 bool g_resetHookAdded = false;
 
@@ -102,7 +102,7 @@ void attachStrip(PlatformWindow* w) {
   redraw();
 }
 
-}  // namespace
+}   // namespace
 
 void ShowLinkStatusStrip() {
   if (!g_resetHookAdded) {

@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/window/window_shared.h"
 #include "platform/kernel.h"
 #include "platform/window/shell_hooks.h"
+#include "platform/window/window_shared.h"
 #include "platform/window_place.h"
 
 namespace {
@@ -30,9 +30,9 @@ constexpr char kX[] = "X";
 constexpr char kY[] = "Y";
 constexpr char kWidth[] = "Width";
 constexpr char kHeight[] = "Height";
-constexpr int kMissing = -100000;      // no such key
-constexpr int kMinSide = 100;          // smaller saved sizes are not taken
-constexpr int kMinShown = 48;          // this much of the window must be on a screen
+constexpr int kMissing = -100000;   // no such key
+constexpr int kMinSide = 100;       // smaller saved sizes are not taken
+constexpr int kMinShown = 48;       // this much of the window must be on a screen
 // Far beyond any desktop, and far enough from the int range that no sum
 // of a position and a size overflows: larger saved numbers are not taken.
 constexpr int kMaxPlace = 1 << 20;
@@ -73,11 +73,11 @@ bool fitsAScreen(const QSize& size) {
   return false;
 }
 
-
 // A new main window takes the saved place, where it is still on a screen.
 void restorePlace(PlatformWindow* w, bool defaultPos, bool defaultSize) {
   if (!ours(w)) return;
-  const int x = readNumber(kX), y = readNumber(kY), width = readNumber(kWidth), height = readNumber(kHeight);
+  const int x = readNumber(kX), y = readNumber(kY), width = readNumber(kWidth),
+            height = readNumber(kHeight);
   // Nothing saved, or nonsense (the file is the user's to edit).
   if (width < kMinSide || height < kMinSide || width > kMaxPlace || height > kMaxPlace) return;
   const QSize size(width, height);
@@ -91,8 +91,7 @@ void restorePlace(PlatformWindow* w, bool defaultPos, bool defaultSize) {
 
 // The main window's place, written when it is destroyed.
 void keepPlace(PlatformWindow* w) {
-  if (!ours(w) || w->frame->isMaximized() || w->frame->isMinimized() ||
-      w->frame->isFullScreen()) {
+  if (!ours(w) || w->frame->isMaximized() || w->frame->isMinimized() || w->frame->isFullScreen()) {
     return;
   }
   const QPoint pos = w->frame->pos();
@@ -110,7 +109,7 @@ void keepPlace(PlatformWindow* w) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void RememberWindowPlace(const char* className, const char* fileName) {
   if (!g_resetHookAdded) {

@@ -22,9 +22,9 @@ struct OpFault {
 
 struct Faults {
   std::array<OpFault, kOps> byOp{};
-  int nth = 0;                 // fail the nth call from when it was set; 0: none
+  int nth = 0;   // fail the nth call from when it was set; 0: none
   int nthErr = 0;
-  int writeLimit = -1;         // most bytes a write takes; < 0: no limit
+  int writeLimit = -1;                      // most bytes a write takes; < 0: no limit
   int overrun = 0, frame = 0, parity = 0;   // added to the driver's counters
   int calls = 0;
   int failed = 0;
@@ -73,9 +73,7 @@ ssize_t faultWrite(int fd, const void* buf, std::size_t count) {
   }
   return real().write(fd, buf, count);
 }
-int faultFstat(int fd, struct stat* st) {
-  return fails(CommOp::Fstat) ? -1 : real().fstat(fd, st);
-}
+int faultFstat(int fd, struct stat* st) { return fails(CommOp::Fstat) ? -1 : real().fstat(fd, st); }
 int faultTcgetattr(int fd, termios* t) {
   return fails(CommOp::Tcgetattr) ? -1 : real().tcgetattr(fd, t);
 }
@@ -127,7 +125,7 @@ void forget() {
   comm_set_device_ops_override(nullptr);
 }
 
-}  // namespace
+}   // namespace
 
 namespace tlrx_test {
 
@@ -162,4 +160,4 @@ void AddCommLineErrors(int overrun, int frame, int parity) {
 int CommCalls() { return g_faults.calls; }
 int CommCallsFailed() { return g_faults.failed; }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

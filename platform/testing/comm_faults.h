@@ -9,7 +9,18 @@
 #include "platform/serial/comm_device.h"
 
 enum class CommOp {
-  Open, Close, Read, Write, Fstat, Tcgetattr, Tcsetattr, Tcflush, Tcflow, Flock, Ioctl, Poll,
+  Open,
+  Close,
+  Read,
+  Write,
+  Fstat,
+  Tcgetattr,
+  Tcsetattr,
+  Tcflush,
+  Tcflow,
+  Flock,
+  Ioctl,
+  Poll,
   Count
 };
 
@@ -37,4 +48,4 @@ void AddCommLineErrors(int overrun, int frame, int parity);
 int CommCalls();
 int CommCallsFailed();
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

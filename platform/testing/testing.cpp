@@ -17,12 +17,12 @@
 #include "platform/base/reset.h"
 #include "platform/draw/gdi_bands.h"
 #include "platform/draw/gdi_impl.h"
-#include "platform/serial/link_status.h"
-#include "platform/messages.h"
 #include "platform/draw/pixel_loop.h"
+#include "platform/draw/text_cache.h"
+#include "platform/messages.h"
+#include "platform/serial/link_status.h"
 #include "platform/testing/testing.h"
 #include "platform/testing/testing_internal.h"
-#include "platform/draw/text_cache.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
 
@@ -53,7 +53,7 @@ void sendMouse(HWND hWnd, QEvent::Type type, int x, int y) {
   QCoreApplication::sendEvent(target, &e);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -79,7 +79,7 @@ QRegion takeShown(HWND hWnd) {
   return r;
 }
 
-}  // namespace
+}   // namespace
 
 namespace tlrx_test {
 
@@ -245,7 +245,8 @@ TLRX_PIXEL_LOOP std::uint64_t PixelHash(HWND hWnd, const RECT& area) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;
   platform_make_surface(w);
-  const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1)) & w->surface.rect();
+  const QRect r = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1)) &
+                  w->surface.rect();
   constexpr std::uint64_t kOffset = 14695981039346656037ull;   // FNV-1a, 64 bits
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t h = kOffset;
@@ -307,4 +308,4 @@ void ObserveDeliveries(std::function<void(const Delivered&)> observer) {
   g_deliveryObserver = std::move(observer);
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

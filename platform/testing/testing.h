@@ -37,8 +37,7 @@ void MouseUp(HWND hWnd, int x, int y);
 void MouseDrag(HWND hWnd, int x, int y);
 void Click(HWND hWnd, int x, int y);
 // vk: a virtual key; text: the character it produces ("" for none).
-void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift = false,
-             bool ctrl = false);
+void KeyDown(HWND hWnd, WPARAM vk, const std::string& text, bool shift = false, bool ctrl = false);
 void FocusIn(HWND hWnd);
 void FocusOut(HWND hWnd);
 // The user switches to another top-level window and back to hWnd's, as the
@@ -156,7 +155,7 @@ bool IsDialogOpen(HWND hDlg = 0);
 // list's selected string), without the mnemonic mark.
 std::string DialogItemText(HWND hDlg, int id);
 std::vector<std::string> ComboStrings(HWND hDlg, int id);
-int ComboSelection(HWND hDlg, int id);            // -1 when nothing is selected
+int ComboSelection(HWND hDlg, int id);   // -1 when nothing is selected
 // Picks entry `index` of a drop-down list with its keys (Home, then Down).
 void SelectComboEntry(HWND hDlg, int id, int index);
 // A mouse click on the middle of the push button.
@@ -217,18 +216,18 @@ bool MenuBarHasTheKeys(HWND hWnd);
 // none unless the title is lit.
 int MenuBarTitleLitPixels(HWND hWnd, int index);
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test
 
 // ---------------------------------------------------------------------------
 // Menus, as the user sees them on a window's menu bar.
 namespace tlrx_test {
 
 struct MenuEntry {
-  std::string text;    // as shown, with its "&" and any tab and key hint; "-" for a separator
-  int depth;           // 0: on the bar; 1: in the popup of the last depth-0 entry
+  std::string text;   // as shown, with its "&" and any tab and key hint; "-" for a separator
+  int depth;          // 0: on the bar; 1: in the popup of the last depth-0 entry
   bool enabled;
   bool checked;
-  bool qtShortcut;     // Qt has a shortcut for it (the program's keys go through accelerators)
+  bool qtShortcut;   // Qt has a shortcut for it (the program's keys go through accelerators)
 };
 // The bar's entries, each popup's items after its title, in order; empty
 // when the window has no menu bar.
@@ -238,7 +237,7 @@ std::vector<MenuEntry> MenuBarEntries(HWND hWnd);
 // when there is no such item.
 bool ChooseMenuItem(HWND hWnd, const std::string& prefix);
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test
 
 // ---------------------------------------------------------------------------
 // The picture menu (platform/picture.h): a right click, the menu's and the
@@ -268,4 +267,4 @@ bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels);
 // be read.
 bool ReadPicture(const std::string& path, int* width, int* height, std::vector<unsigned>* pixels);
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -11,9 +11,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "platform/window/dialog_impl.h"
 #include "platform/dialogs.h"
 #include "platform/testing/testing.h"
+#include "platform/window/dialog_impl.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
 
@@ -45,9 +45,11 @@ void sendKey(QWidget* target, WPARAM vk, const QString& text, Qt::KeyboardModifi
 void clickAt(QWidget* widget, const QPoint& at) {
   const QPointF local(at);
   const QPointF global = widget->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &release);
 }
 
@@ -66,7 +68,7 @@ unsigned pixelOf(const QImage& image, int x, int y) {
   return image.pixel(x, y) & 0x00FFFFFFu;
 }
 
-}  // namespace
+}   // namespace
 
 namespace tlrx_test {
 
@@ -119,10 +121,11 @@ void DialogKey(HWND hDlg, WPARAM vk, bool shift) {
   if (w == nullptr) return;
   QWidget* target = w->frame->focusWidget();
   if (target == nullptr) target = w->client;
-  const QString text = vk == VK_RETURN ? QStringLiteral("\r")
+  const QString text = vk == VK_RETURN   ? QStringLiteral("\r")
                        : vk == VK_ESCAPE ? QString(QChar(0x1B))
-                       : vk == VK_TAB ? QStringLiteral("\t")
-                       : vk == VK_SPACE ? QStringLiteral(" ") : QString();
+                       : vk == VK_TAB    ? QStringLiteral("\t")
+                       : vk == VK_SPACE  ? QStringLiteral(" ")
+                                         : QString();
   sendKey(target, vk, text, shift ? Qt::ShiftModifier : Qt::NoModifier);
   PumpMessages();
 }
@@ -172,4 +175,4 @@ void TypeKey(WPARAM vk, const std::string& text) {
   PumpMessages();
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
-#include "platform/window/window_shared.h"
-#include "platform/window/window_impl.h"
 #include "platform/messages.h"
 #include "platform/testing/testing.h"
+#include "platform/window/window_impl.h"
+#include "platform/window/window_shared.h"
 #include "platform/windows.h"
 
 namespace {
@@ -52,7 +52,7 @@ QMenuBar* menuBarOf(HWND hWnd) {
   return w == nullptr ? nullptr : qobject_cast<QMenuBar*>(w->menuBar);
 }
 
-}  // namespace
+}   // namespace
 
 namespace tlrx_test {
 
@@ -100,10 +100,12 @@ int MenuBarTitleLitPixels(HWND hWnd, int index) {
   const QRect title = bar->actionGeometry(bar->actions().at(index));
   const qreal dpr = shown.devicePixelRatio();
   int count = 0;
-  for (int y = static_cast<int>(title.top() * dpr); y < static_cast<int>((title.bottom() + 1) * dpr); ++y)
-    for (int x = static_cast<int>(title.left() * dpr); x < static_cast<int>((title.right() + 1) * dpr); ++x)
+  for (int y = static_cast<int>(title.top() * dpr);
+       y < static_cast<int>((title.bottom() + 1) * dpr); ++y)
+    for (int x = static_cast<int>(title.left() * dpr);
+         x < static_cast<int>((title.right() + 1) * dpr); ++x)
       if (shown.valid(x, y) && shown.pixel(x, y) == lit) ++count;
   return count;
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

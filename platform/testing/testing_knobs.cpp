@@ -20,7 +20,7 @@ std::vector<std::string> g_lines;   // heard since the last TakeDiagnostics
 void hear(const std::string& line) { g_lines.push_back(line); }
 void forgetLines() { g_lines.clear(); }
 
-}  // namespace
+}   // namespace
 
 void testing_watch_diagnostics() {
   platform_observe_diagnostics(hear);
@@ -44,4 +44,4 @@ std::vector<std::string> TakeDiagnostics() {
   return lines;
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/window/window_shared.h"
 #include "platform/testing/testing.h"
+#include "platform/window/window_shared.h"
 
 namespace tlrx_test {
 
@@ -21,7 +21,7 @@ MenuEntry entryOf(const QAction* a, int depth) {
                    a->isEnabled(), a->isChecked(), !a->shortcut().isEmpty()};
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<MenuEntry> MenuBarEntries(HWND hWnd) {
   std::vector<MenuEntry> entries;
@@ -51,4 +51,4 @@ bool ChooseMenuItem(HWND hWnd, const std::string& prefix) {
   return false;
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -120,7 +120,8 @@ void answerBox(QMessageBox* box) {
   const int answer = takeFirst(&g_boxAnswers, IDOK);
   // Any answer but OK is the Cancel button, or the box's escape (its OK)
   // when it has none.
-  QAbstractButton* button = answer == IDOK ? box->button(QMessageBox::Ok) : box->button(QMessageBox::Cancel);
+  QAbstractButton* button = answer == IDOK ? box->button(QMessageBox::Ok)
+                                           : box->button(QMessageBox::Cancel);
   if (button == nullptr) button = box->escapeButton();
   if (button != nullptr) button->click();
 }
@@ -135,7 +136,9 @@ void answerMenu(QMenu* menu) {
   const int choice = takeFirst(&g_menuAnswers, tlrx_test::kPictureMenuDismiss);
   // The menu's items in order: Copy picture, Save picture...
   const QList<QAction*> items = menu->actions();
-  const int index = choice == tlrx_test::kPictureMenuCopy ? 0 : choice == tlrx_test::kPictureMenuSave ? 1 : -1;
+  const int index = choice == tlrx_test::kPictureMenuCopy   ? 0
+                    : choice == tlrx_test::kPictureMenuSave ? 1
+                                                            : -1;
   if (index < 0 || index >= items.size()) {
     sendKey(menu, Qt::Key_Escape);
     return;
@@ -147,7 +150,8 @@ void answerMenu(QMenu* menu) {
 void answerSave(QFileDialog* dialog) {
   const std::string path = takeFirst(&g_saveAnswers, std::string());
   if (path.empty()) {
-    if (QAbstractButton* cancel = dialogButton(dialog, QDialogButtonBox::RejectRole)) cancel->click();
+    if (QAbstractButton* cancel = dialogButton(dialog, QDialogButtonBox::RejectRole))
+      cancel->click();
     else dialog->reject();
     return;
   }
@@ -169,9 +173,7 @@ void answer(const ModalShown& what, Handling* h) {
     case ModalKind::MessageBox:
       if (auto* box = qobject_cast<QMessageBox*>(what.widget)) answerBox(box);
       break;
-    case ModalKind::Dialog:
-      answerDialog(what.dialog, h);
-      break;
+    case ModalKind::Dialog: answerDialog(what.dialog, h); break;
     case ModalKind::PictureMenu:
       if (auto* menu = qobject_cast<QMenu*>(what.widget)) answerMenu(menu);
       break;
@@ -230,7 +232,7 @@ bool idle(const ModalShown& what) {
 
 constexpr ModalObserver kObserver{shown, idle};
 
-}  // namespace
+}   // namespace
 
 void testing_watch_modal_moments() {
   platform_add_modal_observer(&kObserver);
@@ -253,4 +255,4 @@ void AnswerNextPictureMenu(int choice) { g_menuAnswers.push_back(choice); }
 void AnswerNextSaveDialog(const std::string& path) { g_saveAnswers.push_back(path); }
 int PictureMenusShown() { return g_menusShown; }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

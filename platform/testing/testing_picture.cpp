@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QMouseEvent>
 
-#include "platform/window/window_shared.h"
 #include "platform/testing/testing.h"
+#include "platform/window/window_shared.h"
 
 namespace tlrx_test {
 namespace {
@@ -24,7 +24,7 @@ void sendRight(HWND hWnd, QEvent::Type type, int x, int y) {
   QCoreApplication::sendEvent(w->client, &e);
 }
 
-}  // namespace
+}   // namespace
 
 void RightClick(HWND hWnd, int x, int y) {
   sendRight(hWnd, QEvent::MouseButtonPress, x, y);
@@ -47,7 +47,7 @@ bool rows(const QImage& source, int* width, int* height, std::vector<unsigned>* 
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool ClipboardPicture(int* width, int* height, std::vector<unsigned>* pixels) {
   QClipboard* clip = QGuiApplication::clipboard();
@@ -58,4 +58,4 @@ bool ReadPicture(const std::string& path, int* width, int* height, std::vector<u
   return rows(QImage(QString::fromLocal8Bit(path.c_str())), width, height, pixels);
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

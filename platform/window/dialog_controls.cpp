@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/window/dialog_impl.h"
 #include "platform/gdi.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
+#include "platform/window/dialog_impl.h"
 #include "platform/windows.h"
 
 namespace {
@@ -29,13 +29,14 @@ constexpr WORD kBnClicked = 0;
 constexpr LONG kStaticAlignMask = 0x03;   // SS_LEFT / SS_CENTER / SS_RIGHT
 constexpr int kDialogUnitsPerBaseX = 4;
 constexpr int kDialogUnitsPerBaseY = 8;
-constexpr int kMinLineThickness = 2;      // a sunken line needs two pixel rows
+constexpr int kMinLineThickness = 2;   // a sunken line needs two pixel rows
 
 // ===========================================================================
 // Placing: dialog units to logical pixels
 // ===========================================================================
 QRect placeOf(const RunningDialog& d, const DLGITEMROW& row) {
-  return QRect(MulDiv(row.x, d.baseX, kDialogUnitsPerBaseX), MulDiv(row.y, d.baseY, kDialogUnitsPerBaseY),
+  return QRect(MulDiv(row.x, d.baseX, kDialogUnitsPerBaseX),
+               MulDiv(row.y, d.baseY, kDialogUnitsPerBaseY),
                MulDiv(std::max<int>(row.cx, 0), d.baseX, kDialogUnitsPerBaseX),
                MulDiv(std::max<int>(row.cy, 0), d.baseY, kDialogUnitsPerBaseY));
 }
@@ -81,7 +82,8 @@ Qt::Alignment labelAlignment(LONG style) {
 }
 
 QString textOf(const DLGITEMROW& row) {
-  return (row.text != nullptr && !IS_INTRESOURCE(row.text)) ? QString::fromLatin1(row.text) : QString();
+  return (row.text != nullptr && !IS_INTRESOURCE(row.text)) ? QString::fromLatin1(row.text)
+                                                            : QString();
 }
 
 // The icon an icon control shows: the one its text names
@@ -100,8 +102,7 @@ QPixmap iconFor(const RunningDialog& d, const DLGITEMROW& row) {
 QWidget* makeWidget(const RunningDialog& d, const DLGITEMROW& row, QWidget* parent, QRect* place) {
   const QString text = textOf(row);
   switch (row.kind) {
-    case DLGITEM_GROUPBOX:
-      return new QGroupBox(text, parent);
+    case DLGITEM_GROUPBOX: return new QGroupBox(text, parent);
     case DLGITEM_TEXT: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
@@ -156,12 +157,13 @@ void connectSignals(HWND hDlg, HWND hCtl, const DLGITEMROW& row, QWidget* widget
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     // A drop-down list's window text is its selected string.
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [hCtl, combo](int) {
-      if (PlatformWindow* w = platform_window(hCtl)) w->title = combo->currentText().toLatin1().toStdString();
+      if (PlatformWindow* w = platform_window(hCtl))
+        w->title = combo->currentText().toLatin1().toStdString();
     });
   }
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Building a template
@@ -176,13 +178,15 @@ HWND platform_build_controls(RunningDialog* d) {
     QRect place = placeOf(*d, row);
     QWidget* widget = makeWidget(*d, row, dialog->client, &place);
     widget->setGeometry(place);
-    const bool tabStop = takesFocus(row.kind) || ((row.style & WS_TABSTOP) != 0 && row.kind >= DLGITEM_COMBOBOX);
-    if (row.kind >= DLGITEM_COMBOBOX) widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    const bool tabStop = takesFocus(row.kind) ||
+                         ((row.style & WS_TABSTOP) != 0 && row.kind >= DLGITEM_COMBOBOX);
+    if (row.kind >= DLGITEM_COMBOBOX)
+      widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     else widget->setFocusPolicy(Qt::NoFocus);
     widget->installEventFilter(focusFilter());
-    const HWND h = platform_create_control_window(d->hwnd, static_cast<UINT>(static_cast<WORD>(row.id)),
-                                                  row.style, IS_INTRESOURCE(row.text) ? nullptr : row.text,
-                                                  widget, row.kind);
+    const HWND h = platform_create_control_window(
+        d->hwnd, static_cast<UINT>(static_cast<WORD>(row.id)), row.style,
+        IS_INTRESOURCE(row.text) ? nullptr : row.text, widget, row.kind);
     if (h == 0) continue;
     connectSignals(d->hwnd, h, row, widget);
     for (auto& [labelWindow, label] : labels) {
@@ -222,7 +226,8 @@ QString platform_without_mnemonic(const QString& text) {
 void platform_control_text_changed(PlatformWindow* w) {
   const QString text = QString::fromLatin1(w->title.c_str());
   if (auto* label = qobject_cast<QLabel*>(w->client)) {
-    if (w->controlKind == DLGITEM_TEXT) label->setText(label->buddy() ? text : platform_without_mnemonic(text));
+    if (w->controlKind == DLGITEM_TEXT)
+      label->setText(label->buddy() ? text : platform_without_mnemonic(text));
   } else if (auto* group = qobject_cast<QGroupBox*>(w->client)) {
     group->setTitle(text);
   } else if (auto* button = qobject_cast<QPushButton*>(w->client)) {
@@ -270,21 +275,19 @@ LRESULT comboMessage(QComboBox* combo, HWND hWnd, UINT msg, WPARAM wParam, LPARA
         w->title = combo->currentText().toLatin1().toStdString();
       return valid ? index : CB_ERR;
     }
-    case CB_GETCURSEL:
-      return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
-    case CB_GETCOUNT:
-      return combo->count();
-    default:
-      return DefWindowProc(hWnd, msg, wParam, lParam);
+    case CB_GETCURSEL: return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+    case CB_GETCOUNT: return combo->count();
+    default: return DefWindowProc(hWnd, msg, wParam, lParam);
   }
 }
 
-}  // namespace
+}   // namespace
 
 LRESULT platform_control_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;
-  if (auto* combo = qobject_cast<QComboBox*>(w->client)) return comboMessage(combo, hWnd, msg, wParam, lParam);
+  if (auto* combo = qobject_cast<QComboBox*>(w->client))
+    return comboMessage(combo, hWnd, msg, wParam, lParam);
   // The widget paints itself; the surface behind it is never shown.
   if (msg == WM_ERASEBKGND) return 1;
   return DefWindowProc(hWnd, msg, wParam, lParam);

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/window/window_impl.h"
 #include "platform/resource_types.h"
+#include "platform/window/window_impl.h"
 
 class QWidget;
 
@@ -27,11 +27,11 @@ struct RunningDialog {
   HWND owner = 0;
   DLGPROC proc = nullptr;
   const DIALOGRESOURCE* tmpl = nullptr;
-  QFont font;                    // the template's font, set on every control
-  int baseX = 1;                 // dialog base units in logical pixels: average
-  int baseY = 1;                 // character width and height of `font`
-  bool ended = false;            // EndDialog was called
-  bool done = false;             // the modal loop is to stop (ended or destroyed)
+  QFont font;           // the template's font, set on every control
+  int baseX = 1;        // dialog base units in logical pixels: average
+  int baseY = 1;        // character width and height of `font`
+  bool ended = false;   // EndDialog was called
+  bool done = false;    // the modal loop is to stop (ended or destroyed)
   int result = -1;
 };
 

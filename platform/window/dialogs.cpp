@@ -21,11 +21,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/window/dialog_impl.h"
-#include "platform/window/modal_observer.h"
 #include "platform/dialogs.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
+#include "platform/window/dialog_impl.h"
+#include "platform/window/modal_observer.h"
 #include "platform/windows.h"
 
 namespace {
@@ -41,7 +41,8 @@ constexpr WORD kBnClicked = 0;
 
 const DIALOGRESOURCE* findTemplate(const char* name) {
   const RESOURCETABLES* t = platform_resources();
-  if (name == nullptr || !IS_INTRESOURCE(name) || t == nullptr || t->dialogs == nullptr) return nullptr;
+  if (name == nullptr || !IS_INTRESOURCE(name) || t == nullptr || t->dialogs == nullptr)
+    return nullptr;
   const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
   for (int i = 0; i < t->dialogCount; ++i)
     if (t->dialogs[i].id == id) return &t->dialogs[i];
@@ -89,7 +90,8 @@ QFont dialogFont(const DIALOGRESOURCE& t) {
 void baseUnits(const QFont& font, int* x, int* y) {
   const QFontMetrics fm(font);
   constexpr int kLetters = 26;
-  const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = fm.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   *x = std::max(1, (letters / kLetters + 1) / 2);
   *y = std::max(1, fm.height());
 }
@@ -121,7 +123,7 @@ class DialogKeyFilter final : public QObject {
   HWND hDlg_;
 };
 
-}  // namespace
+}   // namespace
 
 bool platform_is_dialog(HWND hWnd) { return platform_running_dialog(hWnd) != nullptr; }
 
@@ -132,7 +134,9 @@ RunningDialog* platform_running_dialog(HWND hDlg) {
   return nullptr;
 }
 
-RunningDialog* platform_top_dialog() { return g_dialogs.empty() ? nullptr : g_dialogs.back().get(); }
+RunningDialog* platform_top_dialog() {
+  return g_dialogs.empty() ? nullptr : g_dialogs.back().get();
+}
 
 void platform_owner_destroyed(HWND owner) {
   std::vector<HWND> owned;
@@ -146,7 +150,8 @@ void platform_owner_destroyed(HWND owner) {
 // ===========================================================================
 LRESULT platform_dialog_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   RunningDialog* d = platform_running_dialog(hWnd);
-  if (d == nullptr || d->proc == nullptr) return msg == WM_CLOSE ? 0 : DefWindowProc(hWnd, msg, wParam, lParam);
+  if (d == nullptr || d->proc == nullptr)
+    return msg == WM_CLOSE ? 0 : DefWindowProc(hWnd, msg, wParam, lParam);
   const BOOL handled = d->proc(hWnd, msg, wParam, lParam);
   if (msg == WM_INITDIALOG) return handled;
   if (msg == WM_DESTROY) {
@@ -169,8 +174,7 @@ LRESULT platform_dialog_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       DeleteObject(brush);
       return 1;
     }
-    default:
-      return DefWindowProc(hWnd, msg, wParam, lParam);
+    default: return DefWindowProc(hWnd, msg, wParam, lParam);
   }
 }
 
@@ -191,10 +195,12 @@ void setUpFrame(RunningDialog* d, PlatformWindow* w) {
   platform_layout_frame(w);
   platform_sync_client_size(w);
 
-  const QPoint offset(MulDiv(t.x, d->baseX, kDialogUnitsPerBaseX), MulDiv(t.y, d->baseY, kDialogUnitsPerBaseY));
+  const QPoint offset(MulDiv(t.x, d->baseX, kDialogUnitsPerBaseX),
+                      MulDiv(t.y, d->baseY, kDialogUnitsPerBaseY));
   QPoint origin;
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (PlatformWindow* owner = platform_window(d->owner); owner != nullptr && owner->frame->isVisible()) {
+  if (PlatformWindow* owner = platform_window(d->owner);
+      owner != nullptr && owner->frame->isVisible()) {
     origin = owner->client->mapToGlobal(QPoint(0, 0));
     screen = owner->frame->screen();
     // Above its owner on the desktop, without taking its enabled state.
@@ -205,8 +211,10 @@ void setUpFrame(RunningDialog* d, PlatformWindow* w) {
   QPoint place = origin + offset;
   if (screen != nullptr) {
     const QRect avail = screen->availableGeometry();
-    place.setX(std::clamp(place.x(), avail.left(), std::max(avail.left(), avail.right() - client.width())));
-    place.setY(std::clamp(place.y(), avail.top(), std::max(avail.top(), avail.bottom() - client.height())));
+    place.setX(std::clamp(place.x(), avail.left(),
+                          std::max(avail.left(), avail.right() - client.width())));
+    place.setY(std::clamp(place.y(), avail.top(),
+                          std::max(avail.top(), avail.bottom() - client.height())));
   }
   w->frame->move(place);
   auto* keys = new DialogKeyFilter(d->hwnd);
@@ -215,7 +223,7 @@ void setUpFrame(RunningDialog* d, PlatformWindow* w) {
   w->client->installEventFilter(keys);
 }
 
-}  // namespace
+}   // namespace
 
 int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc, LPARAM param) {
   const DIALOGRESOURCE* tmpl = findTemplate(name);
@@ -237,7 +245,8 @@ int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC pro
 
   setUpFrame(d, platform_window(hDlg));
   const HWND firstFocus = platform_build_controls(d);
-  if (SendMessage(hDlg, WM_INITDIALOG, firstFocus, param) != 0 && IsWindow(firstFocus)) SetFocus(firstFocus);
+  if (SendMessage(hDlg, WM_INITDIALOG, firstFocus, param) != 0 && IsWindow(firstFocus))
+    SetFocus(firstFocus);
 
   const bool ownerWasEnabled = d->owner != 0 && platform_window(d->owner)->enabled;
   if (ownerWasEnabled) EnableWindow(d->owner, FALSE);
@@ -252,7 +261,8 @@ int DialogBoxParam(HINSTANCE instance, const char* name, HWND owner, DLGPROC pro
   if (ownerWasEnabled && IsWindow(d->owner)) EnableWindow(d->owner, TRUE);
   if (IsWindow(hDlg)) DestroyWindow(hDlg);
   std::erase_if(g_dialogs, [d](const std::unique_ptr<RunningDialog>& p) { return p.get() == d; });
-  if (PlatformWindow* o = platform_window(owner); o != nullptr && o->frame->isVisible()) o->frame->activateWindow();
+  if (PlatformWindow* o = platform_window(owner); o != nullptr && o->frame->isVisible())
+    o->frame->activateWindow();
   if (IsWindow(focusBefore)) SetFocus(focusBefore);
   return result;
 }

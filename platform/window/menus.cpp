@@ -19,17 +19,17 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <QString>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/window/window_shared.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/resource_types.h"
+#include "platform/window/window_shared.h"
 #include "platform/windows.h"
 
 // ===========================================================================
@@ -57,7 +57,7 @@ const MENURESOURCE* findMenu(UINT id) {
 HMENU menuHook(HWND hWnd, const char* classMenu, HMENU given);
 void resetMenus();
 
-}  // namespace
+}   // namespace
 
 const RESOURCETABLES* platform_resources() { return g_tables; }
 
@@ -92,8 +92,8 @@ constexpr UINT kStateFlags = MF_GRAYED | MF_DISABLED | MF_CHECKED;
 
 struct MenuItem {
   UINT id = 0;
-  UINT flags = 0;                  // MF_GRAYED | MF_DISABLED | MF_CHECKED
-  QPointer<QAction> action;        // owned by the bar's menus
+  UINT flags = 0;             // MF_GRAYED | MF_DISABLED | MF_CHECKED
+  QPointer<QAction> action;   // owned by the bar's menus
 };
 
 struct MenuRecord {
@@ -201,7 +201,8 @@ HMENU buildMenuBar(HWND hWnd, const MENURESOURCE& res) {
         // to the window once no menu is open (checked after Qt is done).
         QObject::connect(popup, &QMenu::aboutToHide, bar, [bar, hWnd]() {
           QTimer::singleShot(0, bar, [hWnd]() {
-            if (QApplication::activePopupWidget() == nullptr) platform_keys_back_from_menu_bar(hWnd);
+            if (QApplication::activePopupWidget() == nullptr)
+              platform_keys_back_from_menu_bar(hWnd);
           });
         });
         if (depth < kMaxPopupDepth) stack[depth++] = popup;
@@ -240,7 +241,7 @@ HMENU menuHook(HWND hWnd, const char* classMenu, HMENU given) {
   return buildMenuBar(hWnd, *res);
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // 3. GetMenu, EnableMenuItem, CheckMenuItem, GetMenuState
@@ -285,7 +286,7 @@ const ACCELRESOURCE* accelTable(HACCEL accel) {
 
 bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
-}  // namespace
+}   // namespace
 
 HACCEL LoadAccelerators(HINSTANCE instance, const char* name) {
   (void)instance;

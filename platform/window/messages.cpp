@@ -15,12 +15,12 @@
 
 #include "platform/base/frame_clock.h"
 #include "platform/gdi.h"
-#include "platform/window/window_shared.h"
-#include "platform/window/modal_observer.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/window/modal_observer.h"
 #include "platform/window/shell_hooks.h"
 #include "platform/window/window_impl.h"
+#include "platform/window/window_shared.h"
 #include "platform/windows.h"
 
 // ===========================================================================
@@ -31,7 +31,7 @@ namespace {
 struct QueuedMessage {
   MSG msg;
   PlatformKeyState keys;
-  bool input;             // made from Qt input: carries a key state
+  bool input;   // made from Qt input: carries a key state
 };
 
 // Qt events are turned into messages at least this often while posted
@@ -44,8 +44,8 @@ constexpr int kPeekYieldMaxMs = 50;
 std::deque<QueuedMessage> g_queue;
 bool g_quitPosted = false;
 int g_quitCode = 0;
-PlatformKeyState g_keys;            // of the message being handled
-MSG g_lastKeyDown{};                // the last WM_KEYDOWN taken from the queue
+PlatformKeyState g_keys;   // of the message being handled
+MSG g_lastKeyDown{};       // the last WM_KEYDOWN taken from the queue
 PlatformKeyState g_lastKeyDownKeys;
 QElapsedTimer g_lastQtPoll;
 QTimer* g_peekBound = nullptr;   // ends PeekMessage's wait at the latest
@@ -72,7 +72,7 @@ void pollQt(bool force) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void platform_post_input(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
                          const PlatformKeyState& keys, POINT pt) {
@@ -145,7 +145,7 @@ bool nextMessage(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
   return false;
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // GetMessage and PeekMessage
@@ -237,10 +237,10 @@ struct KeyChar {
   int ch;
 };
 constexpr KeyChar kFixedKeyChars[] = {
-    {VK_BACK, 0x08},    // Backspace
-    {VK_TAB, 0x09},     // Tab (also with Shift)
-    {VK_RETURN, 0x0D},  // Enter
-    {VK_ESCAPE, 0x1B},  // Escape
+    {VK_BACK, 0x08},     // Backspace
+    {VK_TAB, 0x09},      // Tab (also with Shift)
+    {VK_RETURN, 0x0D},   // Enter
+    {VK_ESCAPE, 0x1B},   // Escape
 };
 
 constexpr int kNoChar = -1;
@@ -263,7 +263,7 @@ int charOfKey(WPARAM vk, const PlatformKeyState& keys) {
   return keys.typed >= kFirstPrintable && keys.typed != kDeleteChar ? keys.typed : kNoChar;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL TranslateMessage(const MSG* msg) {
   if (msg == nullptr) return FALSE;
@@ -278,7 +278,7 @@ BOOL TranslateMessage(const MSG* msg) {
     keys = g_lastKeyDownKeys;
   const int ch = charOfKey(msg->wParam, keys);
   if (ch == kNoChar) return FALSE;
-  const UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSKEYDOWN + 2 : WM_CHAR;  // WM_SYSCHAR
+  const UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSKEYDOWN + 2 : WM_CHAR;   // WM_SYSCHAR
   QueuedMessage q{MSG{msg->hwnd, charMsg, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt},
                   keys, true};
   // The character comes next, before anything posted after the key.
@@ -291,15 +291,13 @@ BOOL TranslateMessage(const MSG* msg) {
 // ===========================================================================
 namespace {
 constexpr LPARAM kContextMenuFromKeys = -1;   // WM_CONTEXTMENU's lParam when no point was clicked
-}  // namespace
+}   // namespace
 
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr) return 0;
   switch (msg) {
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_ERASEBKGND: {
       COLORREF color = 0;
       if (w->cls == nullptr || !platform_brush_color(w->cls->wc.hbrBackground, &color)) return 0;
@@ -336,8 +334,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_NCPAINT:   // Qt draws the frame
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -9,14 +9,17 @@ namespace {
 std::vector<const ModalObserver*> g_observers;
 std::vector<ModalShown> g_up;   // innermost last
 
-}  // namespace
+}   // namespace
 
 void platform_add_modal_observer(const ModalObserver* observer) {
-  if (observer != nullptr && std::find(g_observers.begin(), g_observers.end(), observer) == g_observers.end())
+  if (observer != nullptr &&
+      std::find(g_observers.begin(), g_observers.end(), observer) == g_observers.end())
     g_observers.push_back(observer);
 }
 
-void platform_remove_modal_observer(const ModalObserver* observer) { std::erase(g_observers, observer); }
+void platform_remove_modal_observer(const ModalObserver* observer) {
+  std::erase(g_observers, observer);
+}
 
 ModalShowing::ModalShowing(const ModalShown& what) {
   g_up.push_back(what);

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/window/window_shared.h"
-#include "platform/window/modal_observer.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
+#include "platform/window/modal_observer.h"
+#include "platform/window/window_shared.h"
 #include "platform/windows.h"
 
 namespace {
@@ -33,14 +33,15 @@ int resultOf(QMessageBox::StandardButton button, UINT type) {
   return hasCancel(type) ? IDCANCEL : IDOK;
 }
 
-}  // namespace
+}   // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   const QString qtext = QString::fromLatin1(text ? text : "");
   const QString qcaption = QString::fromLatin1(caption ? caption : "");
 
-  const QMessageBox::StandardButtons buttons =
-      hasCancel(type) ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
+  const QMessageBox::StandardButtons buttons = hasCancel(type)
+                                                   ? (QMessageBox::Ok | QMessageBox::Cancel)
+                                                   : QMessageBox::Ok;
   // No Qt parent: the owner is disabled while the box is up, and a disabled
   // parent would disable the box with it.
   QPointer<QMessageBox> box = new QMessageBox(iconOf(type), qcaption, qtext, buttons);

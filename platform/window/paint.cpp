@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "platform/base/frame_clock.h"
-#include "platform/gdi.h"
+#include "platform/base/taken_list.h"
 #include "platform/draw/gdi_shared.h"
+#include "platform/gdi.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
 #include "platform/window/present.h"
 #include "platform/window/surface_memory.h"
-#include "platform/base/taken_list.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
 
@@ -83,7 +83,8 @@ std::vector<HWND> g_queuedToShow;
 void sortByCreation(std::vector<HWND>& windows) {
   if (windows.size() < 2) return;
   const std::vector<HWND>& order = platform_window_order();
-  std::ranges::sort(windows, {}, [&order](HWND h) { return std::ranges::find(order, h) - order.begin(); });
+  std::ranges::sort(windows, {},
+                    [&order](HWND h) { return std::ranges::find(order, h) - order.begin(); });
 }
 
 void showWaiting() {
@@ -148,7 +149,7 @@ void scheduleShow() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void platform_show_waiting() { showWaiting(); }
 
@@ -197,7 +198,7 @@ void invalidate(PlatformWindow* w, const Area& area, bool erase) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void platform_invalidate(PlatformWindow* w, const QRegion& region, bool erase) {
   if (w != nullptr) invalidate(w, region, erase);
@@ -218,7 +219,8 @@ void makeSurface(PlatformWindow* w, int width, int height) {
   // A top-level's surface is shared with the X server where it can be, so
   // that showing it copies nothing. Else capped, or smaller still when
   // memory is short: what fits is drawn.
-  QImage next = w->parent == 0 ? platform_present_surface(capped.width(), capped.height()) : QImage();
+  QImage next = w->parent == 0 ? platform_present_surface(capped.width(), capped.height())
+                               : QImage();
   if (next.isNull()) next = platform_allocate_surface(width, height);
   if (!next.isNull()) {
     // The old picture stays at the top left, the rest is the background:
@@ -238,7 +240,7 @@ void makeSurface(PlatformWindow* w, int width, int height) {
   w->update = w->update.intersected(w->surface.rect());
 }
 
-}  // namespace
+}   // namespace
 
 void platform_resize_surface(PlatformWindow* w, int width, int height) {
   // A child nobody has seen or drawn on yet (a panel's button while the
@@ -246,7 +248,8 @@ void platform_resize_surface(PlatformWindow* w, int width, int height) {
   // background, which its first showing paints anyway.
   if (g_surfacesWait && w->parent != 0 && !w->visible && !w->shownOnce && w->surface.isNull()) {
     w->surfaceWaits = true;
-    w->surfaceToMake = QSize(std::clamp(width, 0, kMaxSurfaceSide), std::clamp(height, 0, kMaxSurfaceSide));
+    w->surfaceToMake = QSize(std::clamp(width, 0, kMaxSurfaceSide),
+                             std::clamp(height, 0, kMaxSurfaceSide));
     w->update = w->update.intersected(QRect(QPoint(0, 0), w->surfaceToMake));
     return;
   }
@@ -333,7 +336,7 @@ namespace {
 // buttons); more go to the heap. The host's every line comes here, and a
 // list made on the heap at each call was a twelfth of the receive path.
 constexpr std::size_t kChildrenOnStack = 64;
-}  // namespace
+}   // namespace
 
 void UpdateWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);

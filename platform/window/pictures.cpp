@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/window/window_shared.h"
 #include "platform/menus.h"
 #include "platform/resource_types.h"
+#include "platform/window/window_shared.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ struct LoadedIcon {
 };
 std::vector<LoadedIcon> g_icons;   // HICON n is g_icons[n - 1]
 
-}  // namespace
+}   // namespace
 
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name) {
   (void)instance;   // one program, one table
@@ -126,7 +126,8 @@ HICON LoadIcon(HINSTANCE instance, const char* name) {
   QImage image(icon->size, icon->size, QImage::Format_RGB32);
   for (int y = 0; y < icon->size; ++y) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y * picture.height() / icon->size));
+    const auto* in = reinterpret_cast<const QRgb*>(
+        picture.constScanLine(y * picture.height() / icon->size));
     for (int x = 0; x < icon->size; ++x) out[x] = in[x * picture.width() / icon->size];
   }
   g_icons.push_back({tables, id, image});

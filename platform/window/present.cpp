@@ -24,8 +24,8 @@
 #include <cstring>
 
 #include "platform/draw/gdi_bands.h"
-#include "platform/window/window_shared.h"
 #include "platform/window/present.h"
+#include "platform/window/window_shared.h"
 #include "platform/x11/present_x11.h"
 
 namespace {
@@ -76,8 +76,8 @@ QRegion withoutChildren(const PlatformWindow* w, QRegion r) {
 // Copies the surface under `inStore` (store pixels; the client's top left
 // at `at`) into the store's image. False, with nothing copied, when
 // beginPaint hands out another image (a resize pending in the platform).
-bool copyIntoStore(const PlatformWindow* w, QBackingStore* store, QImage* image, const QRegion& inStore,
-                   QPoint at) {
+bool copyIntoStore(const PlatformWindow* w, QBackingStore* store, QImage* image,
+                   const QRegion& inStore, QPoint at) {
   store->beginPaint(inStore);
   if (store->paintDevice() != image || image->size() != store->size()) {
     store->endPaint();
@@ -87,9 +87,10 @@ bool copyIntoStore(const PlatformWindow* w, QBackingStore* store, QImage* image,
     const QRect source = r.translated(-at);
     const std::size_t bytes = static_cast<std::size_t>(r.width()) * 4;
     for (int y = 0; y < r.height(); ++y) {
-      std::memcpy(image->scanLine(r.y() + y) + static_cast<std::size_t>(r.x()) * 4,
-                  w->surface.constScanLine(source.y() + y) + static_cast<std::size_t>(source.x()) * 4,
-                  bytes);
+      std::memcpy(
+          image->scanLine(r.y() + y) + static_cast<std::size_t>(r.x()) * 4,
+          w->surface.constScanLine(source.y() + y) + static_cast<std::size_t>(source.x()) * 4,
+          bytes);
     }
   }
   store->endPaint();
@@ -99,7 +100,8 @@ bool copyIntoStore(const PlatformWindow* w, QBackingStore* store, QImage* image,
 // The store's own parts of the client that are behind the surface, as they
 // may be copied now: within the client and the store, not under a child.
 QRegion behindNow(const PlatformWindow* w, const QImage* image) {
-  const QRegion client = QRegion(w->surface.rect().translated(w->storeBehindAt)).intersected(image->rect());
+  const QRegion client =
+      QRegion(w->surface.rect().translated(w->storeBehindAt)).intersected(image->rect());
   return withoutChildren(w, w->storeBehind.intersected(client).translated(-w->storeBehindAt))
       .translated(w->storeBehindAt);
 }
@@ -114,9 +116,11 @@ void catchUp(PlatformWindow* w) {
   QImage* image = w->surface.isNull() ? nullptr : storeImageFor(w, &store);
   if (image == nullptr) {
     if (w->client != nullptr) w->client->update();
-  } else if (store->size() == w->storeBehindSize && w->client->mapTo(w->frame, QPoint(0, 0)) == w->storeBehindAt) {
+  } else if (store->size() == w->storeBehindSize &&
+             w->client->mapTo(w->frame, QPoint(0, 0)) == w->storeBehindAt) {
     gdi_flush_bands_for(&w->surface);
-    copyIntoStore(w, store, image, behindNow(w, image), w->storeBehindAt);   // else a resize is on its way
+    copyIntoStore(w, store, image, behindNow(w, image),
+                  w->storeBehindAt);   // else a resize is on its way
   }
   w->storeBehind = QRegion();
 }
@@ -145,11 +149,15 @@ void watchExposes(PlatformWindow* w) {
   window->installEventFilter(new ExposeWatch(w->hwnd, window));
 }
 
-}  // namespace
+}   // namespace
 
-void platform_set_direct_put(PlatformDirectPut put) { g_put = put != nullptr ? put : platform_x11_put; }
+void platform_set_direct_put(PlatformDirectPut put) {
+  g_put = put != nullptr ? put : platform_x11_put;
+}
 
-QImage platform_present_surface(int width, int height) { return platform_x11_shared_surface(width, height); }
+QImage platform_present_surface(int width, int height) {
+  return platform_x11_shared_surface(width, height);
+}
 void platform_present_hold_flushes(bool hold) { platform_x11_hold_flushes(hold); }
 void platform_present_forget() { platform_x11_forget(); }
 

@@ -20,7 +20,8 @@ QRegion platform_present_direct(PlatformWindow* w, const QRegion& region);
 // `at`, to the window system without the backing store; false when it
 // cannot. platform_x11_put unless a test puts another in its place (null:
 // that one again).
-using PlatformDirectPut = bool (*)(QWidget* frame, const QImage& surface, const QRegion& region, QPoint at);
+using PlatformDirectPut = bool (*)(QWidget* frame, const QImage& surface, const QRegion& region,
+                                   QPoint at);
 void platform_set_direct_put(PlatformDirectPut put);
 
 // The rest of the window core reaches the X showing only through these.

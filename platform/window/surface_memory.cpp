@@ -40,7 +40,8 @@ void fixMapThreshold() {
 }
 
 QImage tryAllocate(int width, int height) {
-  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel;
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                            kBytesPerPixel;
   if (g_limitBytes != 0 && bytes > g_limitBytes) return QImage();
   // QImage answers a failed allocation with a null image, not an exception.
   return QImage(width, height, QImage::Format_RGB32);
@@ -59,7 +60,7 @@ void hookReset() {
   (void)hooked;
 }
 
-}  // namespace
+}   // namespace
 
 QSize platform_capped_surface_size(int width, int height) {
   hookReset();

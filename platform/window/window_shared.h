@@ -37,18 +37,18 @@ class QTimer;
 // A registered window class. Names compare without regard to case.
 struct PlatformClass {
   ATOM atom = 0;
-  std::string name;              // as registered
-  WNDCLASS wc{};                 // lpszClassName/lpszMenuName point into the strings here
-  std::string menuName;          // "" when the class names no menu or an integer one
-  std::uintptr_t menuId = 0;     // integer menu resource, 0 when none or named
-  bool predefined = false;       // "BUTTON": survives ResetPlatform
+  std::string name;            // as registered
+  WNDCLASS wc{};               // lpszClassName/lpszMenuName point into the strings here
+  std::string menuName;        // "" when the class names no menu or an integer one
+  std::uintptr_t menuId = 0;   // integer menu resource, 0 when none or named
+  bool predefined = false;     // "BUTTON": survives ResetPlatform
 };
 
 struct PlatformTimer {
   UINT id = 0;
-  QTimer* timer = nullptr;       // owned; only marks the timer due
-  bool due = false;              // one WM_TIMER waits (never more than one)
-  std::uint64_t dueSeq = 0;      // order in which timers came due
+  QTimer* timer = nullptr;    // owned; only marks the timer due
+  bool due = false;           // one WM_TIMER waits (never more than one)
+  std::uint64_t dueSeq = 0;   // order in which timers came due
 };
 
 // One window. Every window has a client widget holding its surface; a
@@ -60,29 +60,29 @@ struct PlatformWindow {
   const PlatformClass* cls = nullptr;
   WNDPROC proc = nullptr;
   LONG style = 0;
-  HWND parent = 0;               // 0 for a top-level window
-  int children = 0;              // live windows whose parent this is
-  UINT id = 0;                   // child identifier (hMenu of CreateWindow for a child)
-  HMENU menu = 0;                // menu of a top-level window (set by the menu code)
+  HWND parent = 0;    // 0 for a top-level window
+  int children = 0;   // live windows whose parent this is
+  UINT id = 0;        // child identifier (hMenu of CreateWindow for a child)
+  HMENU menu = 0;     // menu of a top-level window (set by the menu code)
   std::string title;
-  std::vector<std::uintptr_t> words;              // one per 2 bytes of cbWndExtra
-  std::map<std::string, std::uintptr_t> props;    // atoms are kept as "#<number>"
+  std::vector<std::uintptr_t> words;             // one per 2 bytes of cbWndExtra
+  std::map<std::string, std::uintptr_t> props;   // atoms are kept as "#<number>"
 
-  QWidget* frame = nullptr;      // top-level: the Qt window; child: same as client
-  QWidget* client = nullptr;     // the client area; owns no surface itself
-  QWidget* menuBar = nullptr;    // set through platform_set_menu_bar, owned by frame
+  QWidget* frame = nullptr;         // top-level: the Qt window; child: same as client
+  QWidget* client = nullptr;        // the client area; owns no surface itself
+  QWidget* menuBar = nullptr;       // set through platform_set_menu_bar, owned by frame
   QWidget* statusStrip = nullptr;   // the link-status strip below the client, owned by frame
-  int statusStripHeight = 0;     // its height, logical pixels
+  int statusStripHeight = 0;        // its height, logical pixels
 
-  QImage surface;                // client size in device pixels, Format_RGB32
+  QImage surface;   // client size in device pixels, Format_RGB32
   // A child that was never shown nor drawn on holds no pixels yet: its
   // surface is made, at this size, when it is first shown or drawn on
   // (platform_make_surface); `surface` is null meanwhile.
   QSize surfaceToMake;
   bool surfaceWaits = false;
-  QRegion update;                // device pixels; empty when nothing to paint
-  bool eraseNeeded = false;      // some invalidation asked for erasing
-  QRegion toShow;                // asked to be shown, waiting for the next display frame
+  QRegion update;             // device pixels; empty when nothing to paint
+  bool eraseNeeded = false;   // some invalidation asked for erasing
+  QRegion toShow;             // asked to be shown, waiting for the next display frame
   // Top-level: parts of Qt's backing store older than the surface, where the
   // window system was handed the pixels directly (backing-store pixels),
   // with where the client lay in the store and the store's size then.
@@ -94,11 +94,11 @@ struct PlatformWindow {
   // screen's dots per inch change (0: none kept).
   mutable qreal dprKept = 0;
 
-  int reportedWidth = -1;        // client size last told by WM_SIZE (-1: never)
+  int reportedWidth = -1;   // client size last told by WM_SIZE (-1: never)
   int reportedHeight = -1;
-  bool visible = false;          // our own flag (ShowWindow), not Qt's
+  bool visible = false;   // our own flag (ShowWindow), not Qt's
   bool enabled = true;
-  bool active = false;           // top-level: activation last reported
+  bool active = false;   // top-level: activation last reported
   bool shownOnce = false;
   bool wasMinimized = false;
   bool destroying = false;
@@ -106,13 +106,13 @@ struct PlatformWindow {
   std::vector<PlatformTimer> timers;
 
   // Predefined button class state.
-  bool buttonPressed = false;    // shown pressed (held with the pointer over it, or the space bar)
-  bool buttonTracking = false;   // the left button went down on it and is held
-  bool buttonSpaceDown = false;  // the space bar went down on it
+  bool buttonPressed = false;     // shown pressed (held with the pointer over it, or the space bar)
+  bool buttonTracking = false;    // the left button went down on it and is held
+  bool buttonSpaceDown = false;   // the space bar went down on it
 
   // Accessibility and dialog controls.
-  std::string accessibleName;    // set by SetAccessibleName; "" follows the text
-  int controlKind = -1;          // DialogItemKind of a dialog control; -1 for other windows
+  std::string accessibleName;   // set by SetAccessibleName; "" follows the text
+  int controlKind = -1;         // DialogItemKind of a dialog control; -1 for other windows
 };
 
 // The record of a live window, or null.
@@ -153,7 +153,7 @@ struct PlatformKeyState {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
-  int typed = -1;                // byte the key typed (Windows-1252), -1: none
+  int typed = -1;   // byte the key typed (Windows-1252), -1: none
 };
 
 // Posts an input message with the key state it was made under.

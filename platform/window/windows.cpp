@@ -19,11 +19,11 @@
 #include <deque>
 #include <memory>
 
-#include "platform/window/dialog_impl.h"
-#include "platform/gdi.h"
 #include "platform/base/handle_table.h"
+#include "platform/gdi.h"
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "platform/window/dialog_impl.h"
 #include "platform/window/shell_hooks.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
@@ -44,7 +44,8 @@ bool sameName(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -66,7 +67,8 @@ ATOM addClass(const WNDCLASS& wc, bool predefined) {
     return 0;
   if (findClass(wc.lpszClassName) != nullptr || g_classes.size() >= kMaxClasses) return 0;
   ATOM atom = kFirstClassAtom;
-  for (const PlatformClass& c : g_classes) atom = std::max<ATOM>(atom, static_cast<ATOM>(c.atom + 1));
+  for (const PlatformClass& c : g_classes)
+    atom = std::max<ATOM>(atom, static_cast<ATOM>(c.atom + 1));
   PlatformClass& c = g_classes.emplace_back();
   c.atom = atom;
   c.name = wc.lpszClassName;
@@ -102,13 +104,15 @@ void ensurePredefinedClasses() {
   addClass(item, true);
 }
 
-bool isButtonClass(const PlatformClass* cls) { return cls != nullptr && sameName(cls->name, "BUTTON"); }
+bool isButtonClass(const PlatformClass* cls) {
+  return cls != nullptr && sameName(cls->name, "BUTTON");
+}
 
 // ===========================================================================
 // Window table
 // ===========================================================================
 HandleTable<PlatformWindow, 1> g_windows;
-std::vector<HWND> g_order;    // creation order
+std::vector<HWND> g_order;   // creation order
 // False only while no window's update region holds anything: the receive
 // loop asks for a window to paint a few times a frame, and looking into
 // every window's record (the panel's buttons among them) each time showed
@@ -117,7 +121,7 @@ bool g_somePaintWaits = false;
 // The same for the windows' timers: false only while none is due.
 bool g_someTimerDue = false;
 HWND g_focus = 0;
-HWND g_focusLost = 0;         // the last window Qt took the focus from
+HWND g_focusLost = 0;   // the last window Qt took the focus from
 std::uint64_t g_dueCounter = 0;
 PlatformMenuHook g_menuHook = nullptr;
 
@@ -139,11 +143,9 @@ QRect deviceToLogical(const PlatformWindow* w, int x, int y, int width, int heig
                qRound(std::max(height, 0) / dpr));
 }
 
-}  // namespace
+}   // namespace
 
-PlatformWindow* platform_window(HWND hWnd) {
-  return g_windows.Find(hWnd);
-}
+PlatformWindow* platform_window(HWND hWnd) { return g_windows.Find(hWnd); }
 
 std::vector<HWND> platform_windows() { return g_order; }
 
@@ -197,7 +199,7 @@ void watchScreens() {
   QObject::connect(app, &QGuiApplication::screenRemoved, forgetKeptRatios);
 }
 
-}  // namespace
+}   // namespace
 
 // Asked at every paint and every invalidation, and Qt walks from the widget
 // to its screen for it. A window's ratio changes only when it goes to
@@ -239,9 +241,11 @@ void platform_set_menu_bar(HWND hWnd, QWidget* menuBar) {
 
 namespace {
 PlatformDeliveryObserver g_deliveryObserver = nullptr;
-}  // namespace
+}   // namespace
 
-void platform_observe_deliveries(PlatformDeliveryObserver observer) { g_deliveryObserver = observer; }
+void platform_observe_deliveries(PlatformDeliveryObserver observer) {
+  g_deliveryObserver = observer;
+}
 
 LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
@@ -263,9 +267,8 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 // ===========================================================================
 // Creation and destruction
 // ===========================================================================
-HWND CreateWindow(const char* className, const char* title, LONG style, int x, int y,
-                  int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                  void* param) {
+HWND CreateWindow(const char* className, const char* title, LONG style, int x, int y, int width,
+                  int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   ensurePredefinedClasses();
   const PlatformClass* cls = findClass(className);
   if (cls == nullptr) return 0;
@@ -316,8 +319,9 @@ HWND CreateWindow(const char* className, const char* title, LONG style, int x, i
     if (shell.attachStrip != nullptr) shell.attachStrip(w);
     if (shell.restorePlace != nullptr) shell.restorePlace(w, useDefaultPos, useDefaultSize);
     if (g_menuHook != nullptr) {
-      const char* classMenu = cls->menuId ? MAKEINTRESOURCE(static_cast<unsigned>(cls->menuId))
-                                          : (cls->menuName.empty() ? nullptr : cls->menuName.c_str());
+      const char* classMenu = cls->menuId
+                                  ? MAKEINTRESOURCE(static_cast<unsigned>(cls->menuId))
+                                  : (cls->menuName.empty() ? nullptr : cls->menuName.c_str());
       w->menu = g_menuHook(h, classMenu, menu);
     } else {
       w->menu = menu;
@@ -391,12 +395,13 @@ void destroyTree(HWND h, bool sendMessages) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 BOOL DestroyWindow(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->destroying) return FALSE;
-  if (const ShellHooks& shell = platform_shell_hooks(); shell.keepPlace != nullptr) shell.keepPlace(w);
+  if (const ShellHooks& shell = platform_shell_hooks(); shell.keepPlace != nullptr)
+    shell.keepPlace(w);
   destroyTree(hWnd, true);
   return TRUE;
 }
@@ -445,7 +450,7 @@ std::string propKey(const char* name) {
   return key;
 }
 
-}  // namespace
+}   // namespace
 
 std::uintptr_t GetWindowWord(HWND hWnd, int index) {
   std::uintptr_t* slot = wordSlot(hWnd, index);
@@ -508,7 +513,8 @@ HWND GetFocus() { return IsWindow(g_focus) ? g_focus : 0; }
 void platform_keys_back_from_menu_bar(HWND hWnd) {
   PlatformWindow* w = platform_window(hWnd);
   if (w == nullptr || w->parent != 0 || w->menuBar == nullptr || !w->menuBar->hasFocus()) return;
-  const HWND back = (g_focusLost != 0 && isDescendant(g_focusLost, hWnd) && IsWindowVisible(g_focusLost))
+  const HWND back = (g_focusLost != 0 && isDescendant(g_focusLost, hWnd) &&
+                     IsWindowVisible(g_focusLost))
                         ? g_focusLost
                         : hWnd;
   platform_window(back)->client->setFocus(Qt::OtherFocusReason);
@@ -671,9 +677,7 @@ BOOL ShowWindow(HWND hWnd, int cmdShow) {
   return wasVisible ? TRUE : FALSE;
 }
 
-BOOL IsWindowVisible(HWND hWnd) {
-  return visibleChain(platform_window(hWnd)) ? TRUE : FALSE;
-}
+BOOL IsWindowVisible(HWND hWnd) { return visibleChain(platform_window(hWnd)) ? TRUE : FALSE; }
 
 BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint) {
   PlatformWindow* w = platform_window(hWnd);

@@ -84,7 +84,7 @@ void clicked(HWND hWnd) {
   SendMessage(w->parent, WM_COMMAND, static_cast<WPARAM>(w->id), MAKELPARAM(hWnd, kBnClicked));
 }
 
-}  // namespace
+}   // namespace
 
 LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlatformWindow* w = platform_window(hWnd);
@@ -134,9 +134,7 @@ LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_KILLFOCUS:
       if (ownerDrawn(w) && IsWindowVisible(hWnd)) redraw(hWnd, ODA_FOCUS);
       return 0;
-    case WM_ENABLE:
-      InvalidateRect(hWnd, nullptr, FALSE);
-      return 0;
+    case WM_ENABLE: InvalidateRect(hWnd, nullptr, FALSE); return 0;
     case WM_ERASEBKGND:
       // Owner-drawn too, the item is erased with the class background
       // first: the owner's shape need not cover it (a rounded key leaves
@@ -144,7 +142,6 @@ LRESULT platform_button_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       // the surface held, such as the picture of a larger key that a
       // resize kept at the top left.
       return DefWindowProc(hWnd, msg, wParam, lParam);
-    default:
-      return DefWindowProc(hWnd, msg, wParam, lParam);
+    default: return DefWindowProc(hWnd, msg, wParam, lParam);
   }
 }

@@ -11,16 +11,16 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
 
-#include "platform/window/cp1252.h"
-#include "platform/window/dialog_impl.h"
 #include "platform/draw/gdi_bands.h"
 #include "platform/messages.h"
+#include "platform/window/cp1252.h"
+#include "platform/window/dialog_impl.h"
 #include "platform/window/window_impl.h"
 #include "platform/windows.h"
 
@@ -34,20 +34,23 @@ struct KeyRow {
   WPARAM vk;
 };
 constexpr KeyRow kKeyTable[] = {
-    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},    {Qt::Key_Enter, VK_RETURN},    {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL},  {Qt::Key_Alt, VK_MENU},        {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Menu, VK_APPS},
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE}, {Qt::Key_Menu, VK_APPS},
 };
 
 // The virtual key of a Qt key, 0 for none.
 WPARAM virtualKey(int qtKey) {
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<WPARAM>('A' + (qtKey - Qt::Key_A));
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<WPARAM>('0' + (qtKey - Qt::Key_0));
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return static_cast<WPARAM>(VK_F1 + (qtKey - Qt::Key_F1));
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+    return static_cast<WPARAM>('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    return static_cast<WPARAM>('0' + (qtKey - Qt::Key_0));
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16)
+    return static_cast<WPARAM>(VK_F1 + (qtKey - Qt::Key_F1));
   for (const KeyRow& row : kKeyTable)
     if (row.qtKey == qtKey) return row.vk;
   return 0;
@@ -62,12 +65,8 @@ struct CtrlSymbolRow {
 };
 constexpr CtrlSymbolRow kCtrlSymbols[] = {
     // Qt key               character
-    {Qt::Key_At,            0x00},
-    {Qt::Key_BracketLeft,   0x1B},
-    {Qt::Key_Backslash,     0x1C},
-    {Qt::Key_BracketRight,  0x1D},
-    {Qt::Key_AsciiCircum,   0x1E},
-    {Qt::Key_Underscore,    0x1F},
+    {Qt::Key_At, 0x00},           {Qt::Key_BracketLeft, 0x1B}, {Qt::Key_Backslash, 0x1C},
+    {Qt::Key_BracketRight, 0x1D}, {Qt::Key_AsciiCircum, 0x1E}, {Qt::Key_Underscore, 0x1F},
 };
 
 // Bits of a key message's lParam.
@@ -148,18 +147,15 @@ void postCommit(HWND receiver, const QInputMethodEvent* e) {
 // comes as typed.
 QVariant keyInputQuery(Qt::InputMethodQuery query, const QVariant& widgetAnswer) {
   switch (query) {
-    case Qt::ImEnabled:
-      return true;
+    case Qt::ImEnabled: return true;
     case Qt::ImHints:
-      return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
+      return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
+                              Qt::ImhPreferLatin);
     case Qt::ImSurroundingText:
-    case Qt::ImCurrentSelection:
-      return QString();
+    case Qt::ImCurrentSelection: return QString();
     case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition:
-      return 0;
-    default:
-      return widgetAnswer;
+    case Qt::ImAnchorPosition: return 0;
+    default: return widgetAnswer;
   }
 }
 
@@ -175,18 +171,13 @@ bool handleKeyEvent(HWND hwnd, QEvent* e) {
       }
       return false;
     }
-    case QEvent::KeyPress:
-      postKey(hwnd, static_cast<QKeyEvent*>(e), true);
-      return true;
-    case QEvent::KeyRelease:
-      postKey(hwnd, static_cast<QKeyEvent*>(e), false);
-      return true;
+    case QEvent::KeyPress: postKey(hwnd, static_cast<QKeyEvent*>(e), true); return true;
+    case QEvent::KeyRelease: postKey(hwnd, static_cast<QKeyEvent*>(e), false); return true;
     case QEvent::InputMethod:
       postCommit(hwnd, static_cast<QInputMethodEvent*>(e));
       e->accept();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -218,15 +209,9 @@ class ClientWidget final : public QWidget {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseButtonRelease:
-      case QEvent::MouseMove:
-        postMouse(static_cast<QMouseEvent*>(e));
-        return true;
-      case QEvent::FocusIn:
-        platform_qt_focus_in(hwnd_);
-        return true;
-      case QEvent::FocusOut:
-        platform_qt_focus_out(hwnd_);
-        return true;
+      case QEvent::MouseMove: postMouse(static_cast<QMouseEvent*>(e)); return true;
+      case QEvent::FocusIn: platform_qt_focus_in(hwnd_); return true;
+      case QEvent::FocusOut: platform_qt_focus_out(hwnd_); return true;
       case QEvent::Resize:
         w->dprKept = 0;
         platform_sync_client_size(w);
@@ -234,11 +219,8 @@ class ClientWidget final : public QWidget {
       case QEvent::ScreenChangeInternal:   // a new screen may have a new ratio
         w->dprKept = 0;
         return QWidget::event(e);
-      case QEvent::Paint:
-        paintSurface(w, static_cast<QPaintEvent*>(e));
-        return true;
-      default:
-        return QWidget::event(e);
+      case QEvent::Paint: paintSurface(w, static_cast<QPaintEvent*>(e)); return true;
+      default: return QWidget::event(e);
     }
   }
 
@@ -259,7 +241,8 @@ class ClientWidget final : public QWidget {
     if (down) {
       // A click on the window takes the keys back from its menu bar.
       PlatformWindow* top = w;
-      while (top->parent != 0 && platform_window(top->parent) != nullptr) top = platform_window(top->parent);
+      while (top->parent != 0 && platform_window(top->parent) != nullptr)
+        top = platform_window(top->parent);
       platform_keys_back_from_menu_bar(top->hwnd);
     }
     const qreal dpr = platform_dpr(w);
@@ -273,11 +256,11 @@ class ClientWidget final : public QWidget {
     if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
     if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
     const QPointF g = e->globalPosition() * dpr;
-    platform_post_input(hwnd_, msg, keys,
-                        MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
-                        keyStateOf(e->modifiers()),
-                        POINT{static_cast<std::int16_t>(std::clamp<qreal>(g.x(), -0x8000, 0x7FFF)),
-                              static_cast<std::int16_t>(std::clamp<qreal>(g.y(), -0x8000, 0x7FFF))});
+    platform_post_input(
+        hwnd_, msg, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
+        keyStateOf(e->modifiers()),
+        POINT{static_cast<std::int16_t>(std::clamp<qreal>(g.x(), -0x8000, 0x7FFF)),
+              static_cast<std::int16_t>(std::clamp<qreal>(g.y(), -0x8000, 0x7FFF))});
   }
 
   // Copies only the parts the event asks for: a paint usually changes a few
@@ -348,8 +331,7 @@ class FrameWidget final : public QWidget {
       case QEvent::WindowStateChange:
         platform_window_minimized(w, isMinimized());
         return QWidget::event(e);
-      default:
-        return QWidget::event(e);
+      default: return QWidget::event(e);
     }
   }
 
@@ -364,7 +346,7 @@ class FrameWidget final : public QWidget {
   HWND hwnd_;
 };
 
-}  // namespace
+}   // namespace
 
 bool platform_widget_in_event(const QWidget* widget) {
   for (const QWidget* w : g_inEvent)
@@ -374,7 +356,9 @@ bool platform_widget_in_event(const QWidget* widget) {
 
 QWidget* platform_make_frame(PlatformWindow* w) { return new FrameWidget(w->hwnd); }
 
-QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) { return new ClientWidget(w->hwnd, parent); }
+QWidget* platform_make_client(PlatformWindow* w, QWidget* parent) {
+  return new ClientWidget(w->hwnd, parent);
+}
 
 int platform_status_strip_height(const PlatformWindow* w) {
   return w != nullptr && w->statusStrip != nullptr ? w->statusStripHeight : 0;
@@ -386,8 +370,9 @@ void platform_layout_frame(PlatformWindow* w) {
   int top = 0;
   if (w->menuBar != nullptr) {
     const int forWidth = w->menuBar->heightForWidth(size.width());
-    const int h = forWidth > 0 ? forWidth
-                               : std::max({0, w->menuBar->sizeHint().height(), w->menuBar->minimumHeight()});
+    const int h = forWidth > 0
+                      ? forWidth
+                      : std::max({0, w->menuBar->sizeHint().height(), w->menuBar->minimumHeight()});
     w->menuBar->setGeometry(0, 0, size.width(), h);
     top = h;
   }

@@ -62,7 +62,7 @@ constexpr std::size_t kMostTargets = 64;
 std::vector<WindowTarget> g_targets;
 // One context for every window: all are of one depth on one screen.
 xcb_gcontext_t g_gc = 0;
-std::size_t g_maxPutBytes = 0;   // what one PutImage of ours carries at most
+std::size_t g_maxPutBytes = 0;      // what one PutImage of ours carries at most
 std::vector<std::uint8_t> g_rows;   // the rows of one band, contiguous
 
 // The application's connection, looked up once per application: the
@@ -94,7 +94,7 @@ constexpr int kSpareKeptMs = 500;
 // not taken: the surface would hold memory it never uses.
 constexpr std::size_t kRoomPart = 4;         // room beyond the surface: a quarter of it
 constexpr std::size_t kMostUnusedPart = 2;   // a spare is taken with at most half unused
-QTimer* g_spareTimer = nullptr;   // a child of the application
+QTimer* g_spareTimer = nullptr;              // a child of the application
 
 // Counted for the tests.
 int g_segmentsMade = 0;
@@ -108,7 +108,8 @@ xcb_connection_t* g_connection = nullptr;
 
 xcb_connection_t* connection() {
   if (qApp != g_connectionOf) {
-    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                                : nullptr;
     g_connection = x11 != nullptr ? x11->connection() : nullptr;
     g_connectionOf = qApp;
   }
@@ -143,16 +144,19 @@ bool takesSurfacePixels(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t 
 bool takesSurfaceWords(xcb_connection_t* c, xcb_window_t window) {
   const xcb_get_window_attributes_cookie_t attrsAsked = xcb_get_window_attributes(c, window);
   const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
-  xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(c, attrsAsked, nullptr);
+  xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(c, attrsAsked,
+                                                                             nullptr);
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
-  const bool ok = attrs != nullptr && geometry != nullptr && takesSurfacePixels(c, geometry->depth, attrs->visual);
+  const bool ok = attrs != nullptr && geometry != nullptr &&
+                  takesSurfacePixels(c, geometry->depth, attrs->visual);
   std::free(attrs);
   std::free(geometry);
   return ok;
 }
 
 std::vector<WindowTarget>::iterator findTarget(xcb_window_t window) {
-  return std::find_if(g_targets.begin(), g_targets.end(), [window](const WindowTarget& t) { return t.window == window; });
+  return std::find_if(g_targets.begin(), g_targets.end(),
+                      [window](const WindowTarget& t) { return t.window == window; });
 }
 
 // A new entry for the window, the oldest making room.
@@ -173,7 +177,8 @@ WindowTarget* targetFor(xcb_connection_t* c, xcb_window_t window) {
     it->looked = true;
     it->usable = takesSurfaceWords(c, window);
     if (it->usable && g_gc == 0) {
-      g_maxPutBytes = std::min(kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+      g_maxPutBytes = std::min(
+          kMaxPutBytes, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
       g_gc = xcb_generate_id(c);
       const std::uint32_t noExposures = 0;
       xcb_create_gc(c, g_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
@@ -198,7 +203,8 @@ const SharedSegment* segmentOf(const void* data, xcb_connection_t* c) {
 }
 
 std::vector<SharedSegment>::iterator findSegment(const void* data) {
-  return std::find_if(g_segments.begin(), g_segments.end(), [data](const SharedSegment& s) { return s.data == data; });
+  return std::find_if(g_segments.begin(), g_segments.end(),
+                      [data](const SharedSegment& s) { return s.data == data; });
 }
 
 // The server lets go of the segment after the requests already sent (it
@@ -275,28 +281,31 @@ void flush(xcb_connection_t* c) {
 }
 
 // Puts the region from a surface the server shares.
-void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s, const QImage& surface,
-               const QRegion& region, QPoint at) {
+void putShared(xcb_connection_t* c, const WindowTarget& t, const SharedSegment& s,
+               const QImage& surface, const QRegion& region, QPoint at) {
   bool any = false;
   for (const QRect& r : region) {
     const QRect source = r.translated(-at).intersected(surface.rect());
     if (source.isEmpty()) continue;
-    xcb_shm_put_image(c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
-                      static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
-                      static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
-                      static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
-                      static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
+    xcb_shm_put_image(
+        c, t.window, g_gc, static_cast<std::uint16_t>(surface.width()),
+        static_cast<std::uint16_t>(surface.height()), static_cast<std::uint16_t>(source.x()),
+        static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
+        static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(source.x() + at.x()),
+        static_cast<std::int16_t>(source.y() + at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg,
+        0);
     any = true;
   }
   flush(c);
   if (any) ++g_putsMade;
 }
 
-}  // namespace
+}   // namespace
 
 QImage platform_x11_shared_surface(int width, int height) {
   xcb_connection_t* c = connection();
-  if (c == nullptr || xcb_connection_has_error(c) != 0 || width <= 0 || height <= 0) return QImage();
+  if (c == nullptr || xcb_connection_has_error(c) != 0 || width <= 0 || height <= 0)
+    return QImage();
   // ShmPutImage takes sizes and places of 16 bits.
   if (width > 0x7FFF || height > 0x7FFF) return QImage();
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
@@ -315,7 +324,8 @@ QImage platform_x11_shared_surface(int width, int height) {
   // A server on another machine, or one that may not read our memory,
   // refuses the attach; the surface's showings then go through the socket.
   const xcb_shm_seg_t seg = xcb_generate_id(c);
-  const xcb_void_cookie_t attach = xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 1);
+  const xcb_void_cookie_t attach = xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id),
+                                                          1);
   xcb_flush(c);
   // Freed once both sides have let go; Linux lets the server attach it
   // still, as the segment lives while we are attached.
@@ -336,7 +346,8 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
     return true;
   }
   std::size_t bytes = 0;
-  for (const QRect& r : region) bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
+  for (const QRect& r : region)
+    bytes += static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()) * 4;
   if (bytes > kMaxSocketBytes) return false;
   WindowTarget* t = targetFor(c, static_cast<xcb_window_t>(window->winId()));
   if (t == nullptr) return false;
@@ -353,11 +364,13 @@ bool platform_x11_put(QWidget* widget, const QImage& surface, const QRegion& reg
       g_rows.resize(rowBytes * static_cast<std::size_t>(rows));
       for (int i = 0; i < rows; ++i)
         std::memcpy(g_rows.data() + rowBytes * static_cast<std::size_t>(i),
-                    surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4, rowBytes);
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc, static_cast<std::uint16_t>(source.width()),
-                    static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(source.x() + at.x()),
-                    static_cast<std::int16_t>(y + at.y()), 0, kDepth, static_cast<std::uint32_t>(g_rows.size()),
-                    g_rows.data());
+                    surface.constScanLine(y + i) + static_cast<std::size_t>(source.x()) * 4,
+                    rowBytes);
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, g_gc,
+                    static_cast<std::uint16_t>(source.width()), static_cast<std::uint16_t>(rows),
+                    static_cast<std::int16_t>(source.x() + at.x()),
+                    static_cast<std::int16_t>(y + at.y()), 0, kDepth,
+                    static_cast<std::uint32_t>(g_rows.size()), g_rows.data());
       any = true;
     }
   }

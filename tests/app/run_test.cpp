@@ -22,8 +22,8 @@ struct Outcome {
 };
 
 Outcome RunProgram(const std::string& args) {
-  const std::string errFile =
-      ::testing::TempDir() + "tellurix_run_err_" + std::to_string(getpid()) + ".txt";
+  const std::string errFile = ::testing::TempDir() + "tellurix_run_err_" +
+                              std::to_string(getpid()) + ".txt";
   const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform " +
                           std::string(TELLURIX_PATH) + " " + args + " 2>" + errFile;
   Outcome r;
@@ -79,4 +79,4 @@ TEST_P(ProgramRun, ExitsBeforeAnyWindow) {
 INSTANTIATE_TEST_SUITE_P(Program, ProgramRun, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-}  // namespace
+}   // namespace

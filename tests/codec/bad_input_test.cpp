@@ -36,9 +36,10 @@ TEST(BadInput, EveryTwoByteRecord) {
   codec_test::fresh_interpreter();
   for (int b0 = 0; b0 < 256; ++b0) {
     for (int b1 = 0; b1 < 256; ++b1) {
-      std::vector<unsigned char> buf = {static_cast<unsigned char>(b0), static_cast<unsigned char>(b1), 0};
+      std::vector<unsigned char> buf = {static_cast<unsigned char>(b0),
+                                        static_cast<unsigned char>(b1), 0};
       DecodeChecked(buf, std::strlen(reinterpret_cast<const char*>(buf.data())),
-                     codec_test::hex(buf.data(), 2));
+                    codec_test::hex(buf.data(), 2));
     }
   }
 }
@@ -79,8 +80,8 @@ TEST(BadInput, RandomRecordsOfAnyLength) {
   // the unescaper makes: records longer than 255 bytes, every byte value.
   codec_test::fresh_interpreter();
   Lcg rng{7u};
-  const unsigned char openers[][2] = {{0x20, 0}, {0x23, 0}, {0x26, 0}, {0x32, 0x25}, {0x32, 0x2C},
-                                      {0x37, 0x20}, {0x3A, 0x37}, {0x35, 0x20}};
+  const unsigned char openers[][2] = {{0x20, 0},    {0x23, 0},    {0x26, 0},    {0x32, 0x25},
+                                      {0x32, 0x2C}, {0x37, 0x20}, {0x3A, 0x37}, {0x35, 0x20}};
   for (int round = 0; round < 20000; ++round) {
     const std::size_t len = 1 + rng.next(600);
     std::vector<unsigned char> buf(len + 1, 0);
@@ -112,7 +113,8 @@ TEST(BadInput, ALongLineOfHalfEscapesIsRejectedWhole) {
     std::string line;
     for (int i = 0; i < 100; ++i) line += "$41" + std::string(16, ' ');
     line += tail;
-    std::vector<unsigned char> good(line.begin(), line.end() - static_cast<long>(std::strlen(tail)));
+    std::vector<unsigned char> good(line.begin(),
+                                    line.end() - static_cast<long>(std::strlen(tail)));
     good.push_back(0);
     ASSERT_EQ(unpack_string(good.data()), 0) << "without the tail the line is good";
     std::vector<unsigned char> buf(line.begin(), line.end());
@@ -122,4 +124,4 @@ TEST(BadInput, ALongLineOfHalfEscapesIsRejectedWhole) {
   }
 }
 
-}  // namespace
+}   // namespace

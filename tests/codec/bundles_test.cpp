@@ -89,7 +89,7 @@ struct RepCase {
   Setter set;
   std::vector<int> params;   // bundle number, then members
   int result;
-  const char* bundle_key;    // the one row that changes, or nullptr
+  const char* bundle_key;   // the one row that changes, or nullptr
   const char* contents;
 };
 
@@ -103,7 +103,11 @@ TEST(SetRep, FillsMembersInOrderAndKeepsTheRest) {
       {"marker: number only", set_marker_rep, {2}, 0, nullptr, nullptr},
       {"fill 3: negative", set_fill_rep, {3, -1, -32767, 0}, 0, "fillbun[3]", "-1 -32767 0"},
       {"fill: number only", set_fill_rep, {3}, 0, nullptr, nullptr},
-      {"text 7: twelve", set_text_rep, {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0, "textbun[7]",
+      {"text 7: twelve",
+       set_text_rep,
+       {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       0,
+       "textbun[7]",
        "1 2 3 4 5 6 7 8 9"},
       {"text 7: four", set_text_rep, {7, 2, 1, 1, 1}, 0, "textbun[7]", "2 1 1 1 1 18 0 0 3"},
       {"text: number only", set_text_rep, {7}, 0, nullptr, nullptr},
@@ -136,26 +140,27 @@ TEST(SetRep, ACutShortNumberIsMissing) {
 
 struct ToneCase {
   const char* what;
-  int stored;        // values taken from the list
-  int sent;          // values in the element
+  int stored;   // values taken from the list
+  int sent;     // values in the element
 };
 
 TEST(SetSoundRep, StoresUpTo253ValuesAndTwoClosingZeros) {
   const ToneCase cases[] = {
-      {"four values", 4, 4}, {"no values", 0, 0}, {"one value", 1, 1},
+      {"four values", 4, 4},    {"no values", 0, 0},      {"one value", 1, 1},
       {"253 values", 253, 253}, {"300 values", 253, 300}, {"254 values", 253, 254},
   };
   for (const ToneCase& c : cases) {
     codec_test::fresh_interpreter();
     const int bundle = 3;
-    for (int i = 0; i < CGI_TONE_VALUES; ++i) tonebun[bundle][i] = static_cast<std::int16_t>(-1000 - i);
+    for (int i = 0; i < CGI_TONE_VALUES; ++i)
+      tonebun[bundle][i] = static_cast<std::int16_t>(-1000 - i);
     std::vector<int> params = {bundle};
     for (int i = 1; i <= c.sent; ++i) params.push_back(i);
     auto buf = Parameters(params);
     cgi_ptr = 0;
     EXPECT_EQ(set_sound_rep(buf.data()), 0) << c.what;
     for (int i = 0; i < CGI_TONE_VALUES; ++i) {
-      int expected = -1000 - i;                  // keeps its contents
+      int expected = -1000 - i;   // keeps its contents
       if (i < c.stored) expected = i + 1;
       else if (i < c.stored + 2) expected = 0;   // the closing zeros
       ASSERT_EQ(tonebun[bundle][i], expected) << c.what << " value " << i;
@@ -191,4 +196,4 @@ TEST(SetRep, WorksThroughTheDispatcherAfterTheOpcodeAndSubCode) {
   EXPECT_EQ(Tones(1, 5), (std::vector<std::int16_t>{10, 11, 0, 0, 64}));
 }
 
-}  // namespace
+}   // namespace

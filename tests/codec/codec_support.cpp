@@ -36,7 +36,7 @@ std::string Fields(const Row& row) {
 
 template <typename Row>
 void AddChanged(Snapshot& s, const char* name, const Row (&now)[CGI_BUNDLES],
-                 const Row (&start)[CGI_BUNDLES]) {
+                const Row (&start)[CGI_BUNDLES]) {
   for (int b = 0; b < CGI_BUNDLES; ++b) {
     if (std::memcmp(&now[b], &start[b], sizeof(Row)) != 0) {
       s[std::string(name) + "[" + std::to_string(b) + "]"] = Fields(now[b]);
@@ -44,7 +44,7 @@ void AddChanged(Snapshot& s, const char* name, const Row (&now)[CGI_BUNDLES],
   }
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<unsigned char> record(const std::string& hex_text) {
   std::vector<unsigned char> out;
@@ -124,4 +124,4 @@ Snapshot snapshot() {
   return s;
 }
 
-}  // namespace codec_test
+}   // namespace codec_test

@@ -28,4 +28,4 @@ void fresh_interpreter();
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot();
 
-}  // namespace codec_test
+}   // namespace codec_test

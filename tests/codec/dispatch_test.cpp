@@ -25,9 +25,9 @@ struct DecodeCase {
   const char* before;   // records carried out first, separated by "|"
   const char* record;
   int result;
-  const char* name;     // buf2 afterwards
+  const char* name;   // buf2 afterwards
   Calls calls;
-  Snapshot changes;     // state that differs afterwards; everything else stays
+  Snapshot changes;   // state that differs afterwards; everything else stays
 };
 
 const char* const kNone = "";
@@ -35,8 +35,7 @@ const char* const kUnknown = "CGI_DECODE";
 
 // A clip window, a text bundle, a pen and a TC position all set away from
 // their start values.
-const char* const kHostSetUp =
-    "37 20 49 4A 60 54|23 45 46|35 30 47|32 25 45 45 69 4C 66 48";
+const char* const kHostSetUp = "37 20 49 4A 60 54|23 45 46|35 30 47|32 25 45 45 69 4C 66 48";
 
 const std::vector<DecodeCase>& DecodeCases() {
   static const std::vector<DecodeCase> cases = {
@@ -47,9 +46,9 @@ const std::vector<DecodeCase>& DecodeCases() {
       {kNone, "21 4A 60 54", -1, kUnknown, {}, {}},
       {kNone, "FF FF 41", -1, kUnknown, {}, {}},
       {kNone, "34 30", -1, kUnknown, {}, {}},
-      {kNone, "37 20", -1, kUnknown, {}, {}},           // escape without sub-code
-      {kNone, "37 20 61", -1, kUnknown, {}, {}},        // sub-code cut short
-      {kNone, "37 20 40", -1, kUnknown, {}, {}},        // sub-codes 0, 3..7, 17, -1
+      {kNone, "37 20", -1, kUnknown, {}, {}},      // escape without sub-code
+      {kNone, "37 20 61", -1, kUnknown, {}, {}},   // sub-code cut short
+      {kNone, "37 20 40", -1, kUnknown, {}, {}},   // sub-codes 0, 3..7, 17, -1
       {kNone, "37 20 43 41", -1, kUnknown, {}, {}},
       {kNone, "37 20 44", -1, kUnknown, {}, {}},
       {kNone, "37 20 45", -1, kUnknown, {}, {}},
@@ -57,30 +56,60 @@ const std::vector<DecodeCase>& DecodeCases() {
       {kNone, "37 20 47 41", -1, kUnknown, {}, {}},
       {kNone, "37 20 60 51 41", -1, kUnknown, {}, {}},
       {kNone, "37 20 51 41", -1, kUnknown, {}, {}},
-      {kNone, "37 20 6F 5F", -1, kUnknown, {}, {}},     // sub-code 511
-      {kNone, "37 20 68 41", -1, kUnknown, {}, {}},     // 257: compared in 16 bits, not 8
+      {kNone, "37 20 6F 5F", -1, kUnknown, {}, {}},   // sub-code 511
+      {kNone, "37 20 68 41", -1, kUnknown, {}, {}},   // 257: compared in 16 bits, not 8
 
       // --- CGOP_POLYLINE
       {kNone, "20", 0, "CGOP_POLYLINE", {}, {}},
       {kNone, "20 4A 60 54", 0, "CGOP_POLYLINE", {}, {}},
       {kNone, "20 4A 60 54 69 4C 66 48", 0, "CGOP_POLYLINE", {"draw_line(10,20 300,200)"}, {}},
-      {kNone, "20 4A 60 54 69 4C 66 48 45 46", 0, "CGOP_POLYLINE",
-       {"draw_line(10,20 300,200)", "draw_line(300,200 5,6)"}, {}},
+      {kNone,
+       "20 4A 60 54 69 4C 66 48 45 46",
+       0,
+       "CGOP_POLYLINE",
+       {"draw_line(10,20 300,200)", "draw_line(300,200 5,6)"},
+       {}},
       {kNone, "20 4A 60 54 69 4C 66 48 45", 0, "CGOP_POLYLINE", {"draw_line(10,20 300,200)"}, {}},
-      {kNone, "20 4A 60 54 69 4C 66 48 45 61", 0, "CGOP_POLYLINE", {"draw_line(10,20 300,200)"}, {}},
+      {kNone,
+       "20 4A 60 54 69 4C 66 48 45 61",
+       0,
+       "CGOP_POLYLINE",
+       {"draw_line(10,20 300,200)"},
+       {}},
       {kNone, "20 51 51 40 70 40", 0, "CGOP_POLYLINE", {"draw_line(65535,65535 0,0)"}, {}},
 
       // --- CGOP_TEXT
-      {kNone, "23 4A 60 54 98 41 42 9C", 0, "CGOP_TEXT", {"draw_string(AB,1) at 10,20 text 0"},
+      {kNone,
+       "23 4A 60 54 98 41 42 9C",
+       0,
+       "CGOP_TEXT",
+       {"draw_string(AB,1) at 10,20 text 0"},
        {{"pen_point", "10,20"}}},
-      {"35 30 45", "23 4A 60 54 98 41 9C 42", 0, "CGOP_TEXT", {"draw_string(A,1) at 10,20 text 5"},
+      {"35 30 45",
+       "23 4A 60 54 98 41 9C 42",
+       0,
+       "CGOP_TEXT",
+       {"draw_string(A,1) at 10,20 text 5"},
        {{"pen_point", "10,20"}}},
-      {kNone, "23 4A 60 54", 0, "CGOP_TEXT", {"draw_string(,1) at 10,20 text 0"}, {{"pen_point", "10,20"}}},
-      {kNone, "23 51 51 98 41 9C", 0, "CGOP_TEXT", {"draw_string(A,1) at 65535,65535 text 0"},
+      {kNone,
+       "23 4A 60 54",
+       0,
+       "CGOP_TEXT",
+       {"draw_string(,1) at 10,20 text 0"},
+       {{"pen_point", "10,20"}}},
+      {kNone,
+       "23 51 51 98 41 9C",
+       0,
+       "CGOP_TEXT",
+       {"draw_string(A,1) at 65535,65535 text 0"},
        {{"pen_point", "65535,65535"}}},
       // The reader does not test bit 7: SOS (0x98) reads as the integer -8,
       // and the string then has no start.
-      {kNone, "23 4A 98 41 9C", 0, "CGOP_TEXT", {"draw_string(,1) at 10,65528 text 0"},
+      {kNone,
+       "23 4A 98 41 9C",
+       0,
+       "CGOP_TEXT",
+       {"draw_string(,1) at 10,65528 text 0"},
        {{"pen_point", "10,65528"}}},
       {kNone, "23 4A", 0, "CGOP_TEXT", {}, {}},
       {kNone, "23", 0, "CGOP_TEXT", {}, {}},
@@ -91,7 +120,7 @@ const std::vector<DecodeCase>& DecodeCases() {
       {kNone, "26 4A 60 54", 0, "CGOP_FILL_AREA", {"fill_rect(10,20 10,20)"}, {}},
       {kNone, "26 4A 4A 51 4A", 0, "CGOP_FILL_AREA", {"fill_rect(10,10 65535,10)"}, {}},
       {kNone, "26", 0, "CGOP_FILL_AREA", {"fill_rect(0,0 0,0)"}, {}},
-      {"20 45 46", "26", 0, "CGOP_FILL_AREA", {"fill_rect(5,6 5,6)"}, {}},    // cgi_pt as left
+      {"20 45 46", "26", 0, "CGOP_FILL_AREA", {"fill_rect(5,6 5,6)"}, {}},   // cgi_pt as left
       {kNone, "26 4A", 0, "CGOP_FILL_AREA", {"fill_rect(10,0 10,0)"}, {}},   // h read, v old
       {kNone, "26 4A 60 54 69", 0, "CGOP_FILL_AREA", {"fill_rect(10,20 10,20)"}, {}},
       {kNone, "3A 37 4A 66 48 69 4C 45", 0, "CGOP_INVERT_AREA", {"invert_rect(10,5 300,200)"}, {}},
@@ -99,22 +128,34 @@ const std::vector<DecodeCase>& DecodeCases() {
       {kNone, "3A 37", 0, "CGOP_INVERT_AREA", {"invert_rect(0,0 0,0)"}, {}},
 
       // --- CGOP_CLEAR_WS: only text_index goes back
-      {"35 30 45|35 20 43|36 20 42|35 24 41", "30 34", 0, "CGOP_CLEAR_WS",
-       {"init_window()", "clear_screen(0)"}, {{"text_index", "0"}}},
+      {"35 30 45|35 20 43|36 20 42|35 24 41",
+       "30 34",
+       0,
+       "CGOP_CLEAR_WS",
+       {"init_window()", "clear_screen(0)"},
+       {{"text_index", "0"}}},
       {kNone, "30 34 45 46", 0, "CGOP_CLEAR_WS", {"init_window()", "clear_screen(0)"}, {}},
 
       // --- CGOP_SET_WS_WIN
-      {kNone, "32 25 4A 66 48 69 4C 45", 0, "CGOP_SET_WS_WIN", {"set_window(10,5 300,200)"},
+      {kNone,
+       "32 25 4A 66 48 69 4C 45",
+       0,
+       "CGOP_SET_WS_WIN",
+       {"set_window(10,5 300,200)"},
        {{"clip_window", "10,5 300,200"}}},
-      {kNone, "32 25 4A 45 4A 66 48", 0, "CGOP_SET_WS_WIN", {}, {}},       // one h: no width
-      {kNone, "32 25 45 45 69 4C 45", 0, "CGOP_SET_WS_WIN", {}, {}},       // one v: no height
+      {kNone, "32 25 4A 45 4A 66 48", 0, "CGOP_SET_WS_WIN", {}, {}},   // one h: no width
+      {kNone, "32 25 45 45 69 4C 45", 0, "CGOP_SET_WS_WIN", {}, {}},   // one v: no height
       {kNone, "32 25 4A 60 54", 0, "CGOP_SET_WS_WIN", {}, {}},
       {kNone, "32 25", 0, "CGOP_SET_WS_WIN", {}, {}},
 
       // --- the SET_..._REP elements (contents in detail: test_bundles)
       {kNone, "32 2A 45 42 40", 0, "CGOP_SET_LINE_REP", {}, {{"linebun[5]", "2 0 1"}}},
       {kNone, "32 2B 41 43 44 45 46", 0, "CGOP_SET_MARKER_REP", {}, {{"markerbun[1]", "3 4 5"}}},
-      {kNone, "32 2C 42 41 42 43 44 45 46 47 48 49 4A 4B 4C", 0, "CGOP_SET_TEXT_REP", {},
+      {kNone,
+       "32 2C 42 41 42 43 44 45 46 47 48 49 4A 4B 4C",
+       0,
+       "CGOP_SET_TEXT_REP",
+       {},
        {{"textbun[2]", "1 2 3 4 5 6 7 8 9"}}},
       {kNone, "32 2D 4F 44", 0, "CGOP_SET_FILL_REP", {}, {{"fillbun[15]", "4 1 1"}}},
       {kNone, "32 2D 60 54 44", 0, "CGOP_SET_FILL_REP", {}, {}},   // bundle 20: refused, still 0
@@ -124,11 +165,11 @@ const std::vector<DecodeCase>& DecodeCases() {
       // --- index elements: low 8 bits, below 20
       {kNone, "35 20 43", 0, "CGOP_SET_LINE_IND", {}, {{"line_index", "3"}}},
       {kNone, "35 20 60 53", 0, "CGOP_SET_LINE_IND", {}, {{"line_index", "19"}}},
-      {kNone, "35 20 60 54", 0, "CGOP_SET_LINE_IND", {}, {}},    // 20
-      {kNone, "35 20 67 5F", 0, "CGOP_SET_LINE_IND", {}, {}},    // 255
+      {kNone, "35 20 60 54", 0, "CGOP_SET_LINE_IND", {}, {}},                      // 20
+      {kNone, "35 20 67 5F", 0, "CGOP_SET_LINE_IND", {}, {}},                      // 255
       {kNone, "35 20 68 45", 0, "CGOP_SET_LINE_IND", {}, {{"line_index", "5"}}},   // 261
-      {kNone, "35 20 51", 0, "CGOP_SET_LINE_IND", {}, {}},       // -1: low 8 bits 255
-      {kNone, "35 20 7F 54", 0, "CGOP_SET_LINE_IND", {}, {{"line_index", "12"}}},  // -500: 0xFE0C
+      {kNone, "35 20 51", 0, "CGOP_SET_LINE_IND", {}, {}},   // -1: low 8 bits 255
+      {kNone, "35 20 7F 54", 0, "CGOP_SET_LINE_IND", {}, {{"line_index", "12"}}},   // -500: 0xFE0C
       {"35 20 43", "35 20", 0, "CGOP_SET_LINE_IND", {}, {}},
       {"35 20 43", "35 20 61", 0, "CGOP_SET_LINE_IND", {}, {}},
       {kNone, "35 24 4A", 0, "CGOP_SET_MARKER_IND", {}, {{"marker_index", "10"}}},
@@ -155,17 +196,29 @@ const std::vector<DecodeCase>& DecodeCases() {
       {kNone, "37 20 49 4A 60 54", 0, "CGESC_TC_POS", {}, {{"tc_point", "10,20"}}},
       {kNone, "37 20 49 4A", 0, "CGESC_TC_POS", {}, {{"tc_point", "10,0"}}},
       {"20 45 46", "37 20 49", 0, "CGESC_TC_POS", {}, {{"tc_point", "5,6"}}},
-      {kHostSetUp, "37 20 48 98 48 49 9C", 0, "CGESC_TC_TEXT",
-       {"save_window()", "init_window()", "draw_string(HI,1) at 10,20 text 0", "restore_window()"}, {}},
-      {kNone, "37 20 48", 0, "CGESC_TC_TEXT",
-       {"save_window()", "init_window()", "draw_string(,1) at 0,0 text 0", "restore_window()"}, {}},
+      {kHostSetUp,
+       "37 20 48 98 48 49 9C",
+       0,
+       "CGESC_TC_TEXT",
+       {"save_window()", "init_window()", "draw_string(HI,1) at 10,20 text 0", "restore_window()"},
+       {}},
+      {kNone,
+       "37 20 48",
+       0,
+       "CGESC_TC_TEXT",
+       {"save_window()", "init_window()", "draw_string(,1) at 0,0 text 0", "restore_window()"},
+       {}},
 
       // --- escapes: idle reports, sound, screen mode, touch delay
       {kNone, "37 20 4A", 0, "CGESC_IDLE_ENABLE", {}, {{"idle_enable", "1"}}},
       {"37 20 4A", "37 20 4B", 0, "CGESC_IDLE_DISABLE", {}, {{"idle_enable", "0"}}},
       {kNone, "37 20 4C 45", 0, "CGESC_SOUND", {}, {}},
       {kNone, "37 20 4C", 0, "CGESC_SOUND", {}, {}},
-      {kNone, "37 20 4D 43 41 42 43 44", 0, "CGESC_SET_SOUND_REP", {},
+      {kNone,
+       "37 20 4D 43 41 42 43 44",
+       0,
+       "CGESC_SET_SOUND_REP",
+       {},
        {{"tonebun[3]", "0=1 1=2 2=3 3=4"}}},
       {kNone, "37 20 4D 60 54 41", 0, "CGESC_SET_SOUND_REP", {}, {}},   // bundle 20 refused
       {kNone, "37 20 4D", 0, "CGESC_SET_SOUND_REP", {}, {}},
@@ -192,9 +245,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return out;
 }
 
-std::string Label(const DecodeCase& c) {
-  return std::string("[") + c.before + "] " + c.record;
-}
+std::string Label(const DecodeCase& c) { return std::string("[") + c.before + "] " + c.record; }
 
 TEST(CgiDecode, CarriesOutEachElementAsItsRowSays) {
   for (const DecodeCase& c : DecodeCases()) {
@@ -222,12 +273,13 @@ TEST(CgiDecode, CarriesOutEachElementAsItsRowSays) {
 
 TEST(CgiDecode, TheCasesCoverEveryElementAndEscape) {
   const char* const names[] = {
-      "CGOP_POLYLINE", "CGOP_TEXT", "CGOP_FILL_AREA", "CGOP_CLEAR_WS", "CGOP_SET_WS_WIN",
-      "CGOP_SET_LINE_REP", "CGOP_SET_MARKER_REP", "CGOP_SET_TEXT_REP", "CGOP_SET_FILL_REP",
-      "CGOP_SET_LINE_IND", "CGOP_SET_MARKER_IND", "CGOP_SET_TEXT_IND", "CGOP_SET_FILL_IND",
-      "CGOP_NO_DRAW", "CGOP_NO_TEXT", "CGOP_INVERT_AREA", "CGESC_LAMP_ON", "CGESC_LAMP_OFF",
-      "CGESC_TC_TEXT", "CGESC_TC_POS", "CGESC_IDLE_ENABLE", "CGESC_IDLE_DISABLE", "CGESC_SOUND",
-      "CGESC_SET_SOUND_REP", "CGESC_SCREEN_MODE", "CGESC_TOUCH_DELAY", "CGESC_LAMP_FLASH"};
+      "CGOP_POLYLINE",     "CGOP_TEXT",          "CGOP_FILL_AREA",      "CGOP_CLEAR_WS",
+      "CGOP_SET_WS_WIN",   "CGOP_SET_LINE_REP",  "CGOP_SET_MARKER_REP", "CGOP_SET_TEXT_REP",
+      "CGOP_SET_FILL_REP", "CGOP_SET_LINE_IND",  "CGOP_SET_MARKER_IND", "CGOP_SET_TEXT_IND",
+      "CGOP_SET_FILL_IND", "CGOP_NO_DRAW",       "CGOP_NO_TEXT",        "CGOP_INVERT_AREA",
+      "CGESC_LAMP_ON",     "CGESC_LAMP_OFF",     "CGESC_TC_TEXT",       "CGESC_TC_POS",
+      "CGESC_IDLE_ENABLE", "CGESC_IDLE_DISABLE", "CGESC_SOUND",         "CGESC_SET_SOUND_REP",
+      "CGESC_SCREEN_MODE", "CGESC_TOUCH_DELAY",  "CGESC_LAMP_FLASH"};
   std::set<std::string> covered;
   for (const DecodeCase& c : DecodeCases()) covered.insert(c.name);
   for (const char* n : names) EXPECT_TRUE(covered.count(n)) << n;
@@ -335,4 +387,4 @@ TEST(RectangleAdd, WidensTheBoxWithUnsignedComparisons) {
   }
 }
 
-}  // namespace
+}   // namespace

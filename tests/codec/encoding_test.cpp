@@ -22,13 +22,30 @@ struct EncodeCase {
 // Every row of the encoder's table, at both ends of its range, plus the
 // worked examples.
 const EncodeCase kEncodeCases[] = {
-    {0, "40"},          {5, "45"},          {15, "4F"},          {16, "60 50"},
-    {31, "60 5F"},      {32, "61 40"},      {61, "61 5D"},       {100, "63 44"},
-    {260, "68 44"},     {511, "6F 5F"},     {512, "60 70 40"},   {1023, "60 7F 5F"},
-    {1024, "61 60 40"}, {16383, "6F 7F 5F"}, {16384, "60 70 60 40"}, {32767, "60 7F 7F 5F"},
-    {-1, "51"},         {-15, "5F"},        {-16, "70 50"},      {-100, "73 44"},
-    {-512, "70 70 40"}, {-1024, "71 60 40"}, {-32767, "70 7F 7F 5F"},
-    {-32768, "50"},     // outside the encoder's range: reads back as 0
+    {0, "40"},
+    {5, "45"},
+    {15, "4F"},
+    {16, "60 50"},
+    {31, "60 5F"},
+    {32, "61 40"},
+    {61, "61 5D"},
+    {100, "63 44"},
+    {260, "68 44"},
+    {511, "6F 5F"},
+    {512, "60 70 40"},
+    {1023, "60 7F 5F"},
+    {1024, "61 60 40"},
+    {16383, "6F 7F 5F"},
+    {16384, "60 70 60 40"},
+    {32767, "60 7F 7F 5F"},
+    {-1, "51"},
+    {-15, "5F"},
+    {-16, "70 50"},
+    {-100, "73 44"},
+    {-512, "70 70 40"},
+    {-1024, "71 60 40"},
+    {-32767, "70 7F 7F 5F"},
+    {-32768, "50"},   // outside the encoder's range: reads back as 0
 };
 
 TEST(CgiAddInt, WritesTheShortestForm) {
@@ -57,23 +74,23 @@ TEST(CgiAddInt, EveryValueReadsBackWithTheSameByteCount) {
 }
 
 struct ReadCase {
-  const char* record;    // bytes from cgi_ptr 0
+  const char* record;   // bytes from cgi_ptr 0
   int result;
-  int value;             // cgi_value as signed 16-bit
-  int cursor;            // cgi_ptr after the read
+  int value;    // cgi_value as signed 16-bit
+  int cursor;   // cgi_ptr after the read
 };
 
 const ReadCase kReadCases[] = {
     {"5F", 0, -15, 1},
     {"60 50", 0, 16, 2},
-    {"60 61 60 40", 0, 1024, 4},     // leading zero group: longer than the encoder's form
-    {"60 60 60 60 45", 0, 5, 5},     // any number of zero groups
-    {"50", 0, 0, 1},                 // negative zero
-    {"70 40", 0, 0, 2},              // negative zero, two bytes
-    {"C5", 0, 5, 1},                 // bits 6 and 7 are not tested
+    {"60 61 60 40", 0, 1024, 4},   // leading zero group: longer than the encoder's form
+    {"60 60 60 60 45", 0, 5, 5},   // any number of zero groups
+    {"50", 0, 0, 1},               // negative zero
+    {"70 40", 0, 0, 2},            // negative zero, two bytes
+    {"C5", 0, 5, 1},               // bits 6 and 7 are not tested
     {"05", 0, 5, 1},
     {"2F 3F BF 3F 01", 0, -31, 5},   // 24 bits of magnitude keep their low 16: 0xFFE1
-    {"6F 7F 7F 5F", 0, -1, 4},      // magnitude 0x7FFFF keeps its low 16 bits
+    {"6F 7F 7F 5F", 0, -1, 4},       // magnitude 0x7FFFF keeps its low 16 bits
     {"61 45 43", 0, 37, 2},          // bytes after the integer are left unread
     {"", -1, 0, 0},                  // record end: the cursor does not move
     {"61", -1, 1, 1},                // cut short: the cursor stays on the NUL
@@ -180,14 +197,16 @@ TEST(PackString, ALineReceivedBackGivesTheSameElement) {
   int end = 0;
   element[end++] = 0x37;
   element[end++] = 0x20;
-  for (int v : {0, 61, -5, 32767, -32767, 1000}) end = cgi_add_int(element, end, static_cast<std::int16_t>(v));
+  for (int v : {0, 61, -5, 32767, -32767, 1000})
+    end = cgi_add_int(element, end, static_cast<std::int16_t>(v));
   element[end] = 0;
   unsigned char line[CGI_LINE_SIZE];
   std::memcpy(line, element, sizeof line);
   pack_string(line, nullptr);
   line[std::strlen(reinterpret_cast<char*>(line)) - 1] = 0;   // the line collector drops the CR
   ASSERT_EQ(unpack_string(line), 0);
-  EXPECT_EQ(hex(line, std::strlen(reinterpret_cast<char*>(line))), hex(element, static_cast<std::size_t>(end)));
+  EXPECT_EQ(hex(line, std::strlen(reinterpret_cast<char*>(line))),
+            hex(element, static_cast<std::size_t>(end)));
 }
 
-}  // namespace
+}   // namespace

@@ -25,7 +25,7 @@ int Log(std::string call) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
 namespace codec_test {
 
@@ -40,7 +40,7 @@ void reset() {
   g_text_clip_reset = false;
 }
 
-}  // namespace codec_test
+}   // namespace codec_test
 
 int draw_line(CGI_Point start, CGI_Point end) {
   return Log("draw_line(" + Pt(start) + " " + Pt(end) + ")");
@@ -70,7 +70,8 @@ int restore_window() {
 }
 int draw_string(const unsigned char* string, std::int16_t path) {
   return Log("draw_string(" + std::string(reinterpret_cast<const char*>(string)) + "," +
-             std::to_string(path) + ") at " + Pt(pen_point) + " text " + std::to_string(text_index));
+             std::to_string(path) + ") at " + Pt(pen_point) + " text " +
+             std::to_string(text_index));
 }
 int set_lamp(std::int16_t lamp, std::int16_t state) {
   return Log("set_lamp(" + std::to_string(lamp) + "," + std::to_string(state) + ")");

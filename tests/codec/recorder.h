@@ -22,8 +22,8 @@ struct ClipWindow {
 // logs where and in which text bundle it was asked to draw:
 // "draw_string(AB,1) at 10,20 text 0".
 std::vector<std::string>& calls();
-ClipWindow& clip_window();        // set by set_window, restore_window
-bool text_clip_reset();           // init_window called since the last reset()
-void reset();                     // empty log, clip window (0,0)-(320,240)
+ClipWindow& clip_window();   // set by set_window, restore_window
+bool text_clip_reset();      // init_window called since the last reset()
+void reset();                // empty log, clip window (0,0)-(320,240)
 
-}  // namespace codec_test
+}   // namespace codec_test

@@ -16,23 +16,23 @@ using codec_test::record;
 namespace {
 
 struct StringCase {
-  const char* record;     // the string parameter's bytes, cgi_ptr starting at 0
-  std::string text;       // what temp_str holds and draw_string gets
-  int cursor;             // cgi_ptr afterwards
+  const char* record;   // the string parameter's bytes, cgi_ptr starting at 0
+  std::string text;     // what temp_str holds and draw_string gets
+  int cursor;           // cgi_ptr afterwards
 };
 
 const StringCase kStringCases[] = {
     {"41 98 48 49 E9 21 9C 42", "HI!", 6},   // before SOS, 0xE9 and after ST are not taken
     {"98 41 42 9C", "AB", 3},
-    {"98 41 42", "AB", 3},                   // no ST: the string ends with the record
-    {"98 9C 41 9C", "A", 3},                 // ST right after SOS is dropped, not an end
-    {"98 98 41 9C", "A", 3},                 // so is a second SOS
-    {"98", "", 1},                           // SOS at the record's end
-    {"", "", 0},                             // absent: an empty string is handed over
-    {"41 42 43", "", 3},                     // no SOS: nothing is text
-    {"9C 98 41", "", 0},                     // ST before SOS ends the scan
-    {"98 41 98 42 9C", "AB", 4},             // a later SOS is skipped
-    {"98 80 FF 7F 01 9C", "\x7F\x01", 5},    // every byte below 0x80 is text
+    {"98 41 42", "AB", 3},                  // no ST: the string ends with the record
+    {"98 9C 41 9C", "A", 3},                // ST right after SOS is dropped, not an end
+    {"98 98 41 9C", "A", 3},                // so is a second SOS
+    {"98", "", 1},                          // SOS at the record's end
+    {"", "", 0},                            // absent: an empty string is handed over
+    {"41 42 43", "", 3},                    // no SOS: nothing is text
+    {"9C 98 41", "", 0},                    // ST before SOS ends the scan
+    {"98 41 98 42 9C", "AB", 4},            // a later SOS is skipped
+    {"98 80 FF 7F 01 9C", "\x7F\x01", 5},   // every byte below 0x80 is text
 };
 
 TEST(CgiExtractString, ScansTheTextBetweenSosAndSt) {
@@ -43,7 +43,8 @@ TEST(CgiExtractString, ScansTheTextBetweenSosAndSt) {
     EXPECT_EQ(cgi_extract_string(buf.data()), 0) << c.record;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(temp_str)), c.text) << c.record;
     EXPECT_EQ(cgi_ptr, c.cursor) << c.record;
-    EXPECT_EQ(codec_test::calls(), std::vector<std::string>{"draw_string(" + c.text + ",1) at 0,0 text 0"})
+    EXPECT_EQ(codec_test::calls(),
+              std::vector<std::string>{"draw_string(" + c.text + ",1) at 0,0 text 0"})
         << c.record;
   }
 }
@@ -84,4 +85,4 @@ TEST(CgiExtractString, DrawsOnlyWhileDrawingAndTextAreBothOn) {
   }
 }
 
-}  // namespace
+}   // namespace

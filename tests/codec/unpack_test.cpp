@@ -51,15 +51,17 @@ const std::vector<UnpackCase>& UnpackCases() {
       {Escape(High("3")) + "4", 0, "34"},
       {Escape(High("a") + High("F")), 0, "AF"},
       {Escape(High("9") + High("c")), 0, "9C"},
-      {High(" xyz") + "$41", 0, "41"},                // bit-7 bytes outside escapes are skipped
-      {"\xA4" "41", 0, ""},                          // "$" with bit 7 set is no escape
+      {High(" xyz") + "$41", 0, "41"},   // bit-7 bytes outside escapes are skipped
+      {"\xA4"
+       "41",
+       0, ""},   // "$" with bit 7 set is no escape
       // comments
       {"$30 $34 /* $41", 0, "30 34"},
       {"/*$41", 0, ""},
-      {"$2f$2a$41", 0, "2F 2A 41"},                  // an escaped "/*" is data
+      {"$2f$2a$41", 0, "2F 2A 41"},   // an escaped "/*" is data
       {"$30 / * $41", 0, "30 41"},
       {"$30 */ $41", 0, "30 41"},
-      {"$30 /* $4", 0, "30"},                        // malformed escapes after the comment start are ignored
+      {"$30 /* $4", 0, "30"},   // malformed escapes after the comment start are ignored
       {"$30 /* $", 0, "30"},
       // nothing to decode
       {"", 0, ""},
@@ -80,7 +82,7 @@ const std::vector<UnpackCase>& UnpackCases() {
       {"$30 $3G $34", -1, ""},
       {"$30 $$34", -1, ""},
       {"$30 $ 34", -1, ""},
-      {"$/*", -1, ""},                               // the "$" comes before the comment start
+      {"$/*", -1, ""},   // the "$" comes before the comment start
       {"$30 $3" + High("g"), -1, ""},
       {"$3:", -1, ""},
       {"$3@", -1, ""},
@@ -101,7 +103,8 @@ TEST(UnpackString, DecodesLinesInPlace) {
       EXPECT_EQ(hex(buf.data(), n), c.record) << label;
     } else {
       EXPECT_EQ(n, 255u) << label;
-      EXPECT_EQ(hex(buf.data(), n), hex(std::vector<unsigned char>(255, 0x41).data(), 255)) << label;
+      EXPECT_EQ(hex(buf.data(), n), hex(std::vector<unsigned char>(255, 0x41).data(), 255))
+          << label;
     }
     if (c.result != 0) {
       EXPECT_EQ(buf[0], 0) << label << ": a malformed line is emptied";
@@ -138,4 +141,4 @@ TEST(Hex2Int, AcceptsDigitsWithBit7EitherWay) {
 
 TEST(SysBeep, IsSilent) { EXPECT_EQ(SysBeep(2), 0); }
 
-}  // namespace
+}   // namespace

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/comm.h"
+#include "platform/serial/comm_internal.h"
 #include "platform/serial/comm_other_users.h"
 #include "platform/testing/comm_faults.h"
-#include "platform/serial/comm_internal.h"
 #include "tests/comm/pty_fixture.h"
 
 namespace {
@@ -168,4 +168,4 @@ TEST_F(CommFaultTest, FailingEachCallInTurnLeaksNothing) {
   EXPECT_EQ(ReadComm(id, buf, sizeof buf), 2);
 }
 
-}  // namespace
+}   // namespace

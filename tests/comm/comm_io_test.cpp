@@ -82,7 +82,7 @@ TEST_F(CommTest, HostHoldingXoffFillsTheQueueToItsSizeAndXonDrainsIt) {
             static_cast<int>(kCommTxQueueBytes));
   EXPECT_EQ(WriteComm(id, "more", 4), 0);   // full: cut short, nothing grows
   COMSTAT stat{};
-  EXPECT_EQ(GetCommError(id, &stat), 0);    // a short write is not an error
+  EXPECT_EQ(GetCommError(id, &stat), 0);   // a short write is not an error
   EXPECT_EQ(stat.cbOutQue, kCommTxQueueBytes);
   EXPECT_TRUE(comm_write_watched(id));
   PumpSome();
@@ -129,4 +129,4 @@ TEST_F(CommTest, ClosingWithBytesStillQueuedNeitherHangsNorLeaks) {
   EXPECT_GE(OpenAndSetUp(), 0);   // and the port is free again
 }
 
-}  // namespace
+}   // namespace

@@ -134,8 +134,8 @@ TEST_F(NetPortFailure, NothingListeningFailsTheOpen) {
 
 TEST_F(NetPortFailure, MalformedAddressesFailTheOpen) {
   for (const char* line : {"tcp:", "tcp:127.0.0.1", "tcp:127.0.0.1:", "tcp::80", "tcp:127.0.0.1:0",
-                           "tcp:127.0.0.1:65536", "tcp:127.0.0.1:8x", "tcp:::1:80", "rfc2217:[::1:80",
-                           "udp:127.0.0.1:80", "tcp:no-such-host.invalid:80"}) {
+                           "tcp:127.0.0.1:65536", "tcp:127.0.0.1:8x", "tcp:::1:80",
+                           "rfc2217:[::1:80", "udp:127.0.0.1:80", "tcp:no-such-host.invalid:80"}) {
     SCOPED_TRACE(line);
     WritePorts({std::string("COM5=") + line});
     EXPECT_EQ(OpenComm("COM5", 4096, 4096), IE_HARDWARE);
@@ -169,8 +169,8 @@ TEST_F(NetPortFailure, SettingsNotConfirmedOrRefusedFailSetCommState) {
 struct NotServedRow {
   const char* name;
   Manner manner;
-  const char* said;     // in the line and in the strip
-  bool suggestsRaw;     // the advice names the tcp: form of the same address
+  const char* said;   // in the line and in the strip
+  bool suggestsRaw;   // the advice names the tcp: form of the same address
 };
 const NotServedRow kNotServed[] = {
     {"RefusesTheOption", Manner::RefusesOption,
@@ -265,5 +265,5 @@ TEST_F(OptionEndedMidSession, CarriesOnAsPlainTelnetAndSaysSoOnce) {
   EXPECT_TRUE(tlrx_test::TakeDiagnostics().empty());
 }
 
-}  // namespace
-}  // namespace net_test
+}   // namespace
+}   // namespace net_test

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/comm.h"
-#include "platform/serial/comm_internal.h"
 #include "platform/messages.h"
+#include "platform/serial/comm_internal.h"
 #include "tests/comm/pty_fixture.h"
 
 namespace {
@@ -136,4 +136,4 @@ TEST_F(CommTest, NoEventsEnabledMeansNoNotificationInEventMode) {
   EXPECT_TRUE(TakeNotices().empty());
 }
 
-}  // namespace
+}   // namespace

@@ -182,7 +182,7 @@ TEST_F(CommTest, PortsWithoutAUsableDeviceFailToOpen) {
   };
   for (const Case& c : cases) EXPECT_EQ(OpenComm(c.name, 4096, 4096), c.expected) << c.name;
   // An unmapped port goes to its default node only; absent here for a high number.
-  struct stat st{};
+  struct stat st {};
   if (stat("/dev/ttyS97", &st) != 0) {
     EXPECT_EQ(OpenComm("COM98", 4096, 4096), IE_HARDWARE);
   }
@@ -201,15 +201,14 @@ TEST_F(CommTest, TooManyOpenPortsRunOutOfIds) {
     ASSERT_GE(id, 0);
     opened_.push_back(id);
   }
-  EXPECT_EQ(OpenComm(("COM" + std::to_string(10 + kCommMaxOpen)).c_str(), 4096, 4096),
-            IE_MEMORY);
+  EXPECT_EQ(OpenComm(("COM" + std::to_string(10 + kCommMaxOpen)).c_str(), 4096, 4096), IE_MEMORY);
   for (PtyPair& p : pairs) p.CloseMaster();
 }
 
 // The highest default node /dev/ttyS<n-1> on this machine, as a port number.
 int HighestDefaultPort() {
   for (int n = kCommMaxPortNumber; n >= 1; --n) {
-    struct stat st{};
+    struct stat st {};
     if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
       return n;
     }
@@ -226,7 +225,7 @@ TEST_F(CommTest, GetMaxComCountsMappedPortsAndDefaultNodes) {
   const Case cases[] = {
       {{"COM99=/dev/ttyUSB0"}, 99},
       {{"COM57=/dev/ttyUSB0", "COM3=/dev/ttyUSB1"}, 57},
-      {{"COM80="}, 0},                   // an empty line maps nothing
+      {{"COM80="}, 0},                                     // an empty line maps nothing
       {{"COM150=/dev/ttyUSB0", "COMX=/dev/ttyUSB0"}, 0},   // not port names
       {{}, 0},
   };
@@ -260,8 +259,9 @@ TEST_F(CommTest, CallsOnPortsThatAreNotOpenChangeNothing) {
 TEST_F(CommTest, ModemLinesOnAPseudoTerminalAreNotAnError) {
   const int id = OpenAndSetUp();
   ASSERT_GE(id, 0);
-  for (int f : {SETDTR, CLRDTR, SETRTS, CLRRTS, RESETDEV}) EXPECT_EQ(EscapeCommFunction(id, f), 0) << f;
+  for (int f : {SETDTR, CLRDTR, SETRTS, CLRRTS, RESETDEV})
+    EXPECT_EQ(EscapeCommFunction(id, f), 0) << f;
   EXPECT_EQ(EscapeCommFunction(id, 77), -1);
 }
 
-}  // namespace
+}   // namespace

@@ -21,9 +21,9 @@
 #include "platform/capture.h"
 #include "platform/capture_format.h"
 #include "platform/comm.h"
+#include "platform/messages.h"
 #include "platform/serial/comm_internal.h"
 #include "platform/serial/link_status.h"
-#include "platform/messages.h"
 #include "platform/testing/testing.h"
 #include "tests/comm/net_fixture.h"
 
@@ -143,7 +143,8 @@ TEST_P(NetReconnect, EveryReconnectIsAnOpenRecordOfTheCapture) {
   for (const platform_capture::Record& r : records) {
     if (r.kind == platform_capture::Kind::Open) port.push_back("open " + r.bytes);
     if (r.kind == platform_capture::Kind::Close) port.push_back("close");
-    if (r.kind == platform_capture::Kind::Error) port.push_back("error " + std::to_string(r.errorWord));
+    if (r.kind == platform_capture::Kind::Error)
+      port.push_back("error " + std::to_string(r.errorWord));
   }
   std::vector<std::string> want{"open " + line};
   for (int round = 0; round < kRounds; ++round) {
@@ -187,7 +188,8 @@ TEST_P(NetReconnect, AStreamCutByTheLossIsIntactUpToTheCutAndAfterTheReturn) {
       stopped = true;
     }
     return stopped && link_status_state() == LinkState::Waiting;
-  })) << got.size() << " bytes read";
+  })) << got.size()
+      << " bytes read";
   readAll(&got);
   ASSERT_GE(got.size(), pattern.size() / 4);
   EXPECT_TRUE(got == pattern.substr(0, got.size())) << "lost or mangled before the loss";
@@ -202,7 +204,8 @@ TEST_P(NetReconnect, AStreamCutByTheLossIsIntactUpToTheCutAndAfterTheReturn) {
     readAll(&after);
     return after.size() >= marker.size() &&
            after.compare(after.size() - marker.size(), marker.size(), marker) == 0;
-  })) << after.size() << " bytes read after the return";
+  })) << after.size()
+      << " bytes read after the return";
   // Before the marker: bytes the host wrote while the server went, which
   // the pty kept, in their order.
   const std::string kept = after.substr(0, after.size() - marker.size());
@@ -316,8 +319,9 @@ TEST_F(NetReconnectFailure, TheStripSaysWhenThePortCallsItsServerNext) {
   ASSERT_TRUE(PumpLong([id] { return comm_port_state(id) == PortState::Reconnecting; }));
   for (const RetryRow& row : kRetryRows) {
     link_status_retrying(5, row.failed, row.nextMs);
-    EXPECT_EQ(link_status_text().rfind(port + row.words + "   38400 8N1 XON/XOFF   last error: ", 0),
-              0u) << link_status_text();
+    EXPECT_EQ(
+        link_status_text().rfind(port + row.words + "   38400 8N1 XON/XOFF   last error: ", 0), 0u)
+        << link_status_text();
     EXPECT_EQ(link_status_state(), LinkState::Waiting);
   }
   const std::string last = link_status_text();
@@ -374,8 +378,8 @@ struct RefusalRow {
   const char* prefix;   // "rfc2217:" or "tcp:"
   Manner first;         // the connection the port opens on
   Manner onReturn;
-  const char* said;     // in the diagnostic line
-  const char* warning;  // in the strip, null for none
+  const char* said;      // in the diagnostic line
+  const char* warning;   // in the strip, null for none
 };
 const RefusalRow kRefusals[] = {
     {"Refused", "rfc2217:", Manner::Confirms, Manner::RefusesXonXoff,
@@ -445,7 +449,9 @@ TEST_F(NetReconnectFailure, ARawServerThatClosesAtOnceIsSaidToCloseIt) {
   ASSERT_TRUE(PumpLong([&] { return server.accepted() >= 3; })) << link_status_text();
   const std::vector<std::string> said = tlrx_test::TakeDiagnostics();
   EXPECT_EQ(Count(said, "confirmed"), 0);
-  EXPECT_GE(Count(said, "the server closed the connection at once") + Count(said, "the server is gone"), 1);
+  EXPECT_GE(
+      Count(said, "the server closed the connection at once") + Count(said, "the server is gone"),
+      1);
   EXPECT_EQ(CloseComm(id), 0);
   opened_.clear();
 }
@@ -565,5 +571,5 @@ TEST_P(DisconnectWhileCalling, EndsTheTryAndLeavesNothingOpen) {
 INSTANTIATE_TEST_SUITE_P(Steps, DisconnectWhileCalling, ::testing::ValuesIn(kCallSteps),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
-}  // namespace
-}  // namespace net_test
+}   // namespace
+}   // namespace net_test

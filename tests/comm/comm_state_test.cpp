@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -60,7 +60,7 @@ struct MoveCase {
   const char* event;   // the table's words for the move
   Line line;
   Event what;
-  LinkState shown;     // the strip's link state afterwards
+  LinkState shown;   // the strip's link state afterwards
 };
 
 using S = PortState;
@@ -98,16 +98,16 @@ constexpr MoveCase kCases[] = {
      Event::DeviceBack, L::Connected},
     {"CloseLive", S::Live, S::Closed, "the program closes the port", Line::Link, Event::Close,
      L::NotConnected},
-    {"CloseResting", S::Resting, S::Closed, "the program closes the port", Line::Link,
-     Event::Close, L::NotConnected},
+    {"CloseResting", S::Resting, S::Closed, "the program closes the port", Line::Link, Event::Close,
+     L::NotConnected},
     {"CloseDeferred", S::Deferred, S::Closed, "the program closes the port", Line::Link,
      Event::Close, L::NotConnected},
     {"CloseWaiting", S::WaitingForDevice, S::Closed, "the program closes the port", Line::Link,
      Event::Close, L::NotConnected},
-    {"CloseReconnecting", S::Reconnecting, S::Closed, "the program closes the port",
-     Line::Network, Event::Close, L::NotConnected},
-    {"CloseGoneForGood", S::GoneForGood, S::Closed, "the program closes the port",
-     Line::OwnNode, Event::Close, L::NotConnected},
+    {"CloseReconnecting", S::Reconnecting, S::Closed, "the program closes the port", Line::Network,
+     Event::Close, L::NotConnected},
+    {"CloseGoneForGood", S::GoneForGood, S::Closed, "the program closes the port", Line::OwnNode,
+     Event::Close, L::NotConnected},
 };
 
 // Work for the next display frame's tick, which runs after the resting
@@ -253,7 +253,9 @@ class PortLife : public NetTest {
       case Event::LoopWaits:
         ASSERT_TRUE(PumpUntil([id] { return comm_port_state(id) != S::Deferred; }));
         break;
-      case Event::ProgramReads: ASSERT_EQ(ReadComm(id, buf, 2), 2); break;   // all it asked: no rest
+      case Event::ProgramReads:
+        ASSERT_EQ(ReadComm(id, buf, 2), 2);
+        break;   // all it asked: no rest
       case Event::DeviceGoes: DeviceGoes(id); break;
       case Event::DeviceBack: DeviceBack(id); break;
       case Event::Close:
@@ -407,5 +409,5 @@ TEST_F(CommTest, AMoveOutsideTheTableIsRefusedAndSaidOnce) {
 #endif
 }
 
-}  // namespace
-}  // namespace net_test
+}   // namespace
+}   // namespace net_test

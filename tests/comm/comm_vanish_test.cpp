@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "platform/comm.h"
-#include "platform/serial/comm_internal.h"
 #include "platform/messages.h"
+#include "platform/serial/comm_internal.h"
 #include "tests/comm/pty_fixture.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST_F(CommTest, VanishedDeviceIsReportedOnceAndNotWatchedAgain) {
   EXPECT_EQ(GetCommError(id, &stat), static_cast<int>(kCommErrorVanished));
   EXPECT_EQ(GetCommError(id, &stat), 0);   // once
   EXPECT_EQ(stat.cbInQue, 0u);
-  EXPECT_EQ(WriteComm(id, "lost", 4), 0);  // dropped quietly
+  EXPECT_EQ(WriteComm(id, "lost", 4), 0);   // dropped quietly
   EXPECT_EQ(GetCommError(id, nullptr), 0);
   EXPECT_EQ(EscapeCommFunction(id, CLRDTR), 0);
 
@@ -122,4 +122,4 @@ TEST_F(CommTest, PortOpensAgainOnceTheDeviceIsBack) {
   EXPECT_EQ(HostRead(2), "hi");
 }
 
-}  // namespace
+}   // namespace

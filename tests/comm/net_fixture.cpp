@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kRoundMs = 10;
 
-}  // namespace
+}   // namespace
 
 std::string AllBytesButFlowControl() {
   std::string s;
@@ -196,19 +196,19 @@ struct Opening {
   bool closes;
 };
 constexpr Opening kOpenings[] = {
-    {Manner::Confirms, "\xff\xfd\x2c", 3, false},         // IAC DO COM-PORT-OPTION
+    {Manner::Confirms, "\xff\xfd\x2c", 3, false},   // IAC DO COM-PORT-OPTION
     {Manner::AgreesOnly, "\xff\xfd\x2c", 3, false},
     {Manner::GoesQuiet, "\xff\xfd\x2c", 3, false},
     {Manner::RefusesXonXoff, "\xff\xfd\x2c", 3, false},
     {Manner::Silent, "", 0, false},
-    {Manner::RefusesOption, "\xff\xfe\x2c", 3, false},    // IAC DONT COM-PORT-OPTION
-    {Manner::WontOption, "\xff\xfc\x2c", 3, true},        // IAC WONT COM-PORT-OPTION
+    {Manner::RefusesOption, "\xff\xfe\x2c", 3, false},   // IAC DONT COM-PORT-OPTION
+    {Manner::WontOption, "\xff\xfc\x2c", 3, true},       // IAC WONT COM-PORT-OPTION
     {Manner::ClosesAtOnce, "", 0, true},
     {Manner::SpeaksNoTelnet, "$30$34\r", 7, false},
-    {Manner::TelnetOnly, "\xff\xfd\x00", 3, false},       // IAC DO BINARY
+    {Manner::TelnetOnly, "\xff\xfd\x00", 3, false},   // IAC DO BINARY
 };
 
-}  // namespace
+}   // namespace
 
 void OddServer::ServeOne(int conn, Manner manner) {
   for (const Opening& o : kOpenings) {
@@ -266,4 +266,4 @@ void OddServer::AnswerSettings(int conn, Manner manner, std::string& in, int* an
   }
 }
 
-}  // namespace net_test
+}   // namespace net_test

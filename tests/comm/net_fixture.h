@@ -37,8 +37,8 @@ std::string AllBytesButFlowControl();
 struct Form {
   const char* name;
   demo::Ser2netForm form;
-  speed_t lineSpeed;      // the device's speed once the program has set the port up
-  bool serverFlow;        // the settings go to the server, and its line does XON/XOFF (RFC 2217)
+  speed_t lineSpeed;   // the device's speed once the program has set the port up
+  bool serverFlow;     // the settings go to the server, and its line does XON/XOFF (RFC 2217)
 };
 inline constexpr Form kForms[] = {
     {"Tcp", demo::Ser2netForm::Raw, kServerSpeed, false},
@@ -124,7 +124,7 @@ class OddServer {
   int listener_ = -1;
   int port_ = 0;
   std::mutex lock_;
-  int conn_ = -1;   // the lock's
+  int conn_ = -1;                   // the lock's
   std::vector<Command> received_;   // the lock's
   std::string raw_;                 // the lock's
   std::atomic<int> accepted_{0};
@@ -133,4 +133,4 @@ class OddServer {
   std::thread thread_;
 };
 
-}  // namespace net_test
+}   // namespace net_test

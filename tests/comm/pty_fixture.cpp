@@ -17,15 +17,15 @@
 #include <fstream>
 
 #include "platform/comm.h"
-#include "platform/serial/comm_other_users.h"
 #include "platform/kernel.h"
 #include "platform/messages.h"
+#include "platform/serial/comm_other_users.h"
 #include "platform/testing/testing.h"
 #include "platform/windows.h"
 
 namespace {
 
-constexpr int kMaxRounds = 500;       // x kRoundMs: only a guard against hanging
+constexpr int kMaxRounds = 500;   // x kRoundMs: only a guard against hanging
 constexpr int kRoundMs = 10;
 constexpr int kQuietRounds = 5;
 constexpr const char kClassName[] = "CommTestWindow";
@@ -34,7 +34,7 @@ LRESULT TestProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
-}  // namespace
+}   // namespace
 
 void CommTest::SetUp() {
   char tmpl[] = "/tmp/tlrx-comm-XXXXXX";
@@ -49,8 +49,7 @@ void CommTest::SetUp() {
   wc.lpfnWndProc = TestProc;
   wc.lpszClassName = kClassName;
   RegisterClass(&wc);
-  hwnd_ = CreateWindow(kClassName, "comm", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0,
-                       nullptr);
+  hwnd_ = CreateWindow(kClassName, "comm", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
   ASSERT_NE(hwnd_, 0);
 }
 
@@ -117,7 +116,8 @@ std::vector<MSG> CommTest::TakeNotices() {
 }
 
 bool CommTest::WaitNotice(MSG* msg) {
-  return PumpUntil([&] { return PeekMessage(msg, hwnd_, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_REMOVE) != 0; });
+  return PumpUntil(
+      [&] { return PeekMessage(msg, hwnd_, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_REMOVE) != 0; });
 }
 
 void CommTest::HostWrite(const std::string& bytes) {

@@ -10,12 +10,14 @@ namespace {
 // Suspect read-backs whose pixels are kept for the log; the rest keep only
 // their bad pixels.
 constexpr std::size_t kKeptPictures = 8;
-}  // namespace
+}   // namespace
 
 // Only points where "before" is white can ever fail, so the field is the
 // "before" picture's extent.
 ResizeCheck::ResizeCheck(Picture before)
-    : before_(std::move(before)), fieldW_(before_.x + before_.width), fieldH_(before_.y + before_.height) {
+    : before_(std::move(before)),
+      fieldW_(before_.x + before_.width),
+      fieldH_(before_.y + before_.height) {
   const std::size_t n = static_cast<std::size_t>(fieldW_) * static_cast<std::size_t>(fieldH_);
   seen_.assign(n, 0);
   stroke_.assign(n, 0);
@@ -77,7 +79,8 @@ std::vector<std::uint8_t> SolidBlack(const Picture& p) {
   const std::size_t h = static_cast<std::size_t>(std::max(p.height, 0));
   std::vector<std::uint8_t> out(w * h, 0);
   if (p.pixels.size() != w * h || p.width < kSolid || p.height < kSolid) return out;
-  std::vector<std::uint32_t> sum((w + 1) * (h + 1), 0);   // black pixels above and left of each corner
+  std::vector<std::uint32_t> sum((w + 1) * (h + 1),
+                                 0);   // black pixels above and left of each corner
   for (std::size_t y = 0; y < h; ++y) {
     std::uint32_t row = 0;
     for (std::size_t x = 0; x < w; ++x) {
@@ -91,10 +94,11 @@ std::vector<std::uint8_t> SolidBlack(const Picture& p) {
       const std::uint32_t n = sum[(y + k) * (w + 1) + x + k] - sum[y * (w + 1) + x + k] -
                               sum[(y + k) * (w + 1) + x] + sum[y * (w + 1) + x];
       if (n != k * k) continue;
-      for (std::size_t yy = y; yy < y + k; ++yy) std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(yy * w + x), k, 1);
+      for (std::size_t yy = y; yy < y + k; ++yy)
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(yy * w + x), k, 1);
     }
   }
   return out;
 }
 
-}  // namespace desktop
+}   // namespace desktop

@@ -33,14 +33,15 @@ constexpr int kSolid = 5;
 
 // A rectangle of the window's pixels as read back.
 struct Picture {
-  int x = 0, y = 0;            // its top left in window pixels
-  int width = 0, height = 0;   // pixels; 0 when nothing was read
+  int x = 0, y = 0;                    // its top left in window pixels
+  int width = 0, height = 0;           // pixels; 0 when nothing was read
   std::vector<std::uint32_t> pixels;   // width * height, rows top to bottom
 
   bool Has(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
   std::uint32_t At(int px, int py) const {
     return pixels[static_cast<std::size_t>(py - y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(px - x)] & kRgbMask;
+                  static_cast<std::size_t>(px - x)] &
+           kRgbMask;
   }
   bool WhiteAt(int px, int py) const { return Has(px, py) && At(px, py) == kWhite; }
   bool BlackAt(int px, int py) const { return Has(px, py) && At(px, py) == kBlack; }
@@ -54,9 +55,9 @@ struct BadPixel {
 // One read-back of a damaged rectangle during the resize, with what of it
 // is still to be judged against the "after" picture.
 struct Grab {
-  std::string step;             // which request of the resize it followed
-  Picture picture;              // the damaged rectangle, clipped to the window
-  std::vector<BadPixel> black;  // in a black area, where "before" was white
+  std::string step;              // which request of the resize it followed
+  Picture picture;               // the damaged rectangle, clipped to the window
+  std::vector<BadPixel> black;   // in a black area, where "before" was white
 };
 
 // Everything judged during one resize: a window-sized field of what was
@@ -83,13 +84,14 @@ class ResizeCheck {
 
  private:
   std::size_t Index(int px, int py) const {
-    return static_cast<std::size_t>(py) * static_cast<std::size_t>(fieldW_) + static_cast<std::size_t>(px);
+    return static_cast<std::size_t>(py) * static_cast<std::size_t>(fieldW_) +
+           static_cast<std::size_t>(px);
   }
 
   Picture before_;
-  int fieldW_ = 0, fieldH_ = 0;          // the field covers the "before" picture
-  std::vector<std::uint32_t> seen_;      // read-back pixels there, before white
-  std::vector<std::uint32_t> stroke_;    // of those, black outside any black area
+  int fieldW_ = 0, fieldH_ = 0;         // the field covers the "before" picture
+  std::vector<std::uint32_t> seen_;     // read-back pixels there, before white
+  std::vector<std::uint32_t> stroke_;   // of those, black outside any black area
   std::vector<Grab> suspects_;
   long grabs_ = 0;
   long checked_ = 0;
@@ -100,4 +102,4 @@ class ResizeCheck {
 // one flag per pixel in `p`'s row order.
 std::vector<std::uint8_t> SolidBlack(const Picture& p);
 
-}  // namespace desktop
+}   // namespace desktop

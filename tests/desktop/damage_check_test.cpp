@@ -17,52 +17,136 @@ struct Box {
 
 Picture Filled(Box at, std::uint32_t value) {
   return Picture{at.x, at.y, at.w, at.h,
-                 std::vector<std::uint32_t>(static_cast<std::size_t>(at.w) * static_cast<std::size_t>(at.h), value)};
+                 std::vector<std::uint32_t>(
+                     static_cast<std::size_t>(at.w) * static_cast<std::size_t>(at.h), value)};
 }
 
 void Paint(Picture& p, Box b, std::uint32_t value) {
   for (int y = b.y; y < b.y + b.h; ++y) {
     for (int x = b.x; x < b.x + b.w; ++x) {
-      if (p.Has(x, y)) p.pixels[static_cast<std::size_t>(y - p.y) * static_cast<std::size_t>(p.width) +
-                                static_cast<std::size_t>(x - p.x)] = value;
+      if (p.Has(x, y))
+        p.pixels[static_cast<std::size_t>(y - p.y) * static_cast<std::size_t>(p.width) +
+                 static_cast<std::size_t>(x - p.x)] = value;
     }
   }
 }
 
 struct Case {
   const char* name;
-  Box before;                  // the window before, all white but for beforeMark
-  Box beforeMark;              // painted black before
-  Box after;                   // the window after, all white but for afterMark
-  Box afterMark;               // painted grey after
-  Box grab;                    // the read-back, all white but for black
-  Box black;                   // painted black in the read-back
-  long badPixels;              // pixels of black areas where before and after are white
-  long strokePixels;           // thin black there, allowed
-  long checked;                // read-back pixels white before and after
-  BadPixel first;              // the first bad pixel, when there is one
+  Box before;          // the window before, all white but for beforeMark
+  Box beforeMark;      // painted black before
+  Box after;           // the window after, all white but for afterMark
+  Box afterMark;       // painted grey after
+  Box grab;            // the read-back, all white but for black
+  Box black;           // painted black in the read-back
+  long badPixels;      // pixels of black areas where before and after are white
+  long strokePixels;   // thin black there, allowed
+  long checked;        // read-back pixels white before and after
+  BadPixel first;      // the first bad pixel, when there is one
 };
 
 constexpr Box kNone{0, 0, 0, 0};
 
 const Case kCases[] = {
-    {"a black area on white", {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, kNone, {0, 0, 20, 20}, {4, 6, 8, 8}, 64, 0, 400,
+    {"a black area on white",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 20, 20},
+     {4, 6, 8, 8},
+     64,
+     0,
+     400,
      {4, 6}},
-    {"the smallest black area", {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, kNone, {0, 0, 20, 20},
-     {3, 3, kSolid, kSolid}, kSolid * kSolid, 0, 400, {3, 3}},
-    {"a square one pixel short is a stroke", {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, kNone, {0, 0, 20, 20},
-     {3, 3, kSolid - 1, kSolid - 1}, 0, (kSolid - 1) * (kSolid - 1), 400, {}},
-    {"a thin line at another scale", {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, {2, 10, 36, 2}, 0,
-     72, 1200, {}},
-    {"black where the picture before is black", {0, 0, 40, 30}, {0, 0, 20, 20}, {0, 0, 40, 30}, kNone,
-     {0, 0, 20, 20}, {4, 6, 8, 8}, 0, 0, 0, {}},
-    {"black where a key lies after", {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, {0, 0, 10, 30}, {0, 0, 20, 20},
-     {4, 6, 8, 8}, 16, 0, 200, {10, 6}},
-    {"black beyond the window before", {0, 0, 30, 30}, kNone, {0, 0, 40, 30}, kNone, {20, 0, 20, 20},
-     {24, 6, 8, 8}, 48, 0, 200, {24, 6}},
-    {"black beyond the window after", {0, 0, 40, 30}, kNone, {0, 0, 28, 30}, kNone, {20, 0, 20, 20},
-     {24, 6, 8, 8}, 32, 0, 160, {24, 6}},
-    {"nothing black", {0, 0, 40, 30}, kNone, {0, 0, 40, 30}, kNone, {5, 5, 10, 10}, kNone, 0, 0, 100, {}},
+    {"the smallest black area",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 20, 20},
+     {3, 3, kSolid, kSolid},
+     kSolid* kSolid,
+     0,
+     400,
+     {3, 3}},
+    {"a square one pixel short is a stroke",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 20, 20},
+     {3, 3, kSolid - 1, kSolid - 1},
+     0,
+     (kSolid - 1) * (kSolid - 1),
+     400,
+     {}},
+    {"a thin line at another scale",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     {2, 10, 36, 2},
+     0,
+     72,
+     1200,
+     {}},
+    {"black where the picture before is black",
+     {0, 0, 40, 30},
+     {0, 0, 20, 20},
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 20, 20},
+     {4, 6, 8, 8},
+     0,
+     0,
+     0,
+     {}},
+    {"black where a key lies after",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     {0, 0, 10, 30},
+     {0, 0, 20, 20},
+     {4, 6, 8, 8},
+     16,
+     0,
+     200,
+     {10, 6}},
+    {"black beyond the window before",
+     {0, 0, 30, 30},
+     kNone,
+     {0, 0, 40, 30},
+     kNone,
+     {20, 0, 20, 20},
+     {24, 6, 8, 8},
+     48,
+     0,
+     200,
+     {24, 6}},
+    {"black beyond the window after",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 28, 30},
+     kNone,
+     {20, 0, 20, 20},
+     {24, 6, 8, 8},
+     32,
+     0,
+     160,
+     {24, 6}},
+    {"nothing black",
+     {0, 0, 40, 30},
+     kNone,
+     {0, 0, 40, 30},
+     kNone,
+     {5, 5, 10, 10},
+     kNone,
+     0,
+     0,
+     100,
+     {}},
 };
 
 TEST(ResizeCheck, JudgesEachCase) {
@@ -115,7 +199,7 @@ TEST(ResizeCheck, CountsEveryReadBack) {
 // where a whole square fits.
 TEST(SolidBlack, MarksOnlyWholeSquares) {
   Picture p = Filled({0, 0, 12, 12}, kWhite);
-  Paint(p, {0, 0, 12, kSolid}, kBlack);       // a bar kSolid high: all of it
+  Paint(p, {0, 0, 12, kSolid}, kBlack);           // a bar kSolid high: all of it
   Paint(p, {0, kSolid, kSolid - 1, 6}, kBlack);   // under it, one short: none of it
   const std::vector<std::uint8_t> solid = SolidBlack(p);
   long marked = 0, marked_below = 0;
@@ -130,5 +214,5 @@ TEST(SolidBlack, MarksOnlyWholeSquares) {
   EXPECT_EQ(marked_below, 0);
 }
 
-}  // namespace
-}  // namespace desktop
+}   // namespace
+}   // namespace desktop

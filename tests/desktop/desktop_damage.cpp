@@ -43,13 +43,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using desktop::Picture;
 
-constexpr auto kFrame = std::chrono::microseconds(16667);   // a drag's requests, as a pointer moves them
-constexpr int kDragRequests = 30;                           // half of them out, half back
-constexpr int kQuietMs = 250;          // nothing drawn this long: the picture has settled
-constexpr int kSettleMaxMs = 5000;     // a picture still changing then never settles
+constexpr auto kFrame = std::chrono::microseconds(
+    16667);                          // a drag's requests, as a pointer moves them
+constexpr int kDragRequests = 30;    // half of them out, half back
+constexpr int kQuietMs = 250;        // nothing drawn this long: the picture has settled
+constexpr int kSettleMaxMs = 5000;   // a picture still changing then never settles
 constexpr int kSmallerNum = 4, kSmallerDen = 5;
 constexpr int kLargerNum = 6, kLargerDen = 5;
-constexpr int kMinSide = 100;          // smaller windows lose the panel's layout
+constexpr int kMinSide = 100;                // smaller windows lose the panel's layout
 constexpr std::size_t kReportedGrabs = 10;   // failing read-backs listed in full
 constexpr std::size_t kMostAncestors = 16;   // a window manager's frames, nested
 constexpr int kUsage = 2;
@@ -156,14 +157,15 @@ class Window {
   }
 
   Size Current() {
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x_.c, xcb_get_geometry(x_.c, x_.win), nullptr),
-                                      &std::free);
+    Reply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(x_.c, xcb_get_geometry(x_.c, x_.win), nullptr), &std::free);
     return g ? Size{g->width, g->height} : Size{};
   }
   // Where the window's top left is on the screen.
   bool Origin(int& rx, int& ry) {
     Reply<xcb_translate_coordinates_reply_t> t(
-        xcb_translate_coordinates_reply(x_.c, xcb_translate_coordinates(x_.c, x_.win, x_.root, 0, 0), nullptr),
+        xcb_translate_coordinates_reply(
+            x_.c, xcb_translate_coordinates(x_.c, x_.win, x_.root, 0, 0), nullptr),
         &std::free);
     if (!t) return false;
     rx = t->dst_x;
@@ -200,8 +202,8 @@ class Window {
   // is in: a round trip brings them ahead of its reply.
   void Grab() {
     xcb_grab_server(x_.c);
-    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x_.c, xcb_get_input_focus(x_.c), nullptr),
-                                            &std::free);
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(x_.c, xcb_get_input_focus(x_.c), nullptr), &std::free);
     TakeQueued();
   }
   void Ungrab() {
@@ -221,7 +223,8 @@ class Window {
     int offX = 0, offY = 0;   // the window's origin inside the one being looked at
     bool ok = !asked.empty();
     for (std::size_t i = 0; i < asked.size(); ++i) {
-      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x_.c, asked[i], nullptr), &std::free);
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x_.c, asked[i], nullptr),
+                                        &std::free);
       if (!g) {
         ok = false;
         continue;   // every reply is taken all the same
@@ -239,8 +242,8 @@ class Window {
   std::vector<xcb_window_t> Chain() {
     std::vector<xcb_window_t> chain{x_.win};
     for (std::size_t depth = 0; depth < kMostAncestors; ++depth) {
-      Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x_.c, xcb_query_tree(x_.c, chain.back()), nullptr),
-                                      &std::free);
+      Reply<xcb_query_tree_reply_t> t(
+          xcb_query_tree_reply(x_.c, xcb_query_tree(x_.c, chain.back()), nullptr), &std::free);
       if (!t || t->parent == x_.root || t->parent == XCB_NONE) break;
       chain.push_back(t->parent);
     }
@@ -249,11 +252,12 @@ class Window {
 
   Picture Read(const Rect& r) {
     Reply<xcb_get_image_reply_t> img(
-        xcb_get_image_reply(x_.c,
-                            xcb_get_image(x_.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.win, static_cast<std::int16_t>(r.x),
-                                          static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.w),
-                                          static_cast<std::uint16_t>(r.h), ~0u),
-                            nullptr),
+        xcb_get_image_reply(
+            x_.c,
+            xcb_get_image(x_.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.win, static_cast<std::int16_t>(r.x),
+                          static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.w),
+                          static_cast<std::uint16_t>(r.h), ~0u),
+            nullptr),
         &std::free);
     const std::size_t n = static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h);
     if (!img || static_cast<std::size_t>(xcb_get_image_data_length(img.get())) < n * 4) return {};
@@ -282,7 +286,9 @@ class Window {
       if (c.w <= 0) continue;
       Picture p = Read(c);
       if (check_ != nullptr && p.width > 0)
-        check_->Add(step_ + ", window " + std::to_string(visible.w) + "x" + std::to_string(visible.h), std::move(p));
+        check_->Add(
+            step_ + ", window " + std::to_string(visible.w) + "x" + std::to_string(visible.h),
+            std::move(p));
     }
   }
 
@@ -346,12 +352,14 @@ void ReportFailure(const Resize& r, const std::vector<desktop::Grab>& failed, co
                    const Picture& after, const std::string& out, int index) {
   long bad = 0;
   for (const desktop::Grab& g : failed) bad += static_cast<long>(g.black.size());
-  std::printf("FAIL %s: %zu read-backs with %ld pixels of black areas where before and after are white\n", r.name.c_str(),
-              failed.size(), bad);
+  std::printf(
+      "FAIL %s: %zu read-backs with %ld pixels of black areas where before and after are white\n",
+      r.name.c_str(), failed.size(), bad);
   for (std::size_t i = 0; i < failed.size() && i < kReportedGrabs; ++i) {
     const desktop::Grab& g = failed[i];
-    std::printf("  after %s: rect %d,%d %dx%d, %zu black, first at (%d,%d)\n", g.step.c_str(), g.picture.x,
-                g.picture.y, g.picture.width, g.picture.height, g.black.size(), g.black[0].x, g.black[0].y);
+    std::printf("  after %s: rect %d,%d %dx%d, %zu black, first at (%d,%d)\n", g.step.c_str(),
+                g.picture.x, g.picture.y, g.picture.width, g.picture.height, g.black.size(),
+                g.black[0].x, g.black[0].y);
   }
   if (out.empty()) return;
   const std::string stem = out + "/resize" + std::to_string(index);
@@ -362,8 +370,8 @@ void ReportFailure(const Resize& r, const std::vector<desktop::Grab>& failed, co
     if (g.picture.pixels.empty()) continue;
     const std::string path = stem + "-fail" + std::to_string(++written) + ".png";
     if (WritePng(g.picture, path))
-      std::printf("  the read-back of rect %d,%d %dx%d after %s is in %s\n", g.picture.x, g.picture.y,
-                  g.picture.width, g.picture.height, g.step.c_str(), path.c_str());
+      std::printf("  the read-back of rect %d,%d %dx%d after %s is in %s\n", g.picture.x,
+                  g.picture.y, g.picture.width, g.picture.height, g.step.c_str(), path.c_str());
   }
 }
 
@@ -379,8 +387,8 @@ bool RunResize(Window& w, const Resize& r, int index, const std::string& out, To
   w.Record(&check);
   Clock::time_point next = Clock::now();
   for (std::size_t k = 0; k < r.requests.size(); ++k) {
-    w.Step(r.name + " request " + std::to_string(k + 1) + "/" + std::to_string(r.requests.size()) + " (" +
-           SizeText(r.requests[k]) + ")");
+    w.Step(r.name + " request " + std::to_string(k + 1) + "/" + std::to_string(r.requests.size()) +
+           " (" + SizeText(r.requests[k]) + ")");
     w.Request(r.requests[k]);
     next += kFrame;
     if (r.drag && k + 1 < r.requests.size()) w.PumpUntil(next);
@@ -395,10 +403,11 @@ bool RunResize(Window& w, const Resize& r, int index, const std::string& out, To
   const std::vector<desktop::Grab> failed = check.Judge(after);
   long bad = 0;
   for (const desktop::Grab& g : failed) bad += static_cast<long>(g.black.size());
-  std::printf("%s: %s -> %s in %zu requests; %ld damage rectangles read, %ld pixels white before and after "
-              "checked, %ld in black areas, %ld in thin black strokes (allowed)\n",
-              r.name.c_str(), SizeText(start).c_str(), SizeText(Size{after.width, after.height}).c_str(),
-              r.requests.size(), check.Grabs(), check.PixelsChecked(), bad, check.StrokePixels());
+  std::printf(
+      "%s: %s -> %s in %zu requests; %ld damage rectangles read, %ld pixels white before and after "
+      "checked, %ld in black areas, %ld in thin black strokes (allowed)\n",
+      r.name.c_str(), SizeText(start).c_str(), SizeText(Size{after.width, after.height}).c_str(),
+      r.requests.size(), check.Grabs(), check.PixelsChecked(), bad, check.StrokePixels());
   t.grabs += check.Grabs();
   t.pixels += check.PixelsChecked();
   t.bad += bad;
@@ -420,13 +429,15 @@ bool Connect(X& x, xcb_window_t win) {
   x.win = win;
   if (screen->root_depth != 24) return false;   // pixels read as 0x00RRGGBB
   Reply<xcb_damage_query_version_reply_t> dv(
-      xcb_damage_query_version_reply(x.c, xcb_damage_query_version(x.c, 1, 1), nullptr), &std::free);
+      xcb_damage_query_version_reply(x.c, xcb_damage_query_version(x.c, 1, 1), nullptr),
+      &std::free);
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(x.c, &xcb_damage_id);
   if (!dv || ext == nullptr || ext->present == 0) return false;
   x.damageEvent = static_cast<std::uint8_t>(ext->first_event + XCB_DAMAGE_NOTIFY);
   // Every drawing, one report each, into the window or any window inside it.
   const xcb_damage_damage_t damage = xcb_generate_id(x.c);
-  xcb_void_cookie_t made = xcb_damage_create_checked(x.c, damage, win, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+  xcb_void_cookie_t made = xcb_damage_create_checked(x.c, damage, win,
+                                                     XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
   Reply<xcb_generic_error_t> err(xcb_request_check(x.c, made), &std::free);
   return !err;
 }
@@ -444,14 +455,18 @@ int Run(xcb_window_t win, const std::string& out) {
     std::fprintf(stderr, "desktop_damage: the window %u cannot be read or does not settle\n", win);
     return 1;
   }
-  const std::vector<Resize> plan = Plan(start, {x.screenW - std::max(rx, 0), x.screenH - std::max(ry, 0)});
+  const std::vector<Resize> plan = Plan(start,
+                                        {x.screenW - std::max(rx, 0), x.screenH - std::max(ry, 0)});
   Totals t;
   bool ran = true;
-  for (std::size_t i = 0; i < plan.size() && ran; ++i) ran = RunResize(w, plan[i], static_cast<int>(i), out, t);
+  for (std::size_t i = 0; i < plan.size() && ran; ++i)
+    ran = RunResize(w, plan[i], static_cast<int>(i), out, t);
   xcb_disconnect(x.c);
-  std::printf("desktop_damage: %ld damage rectangles read, %ld pixels checked, %ld in black areas where before "
-              "and after are white\n",
-              t.grabs, t.pixels, t.bad);
+  std::printf(
+      "desktop_damage: %ld damage rectangles read, %ld pixels checked, %ld in black areas where "
+      "before "
+      "and after are white\n",
+      t.grabs, t.pixels, t.bad);
   if (!ran || t.failed) return 1;
   if (t.grabs == 0 || t.pixels == 0) {
     std::printf("FAIL: the resizes drew nothing that could be checked\n");
@@ -460,14 +475,15 @@ int Run(xcb_window_t win, const std::string& out) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   std::string out;
   if (argc == 4 && std::strcmp(argv[2], "--out") == 0) out = argv[3];
   char* end = nullptr;
   const unsigned long win = argc >= 2 ? std::strtoul(argv[1], &end, 0) : 0;
-  if ((argc != 2 && out.empty()) || win == 0 || win > 0xFFFFFFFFul || end == nullptr || *end != '\0') {
+  if ((argc != 2 && out.empty()) || win == 0 || win > 0xFFFFFFFFul || end == nullptr ||
+      *end != '\0') {
     std::fprintf(stderr, "usage: desktop_damage WINDOW [--out DIR]\n");
     return kUsage;
   }

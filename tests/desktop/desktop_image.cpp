@@ -75,8 +75,8 @@ int usage() {
 bool parseRect(const char* text, QRect* out) {
   int x = 0, y = 0, w = 0, h = 0;
   char end = 0;
-  if (std::sscanf(text, "%d,%d,%d,%d%c", &x, &y, &w, &h, &end) != 4 || w <= 0 || h <= 0 ||
-      x < 0 || y < 0) {
+  if (std::sscanf(text, "%d,%d,%d,%d%c", &x, &y, &w, &h, &end) != 4 || w <= 0 || h <= 0 || x < 0 ||
+      y < 0) {
     std::fprintf(stderr, "desktop_image: \"%s\" is not a rectangle X,Y,W,H\n", text);
     return false;
   }
@@ -148,7 +148,8 @@ int grab(int argc, char** argv) {
     char* end = nullptr;
     const unsigned long id = std::strtoul(argv[i], &end, 0);
     QRect frame;
-    if (end == argv[i] || *end != 0 || !frameOf(c, screen->root, static_cast<xcb_window_t>(id), &frame)) {
+    if (end == argv[i] || *end != 0 ||
+        !frameOf(c, screen->root, static_cast<xcb_window_t>(id), &frame)) {
       std::fprintf(stderr, "desktop_image: no window %s\n", argv[i]);
       xcb_disconnect(c);
       return kBadUse;
@@ -169,7 +170,8 @@ int grab(int argc, char** argv) {
   }
   if (screen->root_depth != 24 || bitsPerPixel != 32 ||
       setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
-    std::fprintf(stderr, "desktop_image: the screen is depth %d at %d bits a pixel; 24 at 32 wanted\n",
+    std::fprintf(stderr,
+                 "desktop_image: the screen is depth %d at %d bits a pixel; 24 at 32 wanted\n",
                  screen->root_depth, bitsPerPixel);
     xcb_disconnect(c);
     return kBadUse;
@@ -183,7 +185,8 @@ int grab(int argc, char** argv) {
   const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
   if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) <
                     rowBytes * static_cast<std::size_t>(area.height())) {
-    std::fprintf(stderr, "desktop_image: the server gave no picture of %s\n", rectText(area).c_str());
+    std::fprintf(stderr, "desktop_image: the server gave no picture of %s\n",
+                 rectText(area).c_str());
     xcb_disconnect(c);
     return kFailed;
   }
@@ -208,7 +211,8 @@ int outer(int argc, char** argv) {
     return kBadUse;
   }
   std::vector<xcb_window_t> ids;
-  for (int i = 0; i < argc; ++i) ids.push_back(static_cast<xcb_window_t>(std::strtoul(argv[i], nullptr, 0)));
+  for (int i = 0; i < argc; ++i)
+    ids.push_back(static_cast<xcb_window_t>(std::strtoul(argv[i], nullptr, 0)));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     bool inside = false;
     for (xcb_window_t w = ids[i]; w != XCB_NONE && !inside;) {
@@ -324,8 +328,8 @@ int compare(int argc, char** argv) {
     std::printf("\n");
   }
   if (looseDiffs > 0) {
-    std::printf("other: %ld of %ld pixels differ by more than %d (at most %ld may), at",
-                looseDiffs, loosePixels, kChannelSlack, looseAllowed);
+    std::printf("other: %ld of %ld pixels differ by more than %d (at most %ld may), at", looseDiffs,
+                loosePixels, kChannelSlack, looseAllowed);
     for (std::size_t i = 0; i < looseSpots.boxes.size() && i < kListedSpots; ++i) {
       std::printf(" %s", rectText(looseSpots.boxes[i]).c_str());
     }
@@ -425,15 +429,11 @@ struct Command {
   int (*run)(int argc, char** argv);
 };
 constexpr Command kCommands[] = {
-    {"grab", grab},
-    {"compare", compare},
-    {"notflat", notflat},
-    {"find", find},
-    {"outer", outer},
-    {"crop", crop},
+    {"grab", grab}, {"compare", compare}, {"notflat", notflat},
+    {"find", find}, {"outer", outer},     {"crop", crop},
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();

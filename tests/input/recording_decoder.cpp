@@ -23,7 +23,7 @@ namespace {
 void noteStateCall(const char* what) {
   stateCalls.push_back(std::string(what) + " " + std::to_string(decodedRecords.size()));
 }
-}  // namespace
+}   // namespace
 
 std::vector<std::string> TakeDecoded() {
   std::vector<std::string> out;
@@ -32,7 +32,7 @@ std::vector<std::string> TakeDecoded() {
   return out;
 }
 
-}  // namespace input_test
+}   // namespace input_test
 
 std::int16_t cgi_decode(unsigned char* buf, char* buf2) {
   // The replay buffer is 256 bytes: a record that reached it without its NUL

@@ -20,4 +20,4 @@ std::vector<std::string> TakeDecoded();
 extern std::vector<std::string> stateCalls;
 std::vector<std::string> TakeStateCalls();
 
-}  // namespace input_test
+}   // namespace input_test

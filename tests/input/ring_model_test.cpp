@@ -79,11 +79,11 @@ struct Phase {
   double replay, clear, rewind;
 };
 const Phase kPhases[] = {
-    {0.5, 0.05, 0.05},     // painting as data comes in
-    {0.02, 0.01, 0.01},    // painting seldom: the reader is lapped
-    {0.0, 0.0, 0.0},       // no paint, no clear: reader and mark lapped
-    {0.3, 0.0, 0.2},       // no clear for long: the mark is lapped
-    {0.1, 0.3, 0.1},       // clears everywhere
+    {0.5, 0.05, 0.05},    // painting as data comes in
+    {0.02, 0.01, 0.01},   // painting seldom: the reader is lapped
+    {0.0, 0.0, 0.0},      // no paint, no clear: reader and mark lapped
+    {0.3, 0.0, 0.2},      // no clear for long: the mark is lapped
+    {0.1, 0.3, 0.1},      // clears everywhere
 };
 
 void RunAgainstModel(unsigned seed, int steps) {
@@ -124,5 +124,5 @@ TEST(RingModel, AgreesUnderLongRandomRuns) {
   for (unsigned seed : {1u, 2u, 3u, 20240611u, 0xdecafu}) RunAgainstModel(seed, 60000);
 }
 
-}  // namespace
-}  // namespace input_test
+}   // namespace
+}   // namespace input_test

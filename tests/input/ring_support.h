@@ -54,4 +54,4 @@ class Ring : public ::testing::Test {
   }
 };
 
-}  // namespace input_test
+}   // namespace input_test

@@ -71,14 +71,21 @@ struct MarkCase {
 const MarkCase kMarkCases[] = {
     {"live, then a rewind", {{{kClear, kRecordA}, false, {"save 0"}}, {{}, true, {"restore 0"}}}},
     {"the clear after earlier records",
-     {{{kRecordA, kClear, kRecordB}, false, {"save 1"}}, {{kRecordC}, false, {}}, {{}, true, {"restore 0"}}}},
+     {{{kRecordA, kClear, kRecordB}, false, {"save 1"}},
+      {{kRecordC}, false, {}},
+      {{}, true, {"restore 0"}}}},
     {"no clear yet: position 0 holds the start-up state",
      {{{kRecordA, kRecordB}, false, {"save 0"}}, {{}, true, {"restore 0"}}}},
     {"a new clear is a new mark",
-     {{{kClear, kRecordA}, false, {"save 0"}}, {{kClear, kRecordB}, false, {"save 0"}}, {{}, true, {"restore 0"}}}},
+     {{{kClear, kRecordA}, false, {"save 0"}},
+      {{kClear, kRecordB}, false, {"save 0"}},
+      {{}, true, {"restore 0"}}}},
     {"rewound before the live path reached the clear",
-     {{{kRecordA}, false, {"save 0"}}, {{kClear, kRecordB}, true, {"save 0"}}, {{}, true, {"restore 0"}}}},
-    {"two clears in one read", {{{kClear, kRecordA, kClear, kRecordB}, false, {"save 2"}}, {{}, true, {"restore 0"}}}},
+     {{{kRecordA}, false, {"save 0"}},
+      {{kClear, kRecordB}, true, {"save 0"}},
+      {{}, true, {"restore 0"}}}},
+    {"two clears in one read",
+     {{{kClear, kRecordA, kClear, kRecordB}, false, {"save 2"}}, {{}, true, {"restore 0"}}}},
 };
 
 TEST_F(Ring, TheStateAtTheMarkIsKeptOnceAndGivenBackAtEveryRewind) {
@@ -216,14 +223,13 @@ Records WholeRecordsLeft(const Records& all, std::size_t recordBytes) {
 }
 
 const LapCase kLapCases[] = {
-    {256, 39},     // 9984 bytes: not lapped
-    {250, 40},     // exactly a ring's worth pending: read and write positions meet
-    {256, 40},     // lapped by 240 bytes, in the middle of the first record
-    {250, 41},     // lapped by exactly one record: the oldest left starts a record
-    {100, 101},    // lapped by one byte
-    {256, 50},
-    {4, 9000},     // short records, many laps
-    {256, 4000},   // about a hundred laps
+    {256, 39},                // 9984 bytes: not lapped
+    {250, 40},                // exactly a ring's worth pending: read and write positions meet
+    {256, 40},                // lapped by 240 bytes, in the middle of the first record
+    {250, 41},                // lapped by exactly one record: the oldest left starts a record
+    {100, 101},               // lapped by one byte
+    {256, 50},   {4, 9000},   // short records, many laps
+    {256, 4000},              // about a hundred laps
 };
 
 TEST_F(Ring, LappedReaderReplaysOnlyWholeRecordsUpToTheNewest) {
@@ -306,5 +312,5 @@ TEST_F(Ring, StrayPositionsAreKeptInsideTheRing) {
   EXPECT_EQ(Replay(), (Records{kRecordB}));
 }
 
-}  // namespace
-}  // namespace input_test
+}   // namespace
+}   // namespace input_test

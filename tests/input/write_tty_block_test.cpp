@@ -55,8 +55,8 @@ class LineCollector : public ::testing::Test {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = kClassName;
     RegisterClass(&wc);
-    hWnd = CreateWindow(kClassName, "test", WS_OVERLAPPEDWINDOW, 0, 0, kClientWidth,
-                        kClientHeight, 0, 0, 0, nullptr);
+    hWnd = CreateWindow(kClassName, "test", WS_OVERLAPPEDWINDOW, 0, 0, kClientWidth, kClientHeight,
+                        0, 0, 0, nullptr);
     ASSERT_NE(hWnd, 0);
     SetWindowWord(hWnd, GWW_NPTTYINFO, reinterpret_cast<std::uintptr_t>(&ttyInfo));
     ShowWindow(hWnd, SW_SHOW);
@@ -108,8 +108,19 @@ using namespace std::string_literals;
 
 const BlocksCase kBlockCases[] = {
     {"line split over two blocks", {"$30$3", "4\r"}, {"04"}},
-    {"NUL inside an escape", {"$30$3\0"s "4\r"}, {"04"}},
-    {"NULs inside escapes across blocks", {"$\0"s, "\0"s "3\0"s "0$"s, "\0\0"s "3\0"s "4\0\r"s}, {"04"}},
+    {"NUL inside an escape",
+     {"$30$3\0"s
+      "4\r"},
+     {"04"}},
+    {"NULs inside escapes across blocks",
+     {"$\0"s,
+      "\0"s
+      "3\0"s
+      "0$"s,
+      "\0\0"s
+      "3\0"s
+      "4\0\r"s},
+     {"04"}},
     {"CR LF is one line end", {"$41\r\n$42\r\n"}, {"A", "B"}},
     {"LF alone ends a line", {"$41\n$42\n"}, {"A", "B"}},
     {"empty lines carry nothing", {"\r\n\r\r\n\n", "\n\r"}, {}},
@@ -118,7 +129,10 @@ const BlocksCase kBlockCases[] = {
     {"malformed line is dropped", {"$3G$41\r$30$34\r"}, {"04"}},
     {"lone $ at the line end is dropped", {"$41$\r$42\r"}, {"B"}},
     {"$00 ends the record", {"$30$00$41\r"}, {"0"}},
-    {"0xFF survives", {"$30$ff$41\r"}, {"0\xff" "A"}},
+    {"0xFF survives",
+     {"$30$ff$41\r"},
+     {"0\xff"
+      "A"}},
     {"partial line waits for its end", {"$41", "$42", ""}, {}},
 };
 
@@ -169,7 +183,8 @@ TEST_F(LineCollector, LongLinesKeepTheirFirst2000Characters) {
       if (blockSize == 0) {
         Feed(line);   // one huge block
       } else {
-        for (std::size_t at = 0; at < line.size(); at += blockSize) Feed(line.substr(at, blockSize));
+        for (std::size_t at = 0; at < line.size(); at += blockSize)
+          Feed(line.substr(at, blockSize));
       }
       EXPECT_EQ(AllReplayed(), c.records) << c.filler << " filler, blocks of " << blockSize;
       Feed("$42\r");   // and the next line is unharmed
@@ -182,7 +197,8 @@ TEST_F(LineCollector, LineOfAMegabyteOfEscapesIsDropped) {
   std::string line;
   for (int i = 0; i < 350000; ++i) line += "$41";
   line += "\r$30$34\r";
-  for (std::size_t at = 0; at < line.size(); at += TTY_BLOCK_SIZE) Feed(line.substr(at, TTY_BLOCK_SIZE));
+  for (std::size_t at = 0; at < line.size(); at += TTY_BLOCK_SIZE)
+    Feed(line.substr(at, TTY_BLOCK_SIZE));
   EXPECT_EQ(AllReplayed(), (Records{"04"}));   // 666 escapes kept: more than a record holds
 }
 
@@ -232,5 +248,5 @@ TEST_F(LineCollector, RecordsOverflowingTheRingReplayWhole) {
   EXPECT_LE(longestDecoded, std::size_t{INPUT_RECORD_MAX});
 }
 
-}  // namespace
-}  // namespace input_test
+}   // namespace
+}   // namespace input_test

@@ -3,8 +3,8 @@
 // may hold.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -21,7 +21,7 @@ constexpr int kDefault = 2;
 
 struct IntCase {
   const char* name;
-  std::string_view file;  // content of TLRX.INI; no data at all: no file
+  std::string_view file;   // content of TLRX.INI; no data at all: no file
   const char* key;
   UINT expected;
 };
@@ -46,8 +46,7 @@ const IntCase kIntCases[] = {
      static_cast<UINT>(INT_MIN)},
     {"section case", "[brenmark TELLURIX]\nport=9\n", "Port", 9},
     {"key case", "[Brenmark Tellurix]\nPORT=8\n", "port", 8},
-    {"key only in other section", "[Other]\nPort=5\n[Brenmark Tellurix]\nX=1\n", "Port",
-     kDefault},
+    {"key only in other section", "[Other]\nPort=5\n[Brenmark Tellurix]\nX=1\n", "Port", kDefault},
     {"commented out", "[Brenmark Tellurix]\n;Port=5\n", "Port", kDefault},
     {"crlf", "[Brenmark Tellurix]\r\nPort=6\r\n", "Port", 6},
     {"no final newline", "[Brenmark Tellurix]\nPort=4", "Port", 4},
@@ -59,7 +58,8 @@ const IntCase kIntCases[] = {
     {"byte-order mark", "\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", 3},
     {"byte-order mark, crlf", "\xEF\xBB\xBF[Brenmark Tellurix]\r\nPort=7\r\n", "Port", 7},
     {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", 3},
-    {"byte-order mark inside", "[Other]\n\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port", kDefault},
+    {"byte-order mark inside", "[Other]\n\xEF\xBB\xBF[Brenmark Tellurix]\nPort=3\n", "Port",
+     kDefault},
 };
 
 class ProfileIntTest : public TempWindowsDir, public ::testing::WithParamInterface<IntCase> {};
@@ -90,8 +90,8 @@ TEST_F(ProfileReadTest, FileNamesThatAreNotBareNamesAreNeverOpened) {
   }
   Put("inside.ini", "[Brenmark Tellurix]\nPort=7\n");
   ASSERT_EQ(GetPrivateProfileInt(kSection, "Port", kDefault, "inside.ini"), 7u);
-  for (const char* bad : {"../outside.ini", "sub/inside.ini", "/etc/passwd", "..", ".", "",
-                          "a\\b.ini"}) {
+  for (const char* bad :
+       {"../outside.ini", "sub/inside.ini", "/etc/passwd", "..", ".", "", "a\\b.ini"}) {
     EXPECT_EQ(GetPrivateProfileInt(kSection, "Port", kDefault, bad), static_cast<UINT>(kDefault))
         << bad;
     EXPECT_FALSE(WritePrivateProfileString(kSection, "Port", "1", bad)) << bad;
@@ -145,4 +145,4 @@ TEST_F(ProfileReadTest, DirectoryInPlaceOfTheFileGivesDefaults) {
   EXPECT_FALSE(WritePrivateProfileString(kSection, "Port", "3", kIni));
 }
 
-}  // namespace
+}   // namespace

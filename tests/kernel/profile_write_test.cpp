@@ -17,10 +17,10 @@ constexpr const char kSection[] = "Brenmark Tellurix";
 
 struct WriteCase {
   const char* name;
-  const char* before;     // null: no file
+  const char* before;   // null: no file
   const char* section;
-  const char* key;        // null: delete the section
-  const char* value;      // null: delete the key
+  const char* key;     // null: delete the section
+  const char* value;   // null: delete the key
   const char* after;
 };
 
@@ -55,8 +55,8 @@ const WriteCase kWriteCases[] = {
      "2", "[Other Program]\nPort=9\n\n[Brenmark Tellurix]\nPort=2\n"},
     {"new section after a file without final newline", "[A]\nx=1", kSection, "Port", "2",
      "[A]\nx=1\n\n[Brenmark Tellurix]\nPort=2\n"},
-    {"new key in a section with no entries", "[Brenmark Tellurix]\n\n[B]\n", kSection, "Port",
-     "2", "[Brenmark Tellurix]\nPort=2\n\n[B]\n"},
+    {"new key in a section with no entries", "[Brenmark Tellurix]\n\n[B]\n", kSection, "Port", "2",
+     "[Brenmark Tellurix]\nPort=2\n\n[B]\n"},
     {"new key after a header without newline", "[Brenmark Tellurix]", kSection, "Port", "2",
      "[Brenmark Tellurix]\nPort=2\n"},
     {"crlf file stays crlf", "[Brenmark Tellurix]\r\nPort=1\r\n\r\n[B]\r\ny=2\r\n", kSection,
@@ -173,7 +173,7 @@ TEST_F(ProfileWriteSingleTest, ALinkedFileIsWrittenThroughTheLinkWithItsMode) {
   ASSERT_EQ(symlink(real.c_str(), Path(kIni).c_str()), 0);
 
   ASSERT_TRUE(WritePrivateProfileString(kSection, "ShowButtons", "1", kIni));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(Path(kIni).c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));   // still the link
   ASSERT_EQ(stat(real.c_str(), &st), 0);
@@ -186,4 +186,4 @@ TEST_F(ProfileWriteSingleTest, ALinkedFileIsWrittenThroughTheLinkWithItsMode) {
   EXPECT_NE(ss.str(), kEdited);
 }
 
-}  // namespace
+}   // namespace

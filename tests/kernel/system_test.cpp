@@ -103,4 +103,4 @@ TEST(Cursor, WaitCursorShowsOverTheApplicationUntilTheOldOneReturns) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -79,7 +79,7 @@ TEST(Wsprintf, MismatchedOrMissingArgumentsNeverReadPastWhatWasPassed) {
       {"(null) 0", Fmt("%s %d")},
       {"0", Fmt("%d", "text")},
       {"(null)", Fmt("%s", 5)},
-      {"-1", Fmt("%d", 0x1FFFFFFFFLL)},      // %d takes the low 32 bits, as an int
+      {"-1", Fmt("%d", 0x1FFFFFFFFLL)},   // %d takes the low 32 bits, as an int
       {"8589934591", Fmt("%ld", 0x1FFFFFFFFLL)},
       {"4294967295", Fmt("%lu", 0xFFFFFFFFu)},   // a 32-bit DWORD given to %lu
       {"1 2", Fmt("%d %d", 1, 2, 3)},
@@ -105,10 +105,10 @@ TEST(Wsprintf, NeverWritesPastTheArray) {
     long long value;
     const char* expected;
   } cases[] = {
-      {"<CE-%d>", -32768, "<CE--32768>"},                 // exactly fits
-      {"<CE-%d>", INT_MIN, "<CE--214748"},                // cut at the bound
-      {"%lu%lu%lu", 1234567890123LL, "12345678901"},      // cut inside a number
-      {"%30s", 0, "           "},                         // cut inside padding
+      {"<CE-%d>", -32768, "<CE--32768>"},              // exactly fits
+      {"<CE-%d>", INT_MIN, "<CE--214748"},             // cut at the bound
+      {"%lu%lu%lu", 1234567890123LL, "12345678901"},   // cut inside a number
+      {"%30s", 0, "           "},                      // cut inside padding
   };
   for (const auto& c : cases) {
     Guarded g;
@@ -139,8 +139,8 @@ TEST(Wsprintf, SizeZeroWritesNothingAndSizeOneOnlyTheNul) {
 
 TEST(Wsprintf, CVarargsFormTakesCTypes) {
   char buf[64];
-  EXPECT_EQ(wsprintf_bounded(buf, sizeof buf, "%d|%u|%ld|%lu|%x|%lx|%c|%s", -1, 3u, -4L, 5UL,
-                             255u, 0x123456789UL, 'q', "str"),
+  EXPECT_EQ(wsprintf_bounded(buf, sizeof buf, "%d|%u|%ld|%lu|%x|%lx|%c|%s", -1, 3u, -4L, 5UL, 255u,
+                             0x123456789UL, 'q', "str"),
             28);
   EXPECT_STREQ(buf, "-1|3|-4|5|ff|123456789|q|str");
 }
@@ -151,4 +151,4 @@ TEST(Wsprintf, UnsignedCharArrayDestination) {
   EXPECT_STREQ(reinterpret_cast<char*>(buf), "abcde");
 }
 
-}  // namespace
+}   // namespace

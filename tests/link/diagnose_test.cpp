@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/serial/net/comm_net_connect.h"
-#include "platform/serial/link_status.h"
 #include "platform/port_override.h"
+#include "platform/serial/link_status.h"
+#include "platform/serial/net/comm_net_connect.h"
 #include "platform/testing/testing.h"
 #include "tests/comm/pty_fixture.h"
 #include "tests/link/holder.h"
@@ -28,7 +28,7 @@ struct FaultCase {
   const char* name;   // the port opened
   // Maps the port (WIN.INI) and sets up the world; returns the device path.
   std::function<std::string(DiagnoseTest&)> setUp;
-  int code;           // what OpenComm returns
+  int code;   // what OpenComm returns
   // The line: "<name> (<path>): " then these parts, in this order.
   std::function<std::vector<std::string>(DiagnoseTest&)> parts;
 };
@@ -48,103 +48,109 @@ class DiagnoseTest : public CommTest {
 };
 
 std::vector<FaultCase> DiagnoseTest::Cases() {
-    return {
-        {"a name that is no port", "COM150", [](DiagnoseTest&) { return std::string(); },
-         IE_BADID, [](DiagnoseTest&) {
-           return std::vector<std::string>{"not a port name: ports are COM1 to COM99"};
-         }},
-        {"a [ports] line that is not an absolute path", "COM2",
-         [](DiagnoseTest& t) {
-           t.WritePorts({"COM2=ttyUSB0"});
-           return std::string("ttyUSB0");
-         },
-         IE_HARDWARE, [](DiagnoseTest& t) {
-           return std::vector<std::string>{"the [ports] line of WIN.INI (" + t.WinIni() + ")",
-                                           "is not an absolute path: write it as COM2=/dev/"};
-         }},
-        {"a path that does not exist", "COM2",
-         [](DiagnoseTest& t) {
-           const std::string gone = t.root_ + "/no-such-adapter";
-           t.WritePorts({"COM2=" + gone, "COM5=" + t.pty_.slave});
-           return gone;
-         },
-         IE_HARDWARE, [](DiagnoseTest& t) {
-           return std::vector<std::string>{"no such device; [ports] of WIN.INI (" + t.WinIni() +
-                                               ") maps COM2, COM5",
-                                           "plug the adapter in, or map COM2 to it there",
-                                           "ls /dev/serial/by-id/"};
-         }},
-        {"a regular file", "COM2",
-         [](DiagnoseTest& t) {
-           const std::string file = t.MakeFile("plain-file");
-           t.WritePorts({"COM2=" + file});
-           return file;
-         },
-         IE_HARDWARE, [](DiagnoseTest& t) {
-           return std::vector<std::string>{"not a terminal device (a regular file)",
-                                           "map COM2 to a serial device in [ports] of WIN.INI (" +
-                                               t.WinIni() + ")"};
-         }},
-        {"a character device that is no terminal", "COM2",
-         [](DiagnoseTest& t) {
-           t.WritePorts({"COM2=/dev/null"});
-           return std::string("/dev/null");
-         },
-         IE_HARDWARE, [](DiagnoseTest&) {
-           return std::vector<std::string>{
-               "not a terminal device (a character device that is not a terminal)"};
-         }},
-        // --port bypasses WIN.INI, so the advice names --port, never [ports].
-        {"--port: a path that does not exist", "COM2",
-         [](DiagnoseTest& t) {
-           const std::string gone = t.root_ + "/no-such-adapter";
-           SetPortDeviceForRun(2, gone);
-           return gone;
-         },
-         IE_HARDWARE, [](DiagnoseTest&) {
-           return std::vector<std::string>{"no such device; plug the adapter in, or give --port its path",
-                                           "ls /dev/serial/by-id/"};
-         }},
-        {"--port: a character device that is no terminal", "COM2",
-         [](DiagnoseTest&) {
-           SetPortDeviceForRun(2, "/dev/null");
-           return std::string("/dev/null");
-         },
-         IE_HARDWARE, [](DiagnoseTest&) {
-           return std::vector<std::string>{
-               "not a terminal device (a character device that is not a terminal)",
-               "give --port a serial device"};
-         }},
-        {"--port: a regular file", "COM2",
-         [](DiagnoseTest& t) {
-           const std::string file = t.MakeFile("plain-file");
-           SetPortDeviceForRun(2, file);
-           return file;
-         },
-         IE_HARDWARE, [](DiagnoseTest&) {
-           return std::vector<std::string>{"not a terminal device (a regular file)",
-                                           "give --port a serial device"};
-         }},
-        // A device path from outside reaches standard error escaped.
-        {"--port: control bytes in the path", "COM2",
-         [](DiagnoseTest& t) {
-           SetPortDeviceForRun(2, t.root_ + "/x\x1b[2J\n");
-           return t.root_ + "/x\\x1B[2J\\x0A";
-         },
-         IE_HARDWARE, [](DiagnoseTest&) {
-           return std::vector<std::string>{"no such device"};
-         }},
-        {"a device another program has locked", "COM2",
-         [](DiagnoseTest& t) {
-           EXPECT_TRUE(t.holder_.Start(t.pty_.slave, true));
-           return t.pty_.slave;
-         },
-         IE_OPEN, [](DiagnoseTest& t) {
-           return std::vector<std::string>{std::string("held by ") + kHolderName + " (pid " +
-                                               std::to_string(t.holder_.Pid()) + ")",
-                                           "which locked it; close that program first"};
-         }},
-    };
+  return {
+      {"a name that is no port", "COM150", [](DiagnoseTest&) { return std::string(); }, IE_BADID,
+       [](DiagnoseTest&) {
+         return std::vector<std::string>{"not a port name: ports are COM1 to COM99"};
+       }},
+      {"a [ports] line that is not an absolute path", "COM2",
+       [](DiagnoseTest& t) {
+         t.WritePorts({"COM2=ttyUSB0"});
+         return std::string("ttyUSB0");
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest& t) {
+         return std::vector<std::string>{"the [ports] line of WIN.INI (" + t.WinIni() + ")",
+                                         "is not an absolute path: write it as COM2=/dev/"};
+       }},
+      {"a path that does not exist", "COM2",
+       [](DiagnoseTest& t) {
+         const std::string gone = t.root_ + "/no-such-adapter";
+         t.WritePorts({"COM2=" + gone, "COM5=" + t.pty_.slave});
+         return gone;
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest& t) {
+         return std::vector<std::string>{
+             "no such device; [ports] of WIN.INI (" + t.WinIni() + ") maps COM2, COM5",
+             "plug the adapter in, or map COM2 to it there", "ls /dev/serial/by-id/"};
+       }},
+      {"a regular file", "COM2",
+       [](DiagnoseTest& t) {
+         const std::string file = t.MakeFile("plain-file");
+         t.WritePorts({"COM2=" + file});
+         return file;
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest& t) {
+         return std::vector<std::string>{
+             "not a terminal device (a regular file)",
+             "map COM2 to a serial device in [ports] of WIN.INI (" + t.WinIni() + ")"};
+       }},
+      {"a character device that is no terminal", "COM2",
+       [](DiagnoseTest& t) {
+         t.WritePorts({"COM2=/dev/null"});
+         return std::string("/dev/null");
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest&) {
+         return std::vector<std::string>{
+             "not a terminal device (a character device that is not a terminal)"};
+       }},
+      // --port bypasses WIN.INI, so the advice names --port, never [ports].
+      {"--port: a path that does not exist", "COM2",
+       [](DiagnoseTest& t) {
+         const std::string gone = t.root_ + "/no-such-adapter";
+         SetPortDeviceForRun(2, gone);
+         return gone;
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest&) {
+         return std::vector<std::string>{
+             "no such device; plug the adapter in, or give --port its path",
+             "ls /dev/serial/by-id/"};
+       }},
+      {"--port: a character device that is no terminal", "COM2",
+       [](DiagnoseTest&) {
+         SetPortDeviceForRun(2, "/dev/null");
+         return std::string("/dev/null");
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest&) {
+         return std::vector<std::string>{
+             "not a terminal device (a character device that is not a terminal)",
+             "give --port a serial device"};
+       }},
+      {"--port: a regular file", "COM2",
+       [](DiagnoseTest& t) {
+         const std::string file = t.MakeFile("plain-file");
+         SetPortDeviceForRun(2, file);
+         return file;
+       },
+       IE_HARDWARE,
+       [](DiagnoseTest&) {
+         return std::vector<std::string>{"not a terminal device (a regular file)",
+                                         "give --port a serial device"};
+       }},
+      // A device path from outside reaches standard error escaped.
+      {"--port: control bytes in the path", "COM2",
+       [](DiagnoseTest& t) {
+         SetPortDeviceForRun(2, t.root_ + "/x\x1b[2J\n");
+         return t.root_ + "/x\\x1B[2J\\x0A";
+       },
+       IE_HARDWARE, [](DiagnoseTest&) { return std::vector<std::string>{"no such device"}; }},
+      {"a device another program has locked", "COM2",
+       [](DiagnoseTest& t) {
+         EXPECT_TRUE(t.holder_.Start(t.pty_.slave, true));
+         return t.pty_.slave;
+       },
+       IE_OPEN,
+       [](DiagnoseTest& t) {
+         return std::vector<std::string>{std::string("held by ") + kHolderName + " (pid " +
+                                             std::to_string(t.holder_.Pid()) + ")",
+                                         "which locked it; close that program first"};
+       }},
+  };
 }
 
 TEST_F(DiagnoseTest, EachReasonIsOneLineNamingPortDeviceReasonAndFix) {
@@ -164,7 +170,8 @@ TEST_F(DiagnoseTest, EachReasonIsOneLineNamingPortDeviceReasonAndFix) {
     std::size_t at = head.size();
     for (const std::string& part : c.parts(*this)) {
       const std::size_t found = line.find(part, at);
-      EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << part << "\nin: " << line;
+      EXPECT_NE(found, std::string::npos)
+          << "missing, or out of order: " << part << "\nin: " << line;
       if (found != std::string::npos) at = found + part.size();
     }
     EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -242,8 +249,9 @@ TEST_F(DiagnoseTest, AHostThatCannotBeLookedUpSaysWhy) {
   const LookupCase cases[] = {
       {EAI_NONAME, "cannot find the host lab-pc.invalid; check its name"},
       {EAI_FAIL, "cannot find the host lab-pc.invalid; check its name"},
-      {EAI_AGAIN, "cannot look the host lab-pc.invalid up for now (Temporary failure in name "
-                  "resolution); check the network"},
+      {EAI_AGAIN,
+       "cannot look the host lab-pc.invalid up for now (Temporary failure in name "
+       "resolution); check the network"},
   };
   const NetLookupFunction real = comm_net_lookup_function;
   comm_net_lookup_function = answerLookup;
@@ -262,4 +270,4 @@ TEST_F(DiagnoseTest, AHostThatCannotBeLookedUpSaysWhy) {
   comm_net_lookup_function = real;
 }
 
-}  // namespace
+}   // namespace

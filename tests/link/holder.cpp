@@ -61,7 +61,7 @@ std::string forkHolder(pid_t* pid, Hold hold) {
   return std::string(said, got);
 }
 
-}  // namespace
+}   // namespace
 
 bool DeviceHolder::Start(const std::string& path, bool lock) {
   const char* device = path.c_str();   // no allocation in the child

@@ -148,8 +148,10 @@ TEST(NoDisplay, OneLineAndStatusOne) {
 // there are, even though the display itself works.
 TEST(NoDisplay, AnUnknownPlatformPluginIsNamedWithTheAvailableOnes) {
   ProgramRun run;
-  ASSERT_TRUE(run.Start({{"DISPLAY", ":7359"}, {"QT_QPA_PLATFORM", "nonexistent\x1b"},
-                         {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}}));
+  ASSERT_TRUE(run.Start({{"DISPLAY", ":7359"},
+                         {"QT_QPA_PLATFORM", "nonexistent\x1b"},
+                         {"WAYLAND_DISPLAY", ""},
+                         {"XDG_SESSION_TYPE", ""}}));
   int status = 0;
   ASSERT_TRUE(run.Wait(&status));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -278,12 +280,14 @@ TEST_F(SignalEnd, ACaptureIntoAFifoNothingReadsCostsOneLineNotTheStart) {
   const std::string fifo = dir_ + "/cap.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ProgramRun run;
-  ASSERT_TRUE(run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}},
-                        {"--capture", fifo}));
+  ASSERT_TRUE(
+      run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}}, {"--capture", fifo}));
   ASSERT_TRUE(WaitConnected(run)) << "the start waited for the FIFO: " << run.stderrText;
-  const std::string line = "tellurix: cannot capture to " + fifo + ": nothing reads from that pipe\n";
+  const std::string line = "tellurix: cannot capture to " + fifo +
+                           ": nothing reads from that pipe\n";
   EXPECT_NE(run.stderrText.find(line), std::string::npos) << run.stderrText;
-  EXPECT_EQ(run.stderrText.find("cannot capture", run.stderrText.find(line) + line.size()), std::string::npos)
+  EXPECT_EQ(run.stderrText.find("cannot capture", run.stderrText.find(line) + line.size()),
+            std::string::npos)
       << run.stderrText;
   ASSERT_EQ(kill(run.pid, SIGTERM), 0);
   int status = 0;
@@ -296,8 +300,8 @@ TEST_F(SignalEnd, ACaptureIntoAFifoThatIsReadGetsTheSession) {
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   ProgramRun run;
-  ASSERT_TRUE(run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}},
-                        {"--capture", fifo}));
+  ASSERT_TRUE(
+      run.Start({{"QT_QPA_PLATFORM", "offscreen"}, {"TLRX_WINDIR", dir_}}, {"--capture", fifo}));
   ASSERT_TRUE(WaitConnected(run)) << run.stderrText;
   // The header, then the port's open naming the device.
   const std::string want = "# tellurix capture 1\n";
@@ -319,4 +323,4 @@ TEST_F(SignalEnd, ACaptureIntoAFifoThatIsReadGetsTheSession) {
   close(reader);
 }
 
-}  // namespace
+}   // namespace

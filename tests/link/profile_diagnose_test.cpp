@@ -47,7 +47,7 @@ struct ReadCase {
   const char* reason;   // what the line says after "<file> (<path>): "
 };
 
-}  // namespace
+}   // namespace
 
 // The table needs the fixture's members, so the fixture's test builds it.
 TEST_F(ProfileDiagnoseTest, FilesThatCannotBeReadAreNamedOnceWithTheReason) {
@@ -109,10 +109,12 @@ TEST_F(ProfileDiagnoseTest, WritesThatFailSayWhyAndThatNothingWasSaved) {
   EXPECT_FALSE(WritePrivateProfileString("Brenmark Tellurix", "Port", "3", "TLRX.INI"));
   std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") + "): cannot be written: it is larger than "
-                      "1 MiB (" + std::to_string(kMaxProfileFileBytes + 1) +
-                      " bytes), so it is not read and every setting in it is ignored; shorten "
-                      "it; the setting is not saved");
+  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") +
+                          "): cannot be written: it is larger than "
+                          "1 MiB (" +
+                          std::to_string(kMaxProfileFileBytes + 1) +
+                          " bytes), so it is not read and every setting in it is ignored; shorten "
+                          "it; the setting is not saved");
 
   // A write that would make the file too large.
   std::string nearly = "[Brenmark Tellurix]\nPort=2\n";
@@ -134,8 +136,10 @@ TEST_F(ProfileDiagnoseTest, WritesThatFailSayWhyAndThatNothingWasSaved) {
   EXPECT_FALSE(WritePrivateProfileString("Brenmark Tellurix", "Port", "3", "TLRX.INI"));
   lines = tlrx_test::TakeDiagnostics();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") + "): cannot be written: Not a directory "
-                      "(the folder " + dir_ + " cannot be made); the setting is not saved");
+  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") +
+                          "): cannot be written: Not a directory "
+                          "(the folder " +
+                          dir_ + " cannot be made); the setting is not saved");
 }
 
 TEST_F(ProfileDiagnoseTest, AFileItsOwnerMayNotWriteIsLeftAloneAndSaidSo) {
@@ -148,10 +152,11 @@ TEST_F(ProfileDiagnoseTest, AFileItsOwnerMayNotWriteIsLeftAloneAndSaidSo) {
   EXPECT_FALSE(WritePrivateProfileString("Brenmark Tellurix", "Port", "3", "TLRX.INI"));
   const std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") + "): cannot be written: Permission denied "
-                      "(the file is read-only); the setting is not saved");
+  EXPECT_EQ(lines[0], "TLRX.INI (" + Path("TLRX.INI") +
+                          "): cannot be written: Permission denied "
+                          "(the file is read-only); the setting is not saved");
   EXPECT_EQ(Get("TLRX.INI"), before);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(Path("TLRX.INI").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),

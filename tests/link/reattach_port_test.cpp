@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "platform/comm.h"
+#include "platform/messages.h"
 #include "platform/serial/comm_device.h"
 #include "platform/serial/comm_internal.h"
 #include "platform/serial/link_status.h"
-#include "platform/messages.h"
 #include "platform/testing/testing.h"
 #include "tests/comm/pty_fixture.h"
 #include "tests/link/holder.h"
@@ -214,8 +214,8 @@ TEST_F(PortReattach, ADeviceBackBeforeTheLossWasReadIsWatchedForItsOwnLoss) {
 // port has read the loss, so no event for the path comes after the watch.
 struct LinkReturn {
   const char* name;
-  bool renamedOver;    // made under a temporary name, then renamed
-  bool beforeNoticed;  // back before the port has seen the loss
+  bool renamedOver;     // made under a temporary name, then renamed
+  bool beforeNoticed;   // back before the port has seen the loss
 };
 
 class PortReturn : public PortReattach, public ::testing::WithParamInterface<LinkReturn> {};
@@ -236,7 +236,7 @@ TEST_P(PortReturn, TheDeviceIsTakenUpAndItsDataReadAsBefore) {
   const std::string made = how.renamedOver ? link_ + ".tmp" : link_;
   std::filesystem::create_symlink(pty_.slave, made);
   if (how.renamedOver) std::filesystem::rename(made, link_);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(pty_.slave.c_str(), &st), 0);
   // On the new device (the old one, held until the loss is seen, is another).
   ASSERT_TRUE(PumpUntil([id, &st] {
@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(Links, PortReturn,
                          ::testing::Values(LinkReturn{"MadeInPlace", false, false},
                                            LinkReturn{"RenamedOver", true, false},
                                            LinkReturn{"BackBeforeTheLossWasSeen", false, true},
-                                           LinkReturn{"RenamedOverBeforeTheLossWasSeen", true, true}),
+                                           LinkReturn{"RenamedOverBeforeTheLossWasSeen", true,
+                                                      true}),
                          [](const ::testing::TestParamInfo<LinkReturn>& param) {
                            return std::string(param.param.name);
                          });
@@ -317,9 +318,13 @@ TEST_F(CommTest, APseudoTerminalsOwnNodeIsNotWaitedFor) {
   EXPECT_EQ(link_status_state(), LinkState::Gone);
   const std::vector<std::string> lines = tlrx_test::TakeDiagnostics();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("COM2 (" + gonePath + "): the device is gone; a pseudo-terminal's "
-                           "number goes to the next terminal opened, so the port does not wait "
-                           "for it", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("COM2 (" + gonePath +
+                               "): the device is gone; a pseudo-terminal's "
+                               "number goes to the next terminal opened, so the port does not wait "
+                               "for it",
+                           0),
+            0u)
+      << lines[0];
   EXPECT_EQ(comm_port(id)->pathWatchFd, -1);
   EXPECT_EQ(comm_port(id)->pathPoll, nullptr);
 
@@ -337,4 +342,4 @@ TEST_F(CommTest, APseudoTerminalsOwnNodeIsNotWaitedFor) {
   other.CloseMaster();
 }
 
-}  // namespace
+}   // namespace

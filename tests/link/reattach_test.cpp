@@ -213,7 +213,8 @@ TEST_F(Reattach, EveryReturnIsAnOpenRecordOfTheCapture) {
   for (const platform_capture::Record& r : records) {
     if (r.kind == platform_capture::Kind::Open) port.push_back("open " + r.bytes);
     if (r.kind == platform_capture::Kind::Close) port.push_back("close");
-    if (r.kind == platform_capture::Kind::Error) port.push_back("error " + std::to_string(r.errorWord));
+    if (r.kind == platform_capture::Kind::Error)
+      port.push_back("error " + std::to_string(r.errorWord));
   }
   std::vector<std::string> want{"open " + link_};
   for (int round = 1; round <= kPulls; ++round) {
@@ -223,5 +224,5 @@ TEST_F(Reattach, EveryReturnIsAnOpenRecordOfTheCapture) {
   EXPECT_EQ(port, want);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/comm.h"
-#include "platform/window/window_shared.h"
-#include "platform/serial/link_status.h"
 #include "platform/messages.h"
+#include "platform/serial/link_status.h"
 #include "platform/status_strip.h"
 #include "platform/testing/testing.h"
+#include "platform/window/window_shared.h"
 #include "platform/windows.h"
 #include "tests/comm/pty_fixture.h"
 
@@ -28,8 +28,8 @@ class StripTest : public CommTest {
  protected:
   // A main window as the program makes it: default position and size.
   static HWND MainWindow() {
-    return CreateWindow("CommTestWindow", "main", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 0, nullptr);
+    return CreateWindow("CommTestWindow", "main", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 0, nullptr);
   }
   static RECT Client(HWND h) {
     RECT r{};
@@ -38,7 +38,8 @@ class StripTest : public CommTest {
   }
   static const QLabel* Label(HWND h) {
     const PlatformWindow* w = platform_window(h);
-    return w != nullptr && w->statusStrip != nullptr ? w->statusStrip->findChild<QLabel*>() : nullptr;
+    return w != nullptr && w->statusStrip != nullptr ? w->statusStrip->findChild<QLabel*>()
+                                                     : nullptr;
   }
   // The text the strip gives to read: in the label, or whole in its
   // tooltip when the label's width shortens it.
@@ -86,7 +87,7 @@ TEST_F(StripTest, LiesBelowTheClientAreaWhichKeepsItsSize) {
 // How the port is named, and what the strip says once its device is gone.
 struct GoneRow {
   const char* label;
-  bool throughLink;      // COM2 maps to a symbolic link to the terminal
+  bool throughLink;   // COM2 maps to a symbolic link to the terminal
   LinkState state;
   const char* words;
 };
@@ -154,9 +155,11 @@ TEST_F(StripTest, AFailedOpenShowsTheReason) {
   ASSERT_NE(main, 0);
   WritePorts({"COM2=/dev/null"});
   EXPECT_LT(OpenComm("COM2", 4096, 4096), 0);
-  EXPECT_EQ(Shown(main), "COM2 \u2192 /dev/null   not connected: not a terminal device (a "
-                         "character device that is not a terminal); map COM2 to a serial device "
-                         "in [ports] of WIN.INI (" + windir_ + "/WIN.INI)");
+  EXPECT_EQ(Shown(main),
+            "COM2 \u2192 /dev/null   not connected: not a terminal device (a "
+            "character device that is not a terminal); map COM2 to a serial device "
+            "in [ports] of WIN.INI (" +
+                windir_ + "/WIN.INI)");
 }
 
 // A text wider than the window is shortened to the label's width with
@@ -175,12 +178,14 @@ TEST_F(StripTest, ATextTooLongForTheWindowEndsInAnEllipsisAndItsTooltipHoldsIt) 
     std::function<void()> report;
   };
   const TextRow rows[] = {
-      {"connected", [&] {
+      {"connected",
+       [&] {
          WritePorts({"COM2=" + byId});
          ASSERT_GE(OpenAndSetUp(), 0);
          ASSERT_EQ(link_status_state(), LinkState::Connected);
        }},
-      {"a diagnosis", [&] {
+      {"a diagnosis",
+       [&] {
          for (int id : opened_) CloseComm(id);
          opened_.clear();
          WritePorts({"COM2=/dev/null"});
@@ -216,4 +221,4 @@ TEST_F(StripTest, ATextTooLongForTheWindowEndsInAnEllipsisAndItsTooltipHoldsIt) 
   }
 }
 
-}  // namespace
+}   // namespace

@@ -41,7 +41,7 @@ void Put(const std::string& path, const std::string& text, mode_t mode) {
 }
 
 struct stat Stat(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
 }
@@ -82,22 +82,27 @@ class AtomicFileTest : public ::testing::Test {
 struct WrittenCase {
   const char* what;
   std::function<std::string(AtomicFileTest&)> make;   // the path to write to
-  const char* file;          // the file that gets the data
-  mode_t mode;               // its mode afterwards
-  std::set<std::string> names;   // everything in the folder afterwards
+  const char* file;                                   // the file that gets the data
+  mode_t mode;                                        // its mode afterwards
+  std::set<std::string> names;                        // everything in the folder afterwards
 };
 
 TEST_F(AtomicFileTest, EachKindOfFileGetsTheWholeDataWhereItBelongs) {
   const std::string data(100000, 'x');
   const std::vector<WrittenCase> cases = {
-      {"a new file", [](AtomicFileTest& t) { return t.At("new.png"); }, "new.png",
-       kNewMode & ~kTestUmask, {"new.png"}},
+      {"a new file",
+       [](AtomicFileTest& t) { return t.At("new.png"); },
+       "new.png",
+       kNewMode & ~kTestUmask,
+       {"new.png"}},
       {"a regular file, replaced with its mode",
        [](AtomicFileTest& t) {
          Put(t.At("old.png"), kOld, 0604);
          return t.At("old.png");
        },
-       "old.png", 0604, {"old.png"}},
+       "old.png",
+       0604,
+       {"old.png"}},
       {"a link through a relative link: its target",
        [](AtomicFileTest& t) {
          Put(t.At("real.ini"), kOld, 0600);
@@ -105,13 +110,17 @@ TEST_F(AtomicFileTest, EachKindOfFileGetsTheWholeDataWhereItBelongs) {
          Link(t.At("middle"), t.At("TLRX.INI"));
          return t.At("TLRX.INI");
        },
-       "real.ini", 0600, {"real.ini", "middle", "TLRX.INI"}},
+       "real.ini",
+       0600,
+       {"real.ini", "middle", "TLRX.INI"}},
       {"a link to no file yet: the file it names",
        [](AtomicFileTest& t) {
          Link("later.ini", t.At("TLRX.INI"));
          return t.At("TLRX.INI");
        },
-       "later.ini", kNewMode & ~kTestUmask, {"later.ini", "TLRX.INI"}},
+       "later.ini",
+       kNewMode & ~kTestUmask,
+       {"later.ini", "TLRX.INI"}},
   };
   for (const WrittenCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,10 +205,13 @@ TEST_F(AtomicFileTest, RefusedWritesSayWhyAndLeaveTheFileAsItWas) {
          return t.At("TLRX.INI");
        },
        "Permission denied (the file is read-only)"},
-      {"a folder", [](AtomicFileTest& t) { fs::create_directory(t.At("d")); return t.At("d"); },
+      {"a folder",
+       [](AtomicFileTest& t) {
+         fs::create_directory(t.At("d"));
+         return t.At("d");
+       },
        "Is a directory"},
-      {"a folder that is not there",
-       [](AtomicFileTest& t) { return t.At("none/out.png"); },
+      {"a folder that is not there", [](AtomicFileTest& t) { return t.At("none/out.png"); },
        "No such file or directory (no new file can be made in " + At("none") + ")"},
       {"a full device", [](AtomicFileTest&) { return std::string("/dev/full"); },
        "No space left on device"},
@@ -245,4 +257,4 @@ TEST_F(AtomicFileTest, AWriteCutShortLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(Names(dir_), std::set<std::string>{"old.png"});
 }
 
-}  // namespace
+}   // namespace

@@ -6,8 +6,8 @@
 // the surface in the middle of a paint sees what was drawn before it. The
 // drawing threads are as many as the processors the program may run on
 // allow, none on one, with the same pixels.
-#include <QImage>
 #include <sched.h>
+#include <QImage>
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +51,8 @@ void DrawMix(HDC hdc, unsigned seed, int ops) {
     switch (Below(rng, 6)) {
       case 0: {
         const RECT r = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                        static_cast<std::int16_t>(x + Below(rng, 200)), static_cast<std::int16_t>(y + Below(rng, 150))};
+                        static_cast<std::int16_t>(x + Below(rng, 200)),
+                        static_cast<std::int16_t>(y + Below(rng, 150))};
         HBRUSH brush = CreateSolidBrush(colour);
         FillRect(hdc, &r, brush);
         DeleteObject(brush);
@@ -59,7 +60,8 @@ void DrawMix(HDC hdc, unsigned seed, int ops) {
       }
       case 1: {
         const RECT r = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                        static_cast<std::int16_t>(x + Below(rng, 300)), static_cast<std::int16_t>(y + Below(rng, 100))};
+                        static_cast<std::int16_t>(x + Below(rng, 300)),
+                        static_cast<std::int16_t>(y + Below(rng, 100))};
         InvertRect(hdc, &r);
         break;
       }
@@ -91,7 +93,8 @@ class BandsTest : public PlatformTest {
   // or through a clip of two rectangles that leaves out only the top-left
   // pixel.
   QImage DrawThrough(HWND h, bool severalRects, unsigned seed, int ops) {
-    Paint(h, [](HDC) {}, /*erase=*/true);
+    Paint(
+        h, [](HDC) {}, /*erase=*/true);
     Handlers().paint = [&](HDC hdc, const PAINTSTRUCT&) { DrawMix(hdc, seed, ops); };
     if (severalRects) {
       const RECT top = {1, 0, kWidth, 1};
@@ -164,12 +167,14 @@ TEST_F(BandsTest, HeldBackDrawingSetsTheSamePixelsAsDrawingAtOnce) {
     ASSERT_EQ(atOnce.size(), heldBack.size());
     int differ = 0;
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) differ += (atOnce.pixel(x, y) != heldBack.pixel(x, y)) ? 1 : 0;
+      for (int x = 0; x < kWidth; ++x)
+        differ += (atOnce.pixel(x, y) != heldBack.pixel(x, y)) ? 1 : 0;
     EXPECT_EQ(differ, 0) << "seed " << seed;
     // The mix drew something: most of the surface is no longer white.
     int white = 0;
     for (int y = 0; y < kHeight; y += 7)
-      for (int x = 0; x < kWidth; x += 7) white += (heldBack.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+      for (int x = 0; x < kWidth; x += 7)
+        white += (heldBack.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
     EXPECT_LT(white, (kWidth / 7) * (kHeight / 7) / 2) << "seed " << seed;
   }
 }
@@ -193,7 +198,8 @@ TEST(AllowedProcessors, AreTheCallingThreadsAffinitySet) {
     unsigned seen = 0;
     bool narrowed = false;
     std::thread([&] {
-      narrowed = AllowOnly(std::vector<int>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(take)));
+      narrowed = AllowOnly(
+          std::vector<int>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(take)));
       seen = platform_allowed_processors();
     }).join();
     ASSERT_TRUE(narrowed);
@@ -214,7 +220,8 @@ TEST_F(BandsTest, DrawingThreadsFollowTheProcessorsTheProgramMayRunOn) {
     int threads;   // beside the caller
   };
   const int most = 8;   // threads worth having, the caller among them
-  const Case cases[] = {{1, 0}, {2, 1}, {all.size(), std::min<int>(static_cast<int>(all.size()), most) - 1}};
+  const Case cases[] = {
+      {1, 0}, {2, 1}, {all.size(), std::min<int>(static_cast<int>(all.size()), most) - 1}};
   for (const Case c : cases) {
     if (c.cpus > all.size()) continue;
     const std::vector<int> cpus(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.cpus));
@@ -233,7 +240,8 @@ TEST_F(BandsTest, DrawingThreadsFollowTheProcessorsTheProgramMayRunOn) {
 
 TEST_F(BandsTest, ReadersAndCopiesInAPaintSeeWhatWasDrawnBefore) {
   HWND h = MakeWindow(kWidth, kHeight);
-  Paint(h, [](HDC) {}, /*erase=*/true);
+  Paint(
+      h, [](HDC) {}, /*erase=*/true);
   unsigned seenInPaint = 0;
   COLORREF copied = 0;
   Paint(h, [&](HDC hdc) {
@@ -253,5 +261,5 @@ TEST_F(BandsTest, ReadersAndCopiesInAPaintSeeWhatWasDrawnBefore) {
   EXPECT_EQ(PixelAt(h, 5, 5), 0xFFFFFFu);
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -90,8 +90,8 @@ TEST(CaptureFormat, SessionReadsBackInOrder) {
 
 struct BadCase {
   const char* name;
-  const char* body;   // after the header line (line 1)
-  const char* error;  // the whole message
+  const char* body;    // after the header line (line 1)
+  const char* error;   // the whole message
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -209,9 +209,9 @@ TEST(CaptureFormat, ACutCommentOrHeaderIsNoRecordLost) {
     bool reads;
   };
   const Case cases[] = {
-      {header, true},                      // the header alone, its line end not written
-      {header + "\n# star", true},         // a comment carries nothing
-      {header.substr(0, 10), false},       // no header: not a capture
+      {header, true},                  // the header alone, its line end not written
+      {header + "\n# star", true},     // a comment carries nothing
+      {header.substr(0, 10), false},   // no header: not a capture
   };
   for (const Case& c : cases) {
     std::vector<Record> rs;
@@ -229,7 +229,8 @@ TEST(CaptureFormat, ACutCommentOrHeaderIsNoRecordLost) {
 // that never ends, a directory. The limit is given small here; the readers
 // use kMaxCaptureBytes.
 TEST(CaptureFormat, LargeEndlessOrDirectoryInputIsRefused) {
-  const std::string small = ::testing::TempDir() + "capture_limit_" + std::to_string(getpid()) + ".cap";
+  const std::string small = ::testing::TempDir() + "capture_limit_" + std::to_string(getpid()) +
+                            ".cap";
   {
     std::ofstream f(small, std::ios::binary);
     f << platform_capture::kHeader << "\n0 rx $30 $34 \\r\n";
@@ -242,7 +243,8 @@ TEST(CaptureFormat, LargeEndlessOrDirectoryInputIsRefused) {
   };
   const Case cases[] = {
       {small, size, ""},
-      {small, size - 1, small + ": larger than " + std::to_string(size - 1) + " bytes, the most a capture holds"},
+      {small, size - 1,
+       small + ": larger than " + std::to_string(size - 1) + " bytes, the most a capture holds"},
       {"/dev/zero", 1 << 20, "/dev/zero: larger than 1048576 bytes, the most a capture holds"},
       {"/", 1 << 20, "/: Is a directory"},
   };
@@ -254,10 +256,11 @@ TEST(CaptureFormat, LargeEndlessOrDirectoryInputIsRefused) {
     EXPECT_EQ(error, c.error) << c.path;
     EXPECT_EQ(text.size(), ok ? size : 0u) << c.path;
     std::vector<Record> rs;
-    EXPECT_EQ(platform_capture::ReadCapture(c.path, &rs, &error, nullptr, nullptr, c.limit), ok) << error;
+    EXPECT_EQ(platform_capture::ReadCapture(c.path, &rs, &error, nullptr, nullptr, c.limit), ok)
+        << error;
     EXPECT_EQ(rs.size(), ok ? 1u : 0u);
   }
   std::remove(small.c_str());
 }
 
-}  // namespace
+}   // namespace

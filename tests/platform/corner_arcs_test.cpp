@@ -22,7 +22,7 @@ struct SizeRow {
   int width, height;
 };
 constexpr SizeRow kSizes[] = {
-    {4, 4},   {5, 4},   {4, 5},   {7, 7},    {9, 6},   {35, 25}, {40, 30},
+    {4, 4},   {5, 4},   {4, 5},    {7, 7},   {9, 6},   {35, 25}, {40, 30},
     {50, 37}, {64, 48}, {120, 67}, {41, 31}, {61, 13}, {13, 61},
 };
 
@@ -39,7 +39,8 @@ class CornerArcsTest : public PlatformTest {
   }
   // The same alone on a white surface.
   QImage Alone(HWND h, int width, int height, int ellipseW, int ellipseH) {
-    Paint(h, [](HDC) {}, true);
+    Paint(
+        h, [](HDC) {}, true);
     DrawKeyOutline(h, width, height, ellipseW, ellipseH);
     return Surface(h).convertToFormat(QImage::Format_RGB32);
   }
@@ -61,8 +62,9 @@ TEST_F(CornerArcsTest, EachArcDependsOnlyOnItsCornerAndTheEllipse) {
     };
     for (const bool right : {false, true}) {
       for (const bool bottom : {false, true}) {
-        SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << (bottom ? " bottom" : " top")
-                                        << (right ? " right" : " left"));
+        SCOPED_TRACE(testing::Message()
+                     << s.width << " x " << s.height << (bottom ? " bottom" : " top")
+                     << (right ? " right" : " left"));
         EXPECT_EQ(box(item, right, bottom, 0), box(smaller, right, bottom, 1));
       }
     }
@@ -85,5 +87,5 @@ TEST_F(CornerArcsTest, AKeysTwoOutlinesMeetInOneTopLeftArc) {
   }
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -26,10 +26,8 @@ constexpr UINT kTickMs = 250;
 constexpr UINT kMsPerSecond = 1000;
 
 const MENUROW kMenuRows[] = {
-    {MENU_POPUP, 0, "&File", 0},
-    {MENU_ITEM, kCmdDialog, "&Dialog...", 0},
-    {MENU_SEPARATOR, 0, nullptr, 0},
-    {MENU_ITEM, kCmdExit, "E&xit", 0},
+    {MENU_POPUP, 0, "&File", 0},     {MENU_ITEM, kCmdDialog, "&Dialog...", 0},
+    {MENU_SEPARATOR, 0, nullptr, 0}, {MENU_ITEM, kCmdExit, "E&xit", 0},
     {MENU_END, 0, nullptr, 0},
 };
 const MENURESOURCE kMenus[] = {{kMenuId, kMenuRows, static_cast<int>(std::size(kMenuRows))}};
@@ -38,7 +36,8 @@ const DLGITEMROW kItems[] = {
     {DLGITEM_GROUPBOX, -1, "&Options:", 40, 5, 95, 38, 0},
     {DLGITEM_TEXT, -1, "&Port:", 44, 21, 25, 10, SS_RIGHT},
     {DLGITEM_COMBOBOX, kCombo, nullptr, 72, 20, 55, 35, CBS_DROPDOWNLIST | CBS_HASSTRINGS},
-    {DLGITEM_TEXT, kFirstTextId, "A picture painted by the dialog procedure,", 10, 55, 150, 10, SS_LEFT},
+    {DLGITEM_TEXT, kFirstTextId, "A picture painted by the dialog procedure,", 10, 55, 150, 10,
+     SS_LEFT},
     {DLGITEM_TEXT, kFirstTextId + 1, "and an icon control:", 10, 65, 150, 10, SS_LEFT},
     {DLGITEM_FRAME, -1, nullptr, 10, 78, 180, 1, SS_BLACKRECT},
     {DLGITEM_ICON, -1, MAKEINTRESOURCE(kIconId), 90, 64, 18, 20, SS_ICON},
@@ -46,8 +45,8 @@ const DLGITEMROW kItems[] = {
     {DLGITEM_PUSHBUTTON, IDCANCEL, "Cancel", 141, 32, 40, 14, 0},
 };
 const DIALOGRESOURCE kDialogs[] = {
-    {kDialogId, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 25, 20, 202, 90, "Demo Dialog", "Helv", 8,
-     kItems, static_cast<int>(std::size(kItems))},
+    {kDialogId, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 25, 20, 202, 90, "Demo Dialog",
+     "Helv", 8, kItems, static_cast<int>(std::size(kItems))},
 };
 
 // 16 x 16, drawn four times bigger by rows of 4 x 4 blocks.
@@ -65,7 +64,8 @@ const COLORREF kPalette[16] = {
 };
 const BITMAPRESOURCE kBitmaps[] = {{kBitmapId, 16, 16, kRows, kPalette}};
 const ICONRESOURCE kIcons[] = {{kIconId, kBitmapId, 16}};
-const RESOURCETABLES kTables = {kMenus, 1, nullptr, 0, nullptr, 0, kDialogs, 1, kBitmaps, 1, kIcons, 1};
+const RESOURCETABLES kTables = {kMenus,   1, nullptr,  0, nullptr, 0,
+                                kDialogs, 1, kBitmaps, 1, kIcons,  1};
 
 HWND g_main = 0;
 HWND g_dialog = 0;
@@ -98,11 +98,8 @@ BOOL DemoDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       return FALSE;
-    case WM_DESTROY:
-      g_dialog = 0;
-      return FALSE;
-    default:
-      return FALSE;
+    case WM_DESTROY: g_dialog = 0; return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -133,15 +130,12 @@ LRESULT DemoProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostMessage(hWnd, WM_CLOSE, 0, 0);
       }
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProc(hWnd, msg, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(hWnd, msg, wParam, lParam);
   }
 }
 
-}  // namespace
+}   // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char*, int cmdShow) {
   RegisterResources(&kTables);
@@ -153,8 +147,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int cmdShow) {
   wc.lpszMenuName = MAKEINTRESOURCE(kMenuId);
   wc.lpszClassName = "DemoDialogWindow";
   if (!RegisterClass(&wc)) return 0;
-  g_main = CreateWindow("DemoDialogWindow", "Dialog demo", WS_OVERLAPPEDWINDOW, 40, 40, 520, 320, 0, 0,
-                        instance, nullptr);
+  g_main = CreateWindow("DemoDialogWindow", "Dialog demo", WS_OVERLAPPEDWINDOW, 40, 40, 520, 320, 0,
+                        0, instance, nullptr);
   if (g_main == 0) return 0;
   if (const char* s = std::getenv("TLRX_DEMO_SECONDS"))
     SetTimer(g_main, kCloseTimer, static_cast<UINT>(std::atoi(s)) * kMsPerSecond, nullptr);

@@ -32,8 +32,10 @@ void DrawPicture(HDC hdc) {
   RoundRect(hdc, 260, 100, 330, 160, 35, 30);
   SelectObject(hdc, GetStockObject(WHITE_BRUSH));
 
-  HFONT serif = CreateFont(-24, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN, "Times New Roman");
-  HFONT mono = CreateFont(-16, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_MODERN, "Courier New");
+  HFONT serif = CreateFont(-24, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN,
+                           "Times New Roman");
+  HFONT mono = CreateFont(-16, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_MODERN,
+                          "Courier New");
   HGDIOBJ oldFont = SelectObject(hdc, serif);
   SetTextAlign(hdc, TA_BOTTOM | TA_LEFT | TA_UPDATECP);
   MoveTo(hdc, 10, 200);
@@ -78,15 +80,12 @@ LRESULT DemoProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kCloseTimer) DestroyWindow(hWnd);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProc(hWnd, msg, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(hWnd, msg, wParam, lParam);
   }
 }
 
-}  // namespace
+}   // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char*, int cmdShow) {
   WNDCLASS wc{};
@@ -98,10 +97,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int cmdShow) {
   HWND h = CreateWindow("DemoWindow", "Platform demo", WS_OVERLAPPEDWINDOW, 40, 40, 480, 280, 0, 0,
                         instance, nullptr);
   if (h == 0) return 0;
-  g_buttons[0] = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 350, 20, 80, 50, h,
-                              0, instance, nullptr);
-  g_buttons[1] = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 350, 90, 80, 40, h,
-                              0, instance, nullptr);
+  g_buttons[0] = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 350, 20, 80, 50,
+                              h, 0, instance, nullptr);
+  g_buttons[1] = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 350, 90, 80, 40,
+                              h, 0, instance, nullptr);
   if (const char* s = std::getenv("TLRX_DEMO_SECONDS")) {
     SetTimer(h, kCloseTimer, static_cast<UINT>(std::atoi(s)) * kMsPerSecond, nullptr);
   }

@@ -17,4 +17,4 @@ TEST_F(DesktopEntry, TheNameIsTheWindowsAppId) {
   QGuiApplication::setDesktopFileName(before);
 }
 
-}  // namespace
+}   // namespace

@@ -40,7 +40,8 @@ const DLGITEMROW kItems[] = {
     //  kind                  id       text          x    y    cx   cy  style
     {DLGITEM_GROUPBOX, kGroup, "&Group:", 4, 6, 100, 40, 0},
     {DLGITEM_TEXT, kLabel, "&Choice:", 10, 20, 36, 10, SS_RIGHT},
-    {DLGITEM_COMBOBOX, kCombo, nullptr, 50, 18, 48, 40, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP},
+    {DLGITEM_COMBOBOX, kCombo, nullptr, 50, 18, 48, 40,
+     CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP},
     {DLGITEM_TEXT, kNote, "Note %d", 10, 50, 80, 10, SS_LEFT},
     {DLGITEM_FRAME, kLine, nullptr, 4, 62, 150, 1, SS_BLACKRECT},
     {DLGITEM_ICON, kIcon, MAKEINTRESOURCE(kIconId), 110, 62, 18, 20, SS_ICON},
@@ -50,18 +51,18 @@ const DLGITEMROW kItems[] = {
 };
 
 const DIALOGRESOURCE kDialogs[] = {
-    {kDialogId, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 20, 170, 90, "Test Dialog", "Helv", 8,
-     kItems, static_cast<int>(std::size(kItems))},
+    {kDialogId, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 20, 170, 90, "Test Dialog",
+     "Helv", 8, kItems, static_cast<int>(std::size(kItems))},
 };
 
 // Every palette entry once in the first two rows.
 const char* const kPictureRows[] = {"01234567", "89ABCDEF", "FEDCBA98", "76543210"};
 const char* const kBrokenRows[] = {"0123456", "89ABCDEF", "FEDCBA98", "76543210"};
 const COLORREF kPalette[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255), RGB(255, 255, 254),
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 254),
 };
 constexpr int kPictureWidth = 8;
 constexpr int kPictureHeight = 4;
@@ -73,14 +74,17 @@ const BITMAPRESOURCE kBitmaps[] = {
 const ICONRESOURCE kIcons[] = {{kIconId, kBitmapId, kIconSide}};
 
 const RESOURCETABLES kTables = {
-    nullptr, 0, nullptr, 0, nullptr, 0,
+    nullptr,  0,
+    nullptr,  0,
+    nullptr,  0,
     kDialogs, static_cast<int>(std::size(kDialogs)),
     kBitmaps, static_cast<int>(std::size(kBitmaps)),
-    kIcons, static_cast<int>(std::size(kIcons)),
+    kIcons,   static_cast<int>(std::size(kIcons)),
 };
 
 unsigned RgbOf(COLORREF c) {
-  return (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) | GetBValue(c);
+  return (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) |
+         GetBValue(c);
 }
 
 unsigned PaletteAt(const char* const* rows, int x, int y) {
@@ -127,7 +131,8 @@ class DialogsTest : public PlatformTest {
     PlatformTest::TearDown();
   }
   int Run(HWND owner, LPARAM param = 0) {
-    return DialogBoxParam(1, MAKEINTRESOURCE(kDialogId), owner, MakeProcInstance(TestDialogProc, 1), param);
+    return DialogBoxParam(1, MAKEINTRESOURCE(kDialogId), owner, MakeProcInstance(TestDialogProc, 1),
+                          param);
   }
 };
 
@@ -136,7 +141,8 @@ QSize BaseUnits() {
   QFont f(QStringLiteral("Liberation Sans"));
   f.setPointSize(8);
   const QFontMetrics fm(f);
-  const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = fm.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return QSize((letters / 26 + 1) / 2, fm.height());
 }
 
@@ -159,13 +165,14 @@ TEST_F(DialogsTest, ControlsArePlacedInDialogUnitsOfTheHelvFont) {
     GetClientRect(hDlg, &client);
     EXPECT_EQ(client.right, px(170, true));
     EXPECT_EQ(client.bottom, px(90, false));
-    EXPECT_EQ(QFontInfo(WidgetOf(hDlg, kLabel)->font()).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(WidgetOf(hDlg, kLabel)->font()).family(),
+              QStringLiteral("Liberation Sans"));
     struct Case {
       int id;
       int x, y, cx, cy;   // dialog units; cy -1: the widget's own height
     };
     const Case cases[] = {
-        {kLabel, 10, 20, 36, 10}, {IDOK, 120, 6, 40, 14}, {IDCANCEL, 120, 24, 40, 14},
+        {kLabel, 10, 20, 36, 10},  {IDOK, 120, 6, 40, 14},  {IDCANCEL, 120, 24, 40, 14},
         {kOther, 120, 42, 40, 14}, {kNote, 10, 50, 80, 10}, {kCombo, 50, 18, 48, -1},
     };
     for (const Case& c : cases) {
@@ -233,8 +240,8 @@ TEST_F(DialogsTest, KeysAndTheCloseButtonSendTheirCommands) {
     WPARAM command;   // the WM_COMMAND the procedure gets
   };
   const Case cases[] = {
-      {Act::Enter, IDOK},         {Act::EnterOnOther, kOther}, {Act::SpaceOnOther, kOther},
-      {Act::Escape, IDCANCEL},    {Act::Close, IDCANCEL},      {Act::ClickCancel, IDCANCEL},
+      {Act::Enter, IDOK},      {Act::EnterOnOther, kOther}, {Act::SpaceOnOther, kOther},
+      {Act::Escape, IDCANCEL}, {Act::Close, IDCANCEL},      {Act::ClickCancel, IDCANCEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.act));
@@ -247,7 +254,10 @@ TEST_F(DialogsTest, KeysAndTheCloseButtonSendTheirCommands) {
           DialogKey(hDlg, c.act == Act::EnterOnOther ? VK_RETURN : VK_SPACE);
           break;
         case Act::Escape: DialogKey(hDlg, VK_ESCAPE); break;
-        case Act::Close: CloseButton(hDlg); PumpMessages(); break;
+        case Act::Close:
+          CloseButton(hDlg);
+          PumpMessages();
+          break;
         case Act::ClickCancel: PressDialogButton(hDlg, IDCANCEL); break;
       }
     });
@@ -311,7 +321,8 @@ TEST_F(DialogsTest, ComboBoxMessagesAndTheUsersChoice) {
     if (msg != WM_INITDIALOG) return FALSE;
     results.push_back(SendDlgItemMessage(hDlg, kCombo, CB_GETCURSEL, 0, 0));
     for (const char* port : {"COM1", "COM2", "COM3"})
-      results.push_back(SendDlgItemMessage(hDlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port)));
+      results.push_back(
+          SendDlgItemMessage(hDlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port)));
     results.push_back(SendDlgItemMessage(hDlg, kCombo, CB_GETCURSEL, 0, 0));
     results.push_back(SendDlgItemMessage(hDlg, kCombo, CB_GETCOUNT, 0, 0));
     results.push_back(SendDlgItemMessage(hDlg, kCombo, CB_SETCURSEL, 1, 0));
@@ -405,10 +416,13 @@ TEST_F(DialogsTest, TheProcedureSeesInitPaintCommandDestroyInOrder) {
   StartRecordingMessages();
   EXPECT_EQ(Run(owner, kParam), 9);
   std::vector<Seen> toDialog;
-  for (const Seen& s : Only(StopRecordingMessages(), {WM_INITDIALOG, WM_PAINT, WM_COMMAND, WM_DESTROY}))
+  for (const Seen& s :
+       Only(StopRecordingMessages(), {WM_INITDIALOG, WM_PAINT, WM_COMMAND, WM_DESTROY}))
     if (s.hwnd == dialog) toDialog.push_back(s);
-  const std::vector<Seen> expected = {
-      {dialog, WM_INITDIALOG, combo}, {dialog, WM_PAINT, 0}, {dialog, WM_COMMAND, IDOK}, {dialog, WM_DESTROY, 0}};
+  const std::vector<Seen> expected = {{dialog, WM_INITDIALOG, combo},
+                                      {dialog, WM_PAINT, 0},
+                                      {dialog, WM_COMMAND, IDOK},
+                                      {dialog, WM_DESTROY, 0}};
   EXPECT_EQ(toDialog, expected);
   EXPECT_EQ(initParam, kParam);
   EXPECT_FALSE(IsWindow(dialog));
@@ -482,7 +496,8 @@ TEST_F(DialogsTest, ABitmapBlittedInWmPaintHasThePixelMapsColours) {
       for (int x = 0; x < kPictureWidth; ++x)
         EXPECT_EQ(PixelAt(hDlg, kAt + x, kAt + y), PaletteAt(kPictureRows, x, y)) << x << "," << y;
     // Around the picture: the dialog's background, one colour.
-    EXPECT_EQ(PixelAt(hDlg, kAt - 1, kAt), PixelAt(hDlg, kAt + kPictureWidth, kAt + kPictureHeight));
+    EXPECT_EQ(PixelAt(hDlg, kAt - 1, kAt),
+              PixelAt(hDlg, kAt + kPictureWidth, kAt + kPictureHeight));
     EXPECT_NE(PixelAt(hDlg, kAt - 1, kAt), 0xFFFFFFFFu);
     EndDialog(hDlg, 1);
   });
@@ -518,7 +533,8 @@ TEST_F(DialogsTest, AnIconIsItsBitmapSampledAndBecomesTheClassWindowsIcon) {
   wc.hIcon = icon;
   wc.lpszClassName = "IconWindow";
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND h = CreateWindow("IconWindow", "Icon", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 1, nullptr);
+  HWND h = CreateWindow("IconWindow", "Icon", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 1,
+                        nullptr);
   ASSERT_EQ(WindowIconSize(h), kIconSide);
   EXPECT_EQ(WindowIconPixel(h, 3, 1), PaletteAt(kPictureRows, 6, 1));
   EXPECT_EQ(WindowIconSize(MakeWindow()), 0);   // the test class has none
@@ -542,8 +558,8 @@ TEST_F(DialogsTest, ButtonsAreNamedByTheirLegendOrTheNameGiven) {
   };
   UINT id = 100;
   for (const Case& c : cases) {
-    HWND b = CreateWindow("BUTTON", c.text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 20, parent, id++, 1,
-                          nullptr);
+    HWND b = CreateWindow("BUTTON", c.text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 20,
+                          parent, id++, 1, nullptr);
     ASSERT_NE(b, 0);
     if (c.given) {
       EXPECT_TRUE(SetAccessibleName(b, c.given));
@@ -556,5 +572,5 @@ TEST_F(DialogsTest, ButtonsAreNamedByTheirLegendOrTheNameGiven) {
   EXPECT_FALSE(SetAccessibleName(0x7777, "x"));
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

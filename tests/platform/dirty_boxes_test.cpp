@@ -24,7 +24,9 @@ const BoxCase kCases[] = {
 };
 
 // QRegion::contains(QRect) only says they overlap.
-bool Inside(const QRect& r, const QRegion& region) { return QRegion(r).subtracted(region).isEmpty(); }
+bool Inside(const QRect& r, const QRegion& region) {
+  return QRegion(r).subtracted(region).isEmpty();
+}
 
 long Covered(const QRegion& r) {
   long n = 0;
@@ -59,5 +61,5 @@ TEST(DirtyBoxes, ManyBoxesAreMergedButStillCoverEverything) {
   EXPECT_TRUE(DirtyBoxes().isEmpty());
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

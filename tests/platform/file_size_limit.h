@@ -29,4 +29,4 @@ class FileSizeLimit {
   sighandler_t oldSignal_ = SIG_DFL;
 };
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -39,11 +39,11 @@ struct Face {
   BYTE italic;
 };
 constexpr Face kFaces[] = {
-    {FIXED_PITCH | FF_MODERN, "", 0, 0},          // the terminal's font
+    {FIXED_PITCH | FF_MODERN, "", 0, 0},   // the terminal's font
     {DEFAULT_PITCH | FF_ROMAN, "Times New Roman", 0, 0},
-    {DEFAULT_PITCH | FF_SWISS, "", 700, 0},           // bold
+    {DEFAULT_PITCH | FF_SWISS, "", 700, 0},   // bold
     {DEFAULT_PITCH | FF_MODERN, "Courier New", 0, 1},
-    {DEFAULT_PITCH | FF_DECORATIVE, "", 0, 0},     // no face of its own: whatever fontconfig gives
+    {DEFAULT_PITCH | FF_DECORATIVE, "", 0, 0},   // no face of its own: whatever fontconfig gives
 };
 
 TEST_F(FontCellTest, ChoosesTheSameSizeAsASearchThroughAnEngineForEverySize) {
@@ -52,7 +52,8 @@ TEST_F(FontCellTest, ChoosesTheSameSizeAsASearchThroughAnEngineForEverySize) {
   for (int c : {80, 97, 128, 200, 333, 512, 1000, kMaxPixelSize}) cells.push_back(c);
   for (const Face& face : kFaces) {
     for (int cell : cells) {
-      SCOPED_TRACE(testing::Message() << face.face << " family " << int(face.pitchAndFamily) << " cell " << cell);
+      SCOPED_TRACE(testing::Message()
+                   << face.face << " family " << int(face.pitchAndFamily) << " cell " << cell);
       HFONT f = CreateFont(cell, 0, 0, 0, face.weight, face.italic, 0, 0, ANSI_CHARSET, 0, 0, 0,
                            face.pitchAndFamily, face.face);
       const QFont chosen = platform_font(f);
@@ -73,11 +74,16 @@ TEST_F(FontCellTest, TheSizeFoundFitsAndTheNextDoesNot) {
 
 TEST_F(FontCellTest, LimitsKeepTheSizeInRange) {
   const QFont base = platform_font(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-  struct Row { int cell; int maxPixelSize; int lowest; int highest; } rows[] = {
-      {0, kMaxPixelSize, 1, 1},      // no cell fits: the smallest size
+  struct Row {
+    int cell;
+    int maxPixelSize;
+    int lowest;
+    int highest;
+  } rows[] = {
+      {0, kMaxPixelSize, 1, 1},   // no cell fits: the smallest size
       {-5, kMaxPixelSize, 1, 1},
       {1, kMaxPixelSize, 1, 1},
-      {50, 10, 1, 10},               // the limit caps the size
+      {50, 10, 1, 10},   // the limit caps the size
       {50, 0, 1, 1},
   };
   for (const Row& r : rows) {
@@ -88,5 +94,5 @@ TEST_F(FontCellTest, LimitsKeepTheSizeInRange) {
   }
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

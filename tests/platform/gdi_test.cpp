@@ -40,7 +40,7 @@ struct LineRow {
   int length;   // pixels drawn: the end pixel is left out
 };
 constexpr LineRow kLines[] = {
-    {10, 10, 30, 10, 20}, {30, 12, 10, 12, 20}, {5, 5, 5, 25, 20}, {7, 25, 7, 5, 20},
+    {10, 10, 30, 10, 20}, {30, 12, 10, 12, 20}, {5, 5, 5, 25, 20},   {7, 25, 7, 5, 20},
     {40, 5, 60, 25, 20},  {60, 40, 40, 30, 20}, {70, 5, 71, 30, 25},
 };
 
@@ -48,7 +48,8 @@ TEST_F(GdiTest, OnePixelLinesLeaveOutTheEndPixelAndMoveThePosition) {
   HWND h = MakeWindow(100, 60);
   for (const LineRow& l : kLines) {
     SCOPED_TRACE(testing::Message() << l.x0 << "," << l.y0 << " -> " << l.x1 << "," << l.y1);
-    Paint(h, [](HDC) {}, true);
+    Paint(
+        h, [](HDC) {}, true);
     DWORD cp = 0;
     Paint(h, [&](HDC hdc) {
       MoveTo(hdc, l.x0, l.y0);
@@ -103,9 +104,11 @@ TEST_F(GdiTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     SelectObject(hdc, old);
     DeleteObject(b);
   });
-  struct Probe { int x, y; unsigned colour; } probes[] = {
-      {10, 10, kBlack}, {29, 19, kBlack}, {29, 10, kBlack}, {10, 19, kBlack},
-      {11, 11, 0xC8C8C8}, {28, 18, 0xC8C8C8}, {30, 15, kWhite}, {20, 20, kWhite}};
+  struct Probe {
+    int x, y;
+    unsigned colour;
+  } probes[] = {{10, 10, kBlack},   {29, 19, kBlack},   {29, 10, kBlack}, {10, 19, kBlack},
+                {11, 11, 0xC8C8C8}, {28, 18, 0xC8C8C8}, {30, 15, kWhite}, {20, 20, kWhite}};
   for (const Probe& p : probes) EXPECT_EQ(PixelAt(h, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
@@ -187,7 +190,7 @@ TEST_F(GdiTest, ClipRegionIsCopiedAndMeetsTheUpdateRegion) {
     GetClipBox(hdc, &box);
     EXPECT_EQ(box.left, 5);
     EXPECT_EQ(box.top, 5);
-    EXPECT_EQ(box.right, 10);    // the update region ends at 10
+    EXPECT_EQ(box.right, 10);   // the update region ends at 10
     EXPECT_EQ(box.bottom, 10);
     RECT all{0, 0, 100, 60};
     FillRect(hdc, &all, GetStockObject(BLACK_BRUSH));
@@ -240,7 +243,8 @@ TEST_F(GdiTest, ObjectsAreCountedAndStockObjectsNeverDeleted) {
   const int before = LiveGdiObjects();
   HPEN pen = CreatePen(PS_SOLID, 2, RGB(1, 2, 3));
   HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
-  HFONT font = CreateFont(-12, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN, "Times New Roman");
+  HFONT font = CreateFont(-12, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN,
+                          "Times New Roman");
   HRGN rgn = CreateRectRgn(0, 0, 1, 1);
   EXPECT_EQ(LiveGdiObjects(), before + 4);
   HDC hdc = GetDC(h);
@@ -267,11 +271,13 @@ TEST_F(GdiTest, APenOrBrushMadeAfterOthersWereDeletedIsAsNew) {
   // More than are kept, deleted last to first: the last record kept is a
   // null pen nine pixels wide, the one before it a brush.
   for (int i = 0; i < 20; ++i) {
-    handles.push_back(i % 2 == 0 ? static_cast<HGDIOBJ>(CreatePen(i % 4 == 0 ? PS_NULL : PS_SOLID, 9, RGB(9, 9, 9)))
+    handles.push_back(i % 2 == 0 ? static_cast<HGDIOBJ>(
+                                       CreatePen(i % 4 == 0 ? PS_NULL : PS_SOLID, 9, RGB(9, 9, 9)))
                                  : static_cast<HGDIOBJ>(CreateSolidBrush(RGB(7, 7, 7))));
   }
   for (auto o = handles.rbegin(); o != handles.rend(); ++o) EXPECT_TRUE(DeleteObject(*o));
-  Paint(h, [](HDC) {}, true);
+  Paint(
+      h, [](HDC) {}, true);
   Paint(h, [&](HDC hdc) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     for (HGDIOBJ old : handles) EXPECT_NE(pen, old);
@@ -293,10 +299,13 @@ TEST_F(GdiTest, APenOrBrushMadeAfterOthersWereDeletedIsAsNew) {
 }
 
 TEST_F(GdiTest, SystemColoursKeepTheirClassicValues) {
-  struct Row { int index; COLORREF colour; } rows[] = {
-      {COLOR_WINDOW, RGB(255, 255, 255)},   {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-      {COLOR_BTNFACE, RGB(192, 192, 192)},  {COLOR_BTNSHADOW, RGB(128, 128, 128)},
-      {COLOR_BTNTEXT, RGB(0, 0, 0)},        {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
+  struct Row {
+    int index;
+    COLORREF colour;
+  } rows[] = {
+      {COLOR_WINDOW, RGB(255, 255, 255)},  {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+      {COLOR_BTNFACE, RGB(192, 192, 192)}, {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+      {COLOR_BTNTEXT, RGB(0, 0, 0)},       {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
       {COLOR_WINDOWFRAME, RGB(0, 0, 0)},
   };
   for (const Row& r : rows) EXPECT_EQ(GetSysColor(r.index), r.colour) << r.index;
@@ -308,13 +317,17 @@ TEST_F(GdiTest, DeviceCapsAndMulDiv) {
   EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSY), 96);
   EXPECT_EQ(GetMapMode(hdc), MM_TEXT);
   ReleaseDC(h, hdc);
-  struct Row { int n, num, den, expected; } rows[] = {
-      {12, 96, 72, 16}, {10, 96, 72, 13}, {17, 96, 72, 23}, {9, 96, 72, 12},
-      {5, 3, 2, 8},     {-5, 3, 2, -8},   {7, 1, 0, -1},    {0, 5, 3, 0},
-      {100000, 100000, 1, -1},   // does not fit
-  };
-  for (const Row& r : rows) EXPECT_EQ(MulDiv(r.n, r.num, r.den), r.expected) << r.n << "*" << r.num << "/" << r.den;
+  struct Row {
+    int n, num, den, expected;
+  } rows[] =
+      {
+          {12, 96, 72, 16}, {10, 96, 72, 13}, {17, 96, 72, 23},
+          {9, 96, 72, 12},  {5, 3, 2, 8},     {-5, 3, 2, -8},
+          {7, 1, 0, -1},    {0, 5, 3, 0},     {100000, 100000, 1, -1},   // does not fit
+      };
+  for (const Row& r : rows)
+    EXPECT_EQ(MulDiv(r.n, r.num, r.den), r.expected) << r.n << "*" << r.num << "/" << r.den;
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -23,17 +23,20 @@ constexpr int kIconSide = 4;
 // A different colour in every pixel of the 4 x 4 icon.
 const char* const kRows[] = {"0123", "4567", "89AB", "CDEF"};
 const COLORREF kPalette[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255), RGB(255, 255, 254),
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 254),
 };
 const BITMAPRESOURCE kBitmaps[] = {{kBitmapId, kIconSide, kIconSide, kRows, kPalette}};
 const ICONRESOURCE kIcons[] = {{kIconId, kBitmapId, kIconSide}};
 const RESOURCETABLES kTables = {
-    nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+    nullptr,  0,
+    nullptr,  0,
+    nullptr,  0,
+    nullptr,  0,
     kBitmaps, static_cast<int>(std::size(kBitmaps)),
-    kIcons, static_cast<int>(std::size(kIcons)),
+    kIcons,   static_cast<int>(std::size(kIcons)),
 };
 
 class IconExport : public PlatformTest {
@@ -81,11 +84,11 @@ TEST_F(IconExport, BadSizesUnknownIconsAndUnwritablePathsFail) {
     int side;
     std::string path;
   } kCases[] = {
-      {icon, 6, path},                                     // not a whole multiple
+      {icon, 6, path},   // not a whole multiple
       {icon, 0, path},
       {icon, -4, path},
-      {icon, kMaxExportedIconSide + kIconSide, path},      // a multiple, but too big
-      {0, 8, path},                                        // no icon
+      {icon, kMaxExportedIconSide + kIconSide, path},   // a multiple, but too big
+      {0, 8, path},                                     // no icon
       {icon, 8, File("no/such/folder/icon.png")},
   };
   for (const auto& c : kCases) {
@@ -97,4 +100,4 @@ TEST_F(IconExport, BadSizesUnknownIconsAndUnwritablePathsFail) {
   EXPECT_FALSE(QImage(QString::fromStdString(path)).width() > 0);   // nothing half-written
 }
 
-}  // namespace
+}   // namespace

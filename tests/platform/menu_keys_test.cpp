@@ -12,15 +12,12 @@ constexpr UINT kExit = 258;
 constexpr UINT kAbout = 260;
 
 const MENUROW kRows[] = {
-    {MENU_POPUP, 0, "&File", 0},
-    {MENU_ITEM, kExit, "E&xit", 0},
-    {MENU_END, 0, nullptr, 0},
-    {MENU_POPUP, 0, "&Help", 0},
-    {MENU_ITEM, kAbout, "&About...", 0},
-    {MENU_END, 0, nullptr, 0},
+    {MENU_POPUP, 0, "&File", 0}, {MENU_ITEM, kExit, "E&xit", 0},      {MENU_END, 0, nullptr, 0},
+    {MENU_POPUP, 0, "&Help", 0}, {MENU_ITEM, kAbout, "&About...", 0}, {MENU_END, 0, nullptr, 0},
 };
 const MENURESOURCE kMenus[] = {{kMenuId, kRows, static_cast<int>(std::size(kRows))}};
-const RESOURCETABLES kTables = {kMenus, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+const RESOURCETABLES kTables = {kMenus,  1, nullptr, 0, nullptr, 0,
+                                nullptr, 0, nullptr, 0, nullptr, 0};
 
 class MenuKeysTest : public PlatformTest {
  protected:
@@ -39,7 +36,8 @@ class MenuKeysTest : public PlatformTest {
     PlatformTest::TearDown();
   }
   HWND MakeMenuWindow() {
-    HWND h = CreateWindow("MenuWindow", "Menu", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1, nullptr);
+    HWND h = CreateWindow("MenuWindow", "Menu", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1,
+                          nullptr);
     ShowWindow(h, SW_SHOWNORMAL);
     PumpMessages();
     return h;
@@ -48,7 +46,8 @@ class MenuKeysTest : public PlatformTest {
 
 TEST_F(MenuKeysTest, KeysReachTheWindowAfterAMenuClosed) {
   enum class Close { Escape, EscapeThenClickOnTheClient, EscapeOnTheSecondMenu };
-  for (Close how : {Close::Escape, Close::EscapeThenClickOnTheClient, Close::EscapeOnTheSecondMenu}) {
+  for (Close how :
+       {Close::Escape, Close::EscapeThenClickOnTheClient, Close::EscapeOnTheSecondMenu}) {
     SCOPED_TRACE(static_cast<int>(how));
     HWND h = MakeMenuWindow();
     ASSERT_NE(GetMenu(h), 0);
@@ -90,11 +89,12 @@ TEST_F(MenuKeysTest, AnItemChosenWithTheKeysSendsItsCommandAndKeysFollowIt) {
   ClickMenuBar(h, 1);
   ASSERT_TRUE(IsMenuOpen());
   StartRecordingMessages();
-  TypeKey(VK_DOWN, "");       // the open menu takes the keys: its first item
+  TypeKey(VK_DOWN, "");   // the open menu takes the keys: its first item
   TypeKey(VK_RETURN, "\r");
   EXPECT_FALSE(IsMenuOpen());
   TypeKey('A', "a");
-  const std::vector<Seen> expected = {{h, WM_COMMAND, kAbout}, {h, WM_KEYDOWN, 'A'}, {h, WM_CHAR, 'a'}};
+  const std::vector<Seen> expected = {
+      {h, WM_COMMAND, kAbout}, {h, WM_KEYDOWN, 'A'}, {h, WM_CHAR, 'a'}};
   EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_CHAR, WM_COMMAND}), expected);
 }
 
@@ -109,15 +109,16 @@ TEST_F(MenuKeysTest, AltAloneLightsTheFirstTitleAndTheArrowsOpenItsMenu) {
   EXPECT_GT(MenuBarTitleLitPixels(h, 0), 0);
   EXPECT_EQ(MenuBarTitleLitPixels(h, 1), 0);
   StartRecordingMessages();
-  TypeKey(VK_RIGHT, "");     // the keys move along the bar
+  TypeKey(VK_RIGHT, "");   // the keys move along the bar
   EXPECT_EQ(MenuBarTitleLitPixels(h, 0), 0);
   EXPECT_GT(MenuBarTitleLitPixels(h, 1), 0);
-  TypeKey(VK_DOWN, "");      // opens Help
+  TypeKey(VK_DOWN, "");   // opens Help
   ASSERT_TRUE(IsMenuOpen());
-  TypeKey(VK_RETURN, "\r");  // its first item
+  TypeKey(VK_RETURN, "\r");   // its first item
   EXPECT_FALSE(IsMenuOpen());
   TypeKey('A', "a");
-  const std::vector<Seen> expected = {{h, WM_COMMAND, kAbout}, {h, WM_KEYDOWN, 'A'}, {h, WM_CHAR, 'a'}};
+  const std::vector<Seen> expected = {
+      {h, WM_COMMAND, kAbout}, {h, WM_KEYDOWN, 'A'}, {h, WM_CHAR, 'a'}};
   EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_CHAR, WM_COMMAND}), expected);
 }
 
@@ -134,5 +135,5 @@ TEST_F(MenuKeysTest, AltWithAnotherKeyBetweenLeavesTheKeysWithTheWindow) {
   EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_CHAR, WM_COMMAND}), expected);
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -30,7 +30,8 @@ TEST_F(MessagesTest, PostedFirstInFirstOutThenPaintThenOneTimerEach) {
   StartRecordingMessages();
   PumpMessages();
   const std::vector<Seen> expected = {
-      {h, kFirst, 1}, {h, kSecond, 2}, {h, WM_PAINT, 0}, {h, WM_TIMER, kTimerId + 1}, {h, WM_TIMER, kTimerId},
+      {h, kFirst, 1},          {h, kSecond, 2}, {h, WM_PAINT, 0}, {h, WM_TIMER, kTimerId + 1},
+      {h, WM_TIMER, kTimerId},
   };
   EXPECT_EQ(Only(StopRecordingMessages(), {kFirst, kSecond, WM_PAINT, WM_TIMER}), expected);
 }
@@ -93,13 +94,21 @@ TEST_F(MessagesTest, PeekCountsPaintsDueTimersAndUnreadInput) {
   };
   const Row rows[] = {
       {"paint", [h] { InvalidateRect(h, nullptr, FALSE); }, WM_PAINT},
-      {"timer", [h] { SetTimer(h, kTimerId, kLongPeriodMs, nullptr); FireTimer(h, kTimerId); }, WM_TIMER},
-      {"unread Qt input", [h] {
+      {"timer",
+       [h] {
+         SetTimer(h, kTimerId, kLongPeriodMs, nullptr);
+         FireTimer(h, kTimerId);
+       },
+       WM_TIMER},
+      {"unread Qt input",
+       [h] {
          QWidget* w = platform_widget(h);
-         QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 4),
-                                                        w->mapToGlobal(QPointF(3, 4)), Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-       }, WM_LBUTTONDOWN},
+         QCoreApplication::postEvent(
+             w,
+             new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 4), w->mapToGlobal(QPointF(3, 4)),
+                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+       },
+       WM_LBUTTONDOWN},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -150,15 +159,24 @@ struct CharRow {
   int expected;   // -1: no WM_CHAR
 };
 constexpr CharRow kCharRows[] = {
-    {'A', "a", false, false, 'a'},    {'A', "A", true, false, 'A'},
-    {'7', "7", false, false, '7'},    {VK_SPACE, " ", false, false, ' '},
-    {VK_RETURN, "\r", false, false, 0x0D}, {VK_BACK, "\b", false, false, 0x08},
-    {VK_TAB, "\t", false, false, 0x09},    {VK_TAB, "", true, false, 0x09},
-    {VK_ESCAPE, "\x1b", false, false, 0x1B}, {'C', "\x03", false, true, 0x03},
-    {'Z', "", false, true, 0x1A},     {'A', "\x01", false, true, 0x01},
-    {VK_DELETE, "\x7f", false, false, -1}, {VK_LEFT, "", false, false, -1},
-    {VK_F1, "", false, false, -1},    {VK_F15, "", false, false, -1},
-    {VK_PRIOR, "", false, false, -1}, {VK_SHIFT, "", true, false, -1},
+    {'A', "a", false, false, 'a'},
+    {'A', "A", true, false, 'A'},
+    {'7', "7", false, false, '7'},
+    {VK_SPACE, " ", false, false, ' '},
+    {VK_RETURN, "\r", false, false, 0x0D},
+    {VK_BACK, "\b", false, false, 0x08},
+    {VK_TAB, "\t", false, false, 0x09},
+    {VK_TAB, "", true, false, 0x09},
+    {VK_ESCAPE, "\x1b", false, false, 0x1B},
+    {'C', "\x03", false, true, 0x03},
+    {'Z', "", false, true, 0x1A},
+    {'A', "\x01", false, true, 0x01},
+    {VK_DELETE, "\x7f", false, false, -1},
+    {VK_LEFT, "", false, false, -1},
+    {VK_F1, "", false, false, -1},
+    {VK_F15, "", false, false, -1},
+    {VK_PRIOR, "", false, false, -1},
+    {VK_SHIFT, "", true, false, -1},
 };
 
 TEST_F(MessagesTest, TranslateMessageMakesTheOldCharacters) {
@@ -186,11 +204,19 @@ TEST_F(MessagesTest, KeysWithNoVirtualKeyOfTheirOwnStillTypeTheirCharacter) {
   } kRows[] = {
       {"!", kModShift, "!", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, '!', VK_PACKET}},
       {"[", kModCtrl, "", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0x1B, VK_PACKET}},
-      {"@", kModCtrl | kModShift, "", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0x00, VK_PACKET}},
+      {"@",
+       kModCtrl | kModShift,
+       "",
+       {WM_KEYDOWN, WM_CHAR, WM_KEYUP},
+       {VK_PACKET, 0x00, VK_PACKET}},
       {"€", 0, "€", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0x80, VK_PACKET}},
       {"é", 0, "é", {WM_KEYDOWN, WM_CHAR, WM_KEYUP}, {VK_PACKET, 0xE9, VK_PACKET}},
       {"中", 0, "中", {}, {}},   // nothing to type, no key of the tables: nothing at all
-      {"!", kModAlt, "!", {WM_SYSKEYDOWN, WM_SYSKEYDOWN + 2, WM_SYSKEYUP}, {VK_PACKET, '!', VK_PACKET}},
+      {"!",
+       kModAlt,
+       "!",
+       {WM_SYSKEYDOWN, WM_SYSKEYDOWN + 2, WM_SYSKEYUP},
+       {VK_PACKET, '!', VK_PACKET}},
   };
   HWND h = MakeWindow();
   for (const auto& row : kRows) {
@@ -198,7 +224,8 @@ TEST_F(MessagesTest, KeysWithNoVirtualKeyOfTheirOwnStillTypeTheirCharacter) {
     StartRecordingMessages();
     TypeQtKey(QtKeyOfSymbol(row.symbol), row.mods, row.text);
     std::vector<Seen> expected;
-    for (std::size_t i = 0; i < row.messages.size(); ++i) expected.push_back({h, row.messages[i], row.wParams[i]});
+    for (std::size_t i = 0; i < row.messages.size(); ++i)
+      expected.push_back({h, row.messages[i], row.wParams[i]});
     EXPECT_EQ(Only(StopRecordingMessages(),
                    {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYDOWN + 2}),
               expected);
@@ -214,10 +241,13 @@ TEST_F(MessagesTest, TheMenuKeyAsksForTheContextMenuFromTheKeys) {
   TypeQtKey(QtKeyOf(VK_APPS), 0, "");
   // A child's context menu goes to its parent.
   SendMessage(button, WM_CONTEXTMENU, button, -1);
-  const std::vector<Seen> expected = {
-      {h, WM_KEYDOWN, VK_APPS}, {h, WM_KEYUP, VK_APPS}, {h, WM_CONTEXTMENU, h},
-      {button, WM_CONTEXTMENU, button}, {h, WM_CONTEXTMENU, button}};
-  EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_CONTEXTMENU}), expected);
+  const std::vector<Seen> expected = {{h, WM_KEYDOWN, VK_APPS},
+                                      {h, WM_KEYUP, VK_APPS},
+                                      {h, WM_CONTEXTMENU, h},
+                                      {button, WM_CONTEXTMENU, button},
+                                      {h, WM_CONTEXTMENU, button}};
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_CONTEXTMENU}),
+            expected);
 }
 
 TEST_F(MessagesTest, KeyStateIsThatOfTheMessageBeingHandled) {
@@ -235,8 +265,8 @@ TEST_F(MessagesTest, KeyStateIsThatOfTheMessageBeingHandled) {
 
 TEST_F(MessagesTest, KeysGoToTheWindowWithTheFocus) {
   HWND main = MakeWindow();
-  HWND button = CreateWindow("BUTTON", "B", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 20, main,
-                             0, 1, nullptr);
+  HWND button = CreateWindow("BUTTON", "B", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 20,
+                             main, 0, 1, nullptr);
   ASSERT_NE(button, 0);
   PumpMessages();
   StartRecordingMessages();
@@ -247,11 +277,12 @@ TEST_F(MessagesTest, KeysGoToTheWindowWithTheFocus) {
   KeyDown(main, 'B', "b");
   PumpMessages();
   const std::vector<Seen> expected = {
-      {main, WM_KILLFOCUS, button}, {button, WM_SETFOCUS, main}, {button, WM_KEYDOWN, 'A'},
+      {main, WM_KILLFOCUS, button}, {button, WM_SETFOCUS, main},  {button, WM_KEYDOWN, 'A'},
       {button, WM_CHAR, 'a'},       {button, WM_KILLFOCUS, main}, {main, WM_SETFOCUS, button},
       {main, WM_KEYDOWN, 'B'},      {main, WM_CHAR, 'b'},
   };
-  EXPECT_EQ(Only(StopRecordingMessages(), {WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR}), expected);
+  EXPECT_EQ(Only(StopRecordingMessages(), {WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR}),
+            expected);
 }
 
 TEST_F(MessagesTest, FocusFromQtIsPosted) {
@@ -288,5 +319,5 @@ TEST_F(MessagesTest, CloseButtonAsksTheWindowAndDefaultDestroys) {
   EXPECT_FALSE(IsWindow(h));
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

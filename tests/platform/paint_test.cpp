@@ -21,9 +21,11 @@ TEST_F(PaintTest, WhatAPaintDoesNotDrawStaysAndEraseUsesTheClassBrush) {
   HWND h = MakeWindow(100, 60);
   Paint(h, FillAll);
   EXPECT_EQ(PixelAt(h, 50, 30), kBlack);
-  Paint(h, [](HDC) {}, /*erase=*/false);
+  Paint(
+      h, [](HDC) {}, /*erase=*/false);
   EXPECT_EQ(PixelAt(h, 50, 30), kBlack);
-  Paint(h, [](HDC) {}, /*erase=*/true);
+  Paint(
+      h, [](HDC) {}, /*erase=*/true);
   EXPECT_EQ(PixelAt(h, 50, 30), kWhite);
 }
 
@@ -47,8 +49,11 @@ TEST_F(PaintTest, PaintIsClippedToTheUpdateRegion) {
   EXPECT_EQ(update.right, 30);
   PumpMessages();
   EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
-  struct Probe { int x, y; unsigned colour; } probes[] = {
-      {10, 5, kBlack}, {29, 19, kBlack}, {30, 19, kWhite}, {29, 20, kWhite}, {9, 5, kWhite}, {10, 4, kWhite}};
+  struct Probe {
+    int x, y;
+    unsigned colour;
+  } probes[] = {{10, 5, kBlack},  {29, 19, kBlack}, {30, 19, kWhite},
+                {29, 20, kWhite}, {9, 5, kWhite},   {10, 4, kWhite}};
   for (const Probe& p : probes) EXPECT_EQ(PixelAt(h, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
@@ -109,7 +114,8 @@ TEST_F(PaintTest, ResizeKeepsTheOldPixelsAtTheTopLeft) {
   for (int y = 0; y < grown.height; ++y)
     for (int x = 0; x < grown.width; ++x) {
       const bool drawn = x >= 90 && x < 100 && y >= 50 && y < 60;
-      wrong += grown.pixels[static_cast<std::size_t>(y * grown.width + x)] != (drawn ? kBlack : kWhite);
+      wrong += grown.pixels[static_cast<std::size_t>(y * grown.width + x)] !=
+               (drawn ? kBlack : kWhite);
     }
   EXPECT_EQ(wrong, 0);
   ResizeClient(h, 96, 56);
@@ -119,17 +125,21 @@ TEST_F(PaintTest, ResizeKeepsTheOldPixelsAtTheTopLeft) {
 TEST_F(PaintTest, AnInvertedEmptyOrOutsideRectangleInvalidatesNothing) {
   HWND h = MakeWindow(100, 60);
   PumpMessages();
-  const RECT nothing[] = {{30, 5, 10, 20}, {10, 20, 30, 5}, {10, 5, 10, 20}, {100, 0, 120, 60}, {-20, -20, 0, 0}};
+  const RECT nothing[] = {
+      {30, 5, 10, 20}, {10, 20, 30, 5}, {10, 5, 10, 20}, {100, 0, 120, 60}, {-20, -20, 0, 0}};
   for (const RECT& r : nothing) {
     InvalidateRect(h, &r, TRUE);
-    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE))
+        << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
 }
 
 TEST_F(PaintTest, InvalidatingAParentRepaintsTheChildrenItCovers) {
   HWND h = MakeWindow(100, 60);
-  HWND inside = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, h, 0, 1, nullptr);
-  HWND outside = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 70, 10, 20, 20, h, 0, 1, nullptr);
+  HWND inside = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, h, 0, 1,
+                             nullptr);
+  HWND outside = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 70, 10, 20, 20, h, 0, 1,
+                              nullptr);
   PumpMessages();
   RECT part{0, 0, 40, 40};
   StartRecordingMessages();
@@ -155,7 +165,8 @@ TEST_F(PaintTest, UpdateWindowPaintsEveryChildThePaintLeftInOrder) {
   Handlers().any = [&](HWND hWnd, UINT msg, WPARAM, LPARAM, bool*) -> LRESULT {
     if (msg == WM_PAINT && hWnd == h && made == 0) {
       DestroyWindow(children[3]);
-      made = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 180, 100, kSide, kSide, h, 0, 1, nullptr);
+      made = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 180, 100, kSide, kSide, h, 0, 1,
+                          nullptr);
     }
     return 0;
   };
@@ -232,8 +243,9 @@ TEST_F(PaintTest, AHiddenChildsPixelsMadeLateAreThePixelsMadeAtOnce) {
   EXPECT_EQ(late.resizedHidden, atOnce.resizedHidden);
   EXPECT_EQ(late.shown, atOnce.shown);
   ASSERT_EQ(late.resizedHidden.width, 50);
-  EXPECT_EQ(late.resizedHidden.pixels[3 * 50 + 3], kBlack) << "drawn while hidden, kept through a resize";
+  EXPECT_EQ(late.resizedHidden.pixels[3 * 50 + 3], kBlack)
+      << "drawn while hidden, kept through a resize";
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

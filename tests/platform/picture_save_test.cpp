@@ -46,7 +46,8 @@ class BoxPresser : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
-      QMetaObject::invokeMethod(this, [this] { press(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { press(); }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -75,8 +76,7 @@ std::string Content(const std::string& path) {
 class PictureSaveTest : public PlatformTest {};
 
 TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOldFile) {
-  const std::string folder =
-      ::testing::TempDir() + "picture_save_" + std::to_string(getpid());
+  const std::string folder = ::testing::TempDir() + "picture_save_" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
   const std::string replaced = folder + "/replaced.png";
   // The Save dialog adds ".png" to a name without one, so the full device
@@ -100,7 +100,8 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
   };
   HWND h = MakeWindow(kWidth, kHeight);
   Paint(h, [](HDC hdc) {
-    for (int x = 0; x < kWidth; ++x) FillBox(hdc, x, 0, x + 1, kHeight, RGB(x % 256, x, 255 - x % 256));
+    for (int x = 0; x < kWidth; ++x)
+      FillBox(hdc, x, 0, x + 1, kHeight, RGB(x % 256, x, 255 - x % 256));
   });
   SetPictureMenu(kTestClass, &kArea, &kArea);
   for (const Case& c : cases) {
@@ -147,5 +148,5 @@ TEST_F(PictureSaveTest, AFailedSaveSaysWhyInABoxAndOnStandardErrorAndKeepsTheOld
   std::filesystem::remove(full);
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -37,7 +37,8 @@ TEST_F(PictureTest, SavedPictureReadsBackAsTheWindowShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND h = MakeWindow(320, 40);
-    Paint(h, [&](HDC hdc) { DrawColumns(hdc, c.colours); }, /*erase=*/true);
+    Paint(
+        h, [&](HDC hdc) { DrawColumns(hdc, c.colours); }, /*erase=*/true);
     const std::string path = ::testing::TempDir() + "picture_" + std::to_string(getpid()) + ".png";
     const RECT area{0, 0, 320, 40};
     std::string error;
@@ -64,5 +65,5 @@ TEST_F(PictureTest, SavedPictureReadsBackAsTheWindowShows) {
   }
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -24,7 +24,7 @@ LRESULT TestProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
-}  // namespace
+}   // namespace
 
 TestHandlers& Handlers() {
   static TestHandlers handlers;
@@ -67,8 +67,8 @@ void PlatformTest::Paint(HWND hWnd, const std::function<void(HDC)>& draw, bool e
 
 void FillBox(HDC hdc, int left, int top, int right, int bottom, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
-  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
-         static_cast<std::int16_t>(bottom)};
+  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+         static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom)};
   FillRect(hdc, &r, brush);
   DeleteObject(brush);
 }
@@ -81,4 +81,4 @@ std::vector<Seen> Only(const std::vector<Delivered>& all, const std::vector<UINT
   return out;
 }
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -48,11 +48,11 @@ struct Seen {
 // The recorded messages whose number is in `keep`, in order.
 std::vector<Seen> Only(const std::vector<Delivered>& all, const std::vector<UINT>& keep);
 
-}  // namespace tlrx_test
+}   // namespace tlrx_test
 
 namespace tlrx_test {
 inline void PrintTo(const Seen& s, std::ostream* os) {
   *os << "{hwnd " << s.hwnd << ", msg 0x" << std::hex << s.message << ", wParam 0x" << s.wParam
       << std::dec << "}";
 }
-}  // namespace tlrx_test
+}   // namespace tlrx_test

@@ -6,16 +6,16 @@
 #include <QExposeEvent>
 #include <QImage>
 #include <QPaintEvent>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 #include <vector>
 
 #include "platform/base/frame_clock.h"
-#include "platform/window/window_shared.h"
 #include "platform/window/present.h"
 #include "platform/window/window_impl.h"
+#include "platform/window/window_shared.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
@@ -41,8 +41,9 @@ QPoint ClientInStore(HWND top) {
 // An owner-drawn button over the client at kButton.
 const QRect kButton(100, 60, 50, 40);
 HWND MakeButton(HWND parent) {
-  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButton.x(), kButton.y(),
-                            kButton.width(), kButton.height(), parent, static_cast<HMENU>(1), 0, nullptr);
+  HWND child = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButton.x(),
+                            kButton.y(), kButton.width(), kButton.height(), parent,
+                            static_cast<HMENU>(1), 0, nullptr);
   PumpMessages();
   return child;
 }
@@ -118,7 +119,9 @@ TEST_F(PresentTest, AWindowAndItsChildrenRepaintedTogetherAreShownTogether) {
   PumpMessages();
   platform_frame_reset();
   for (HWND w : {h, children[0], children[1]}) TakeShownArea(w);
-  Handlers().paint = [](HDC hdc, const PAINTSTRUCT&) { FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0)); };
+  Handlers().paint = [](HDC hdc, const PAINTSTRUCT&) {
+    FillBox(hdc, 0, 0, kWidth, kHeight, RGB(0, 0, 0));
+  };
   InvalidateRect(h, nullptr, TRUE);   // the children's areas too
   // The paints as the program's loop dispatches them, no frame tick between.
   MSG msg;
@@ -132,8 +135,8 @@ TEST_F(PresentTest, AWindowAndItsChildrenRepaintedTogetherAreShownTogether) {
   for (HWND w : {h, children[0], children[1]}) {
     SCOPED_TRACE(w);
     const PlatformWindow* pw = platform_window(w);
-    EXPECT_NE(TakeShownPixels(w), 0);   // it was painted and asked to be shown
-    EXPECT_TRUE(pw->toShow.isEmpty());  // and handed to Qt already
+    EXPECT_NE(TakeShownPixels(w), 0);    // it was painted and asked to be shown
+    EXPECT_TRUE(pw->toShow.isEmpty());   // and handed to Qt already
   }
   for (HWND c : children) DestroyWindow(c);
 }
@@ -142,11 +145,11 @@ TEST_F(PresentTest, AWindowAndItsChildrenRepaintedTogetherAreShownTogether) {
 // test lets it take them.
 struct DirectPuts {
   bool takes = true;
-  QRegion taken;   // pixels of the widget put into
+  QRegion taken;             // pixels of the widget put into
   QWidget* into = nullptr;   // the last put's widget and where the surface lay in it
   QPoint at;
   std::vector<std::pair<QPoint, QRegion>> each;   // every put: where the surface lay, what was put
-  int calls = 0;   // taken or not
+  int calls = 0;                                  // taken or not
 };
 DirectPuts g_puts;
 
@@ -237,5 +240,5 @@ TEST_F(PresentDirectTest, ABoxPutUpDuringAPaintShowsWhatWasDrawnBeforeIt) {
   EXPECT_TRUE(g_puts.taken.contains(QRect(10, 10, 30, 20).translated(ClientInStore(h))));
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

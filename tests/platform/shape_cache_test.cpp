@@ -17,12 +17,12 @@ constexpr int kWidth = 240;
 constexpr int kHeight = 160;
 
 struct ShapeRow {
-  bool round;                   // RoundRect, else Ellipse
+  bool round;   // RoundRect, else Ellipse
   int left, top, right, bottom;
   int ellipseW, ellipseH;
-  int penWidth;                 // 0: no pen
+  int penWidth;   // 0: no pen
   COLORREF pen, brush;
-  bool hollow;                  // null brush
+  bool hollow;   // null brush
 };
 constexpr ShapeRow kShapes[] = {
     {true, 10, 10, 70, 50, 20, 16, 1, RGB(0, 0, 0), RGB(200, 30, 30), false},
@@ -42,8 +42,8 @@ void DrawReference(QImage& image, const ShapeRow& s, int dx, int dy, const QRegi
   p.setRenderHint(QPainter::Antialiasing, false);
   if (!clip.isEmpty()) p.setClipRegion(clip);
   if (s.penWidth > 0) {
-    p.setPen(QPen(QColor(GetRValue(s.pen), GetGValue(s.pen), GetBValue(s.pen)), s.penWidth, Qt::SolidLine,
-                  Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(GetRValue(s.pen), GetGValue(s.pen), GetBValue(s.pen)), s.penWidth,
+                  Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   } else {
     p.setPen(Qt::NoPen);
   }
@@ -55,7 +55,8 @@ void DrawReference(QImage& image, const ShapeRow& s, int dx, int dy, const QRegi
   const QRect r(s.left + dx, s.top + dy, s.right - s.left, s.bottom - s.top);
   const QRectF f(r.left(), r.top(), r.width() - 1, r.height() - 1);
   if (s.round) {
-    const qreal rx = std::min(s.ellipseW / 2.0, f.width() / 2), ry = std::min(s.ellipseH / 2.0, f.height() / 2);
+    const qreal rx = std::min(s.ellipseW / 2.0, f.width() / 2),
+                ry = std::min(s.ellipseH / 2.0, f.height() / 2);
     p.drawRoundedRect(f, rx, ry, Qt::AbsoluteSize);
   } else {
     p.drawEllipse(f);
@@ -63,8 +64,10 @@ void DrawReference(QImage& image, const ShapeRow& s, int dx, int dy, const QRegi
 }
 
 void DrawShape(HDC hdc, const ShapeRow& s, int dx, int dy) {
-  HPEN pen = s.penWidth > 0 ? CreatePen(PS_SOLID, s.penWidth, s.pen) : static_cast<HPEN>(GetStockObject(NULL_PEN));
-  HBRUSH brush = s.hollow ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : CreateSolidBrush(s.brush);
+  HPEN pen = s.penWidth > 0 ? CreatePen(PS_SOLID, s.penWidth, s.pen)
+                            : static_cast<HPEN>(GetStockObject(NULL_PEN));
+  HBRUSH brush = s.hollow ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
+                          : CreateSolidBrush(s.brush);
   HGDIOBJ oldPen = SelectObject(hdc, pen);
   HGDIOBJ oldBrush = SelectObject(hdc, brush);
   if (s.round) {
@@ -89,9 +92,10 @@ TEST_F(ShapeCacheTest, ACopiedShapeMatchesThePainterPixelForPixel) {
   HWND h = MakeWindow(kWidth, kHeight);
   for (const ShapeRow& s : kShapes) {
     for (const QPoint offset : {QPoint(0, 0), QPoint(3, 1), QPoint(-2, 5)}) {
-      SCOPED_TRACE(testing::Message() << (s.round ? "RoundRect " : "Ellipse ") << s.left << "," << s.top
-                                      << " offset " << offset.x() << "," << offset.y());
-      Paint(h, [](HDC) {}, true);
+      SCOPED_TRACE(testing::Message() << (s.round ? "RoundRect " : "Ellipse ") << s.left << ","
+                                      << s.top << " offset " << offset.x() << "," << offset.y());
+      Paint(
+          h, [](HDC) {}, true);
       Paint(h, [&](HDC hdc) { DrawShape(hdc, s, offset.x(), offset.y()); });
       QImage want = White();
       DrawReference(want, s, offset.x(), offset.y(), QRegion());
@@ -105,20 +109,26 @@ TEST_F(ShapeCacheTest, ACopyKeepsToTheClip) {
   HWND h = MakeWindow(kWidth, kHeight);
   const QRect clipBox(30, 20, 120, 90);
   for (const ShapeRow& s : kShapes) {
-    SCOPED_TRACE(testing::Message() << (s.round ? "RoundRect " : "Ellipse ") << s.left << "," << s.top);
-    Paint(h, [](HDC) {}, true);
+    SCOPED_TRACE(testing::Message()
+                 << (s.round ? "RoundRect " : "Ellipse ") << s.left << "," << s.top);
+    Paint(
+        h, [](HDC) {}, true);
     Paint(h, [&](HDC hdc) { DrawShape(hdc, s, 0, 0); });   // kept
-    Paint(h, [&](HDC hdc) {
-      HRGN rgn = CreateRectRgn(clipBox.left(), clipBox.top(), clipBox.right() + 1, clipBox.bottom() + 1);
-      SelectClipRgn(hdc, rgn);
-      DeleteObject(rgn);
-      DrawShape(hdc, s, 0, 0);
-    }, true);
+    Paint(
+        h,
+        [&](HDC hdc) {
+          HRGN rgn = CreateRectRgn(clipBox.left(), clipBox.top(), clipBox.right() + 1,
+                                   clipBox.bottom() + 1);
+          SelectClipRgn(hdc, rgn);
+          DeleteObject(rgn);
+          DrawShape(hdc, s, 0, 0);
+        },
+        true);
     QImage want = White();
     DrawReference(want, s, 0, 0, QRegion(clipBox));
     EXPECT_EQ(Surface(h).convertToFormat(QImage::Format_RGB32), want);
   }
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -15,7 +15,9 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
-QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const RECT& r) {
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
 
 // Bounding box of the pixels that differ between two surfaces.
 QRect Changed(const QImage& before, const QImage& after) {
@@ -40,18 +42,39 @@ struct DrawCase {
 };
 
 const DrawCase kDraws[] = {
-    {"fill", [](HDC hdc) { RECT r{10, 10, 20, 15}; FillRect(hdc, &r, GetStockObject(BLACK_BRUSH)); }},
-    {"invert", [](HDC hdc) { RECT r{100, 50, 130, 60}; InvertRect(hdc, &r); }},
-    {"one-pixel line", [](HDC hdc) { MoveTo(hdc, 30, 40); LineTo(hdc, 60, 80); }},
-    {"wide line", [](HDC hdc) { WithPen(hdc, 6, [hdc] { MoveTo(hdc, 200, 40); LineTo(hdc, 260, 20); }); }},
-    {"wide rectangle", [](HDC hdc) { WithPen(hdc, 4, [hdc] { Rectangle(hdc, 50, 150, 90, 190); }); }},
+    {"fill",
+     [](HDC hdc) {
+       RECT r{10, 10, 20, 15};
+       FillRect(hdc, &r, GetStockObject(BLACK_BRUSH));
+     }},
+    {"invert",
+     [](HDC hdc) {
+       RECT r{100, 50, 130, 60};
+       InvertRect(hdc, &r);
+     }},
+    {"one-pixel line",
+     [](HDC hdc) {
+       MoveTo(hdc, 30, 40);
+       LineTo(hdc, 60, 80);
+     }},
+    {"wide line",
+     [](HDC hdc) {
+       WithPen(hdc, 6, [hdc] {
+         MoveTo(hdc, 200, 40);
+         LineTo(hdc, 260, 20);
+       });
+     }},
+    {"wide rectangle",
+     [](HDC hdc) { WithPen(hdc, 4, [hdc] { Rectangle(hdc, 50, 150, 90, 190); }); }},
     {"ellipse", [](HDC hdc) { Ellipse(hdc, 300, 200, 340, 230); }},
     {"text", [](HDC hdc) { TextOut(hdc, 150, 120, "Glide Back", 10); }},
-    {"clipped text", [](HDC hdc) {
+    {"clipped text",
+     [](HDC hdc) {
        RECT clip{150, 120, 170, 130};
        ExtTextOut(hdc, 145, 115, ETO_CLIPPED, &clip, "WWWW", 4, nullptr);
      }},
-    {"blit", [](HDC hdc) {
+    {"blit",
+     [](HDC hdc) {
        HDC mem = CreateCompatibleDC(hdc);
        HBITMAP bmp = CreateCompatibleBitmap(hdc, 8, 6);   // black
        HGDIOBJ old = SelectObject(mem, bmp);
@@ -69,7 +92,8 @@ TEST_F(ShownAreaTest, APaintShowsTheBoxItDrewInAndNotTheWholeClient) {
   const QRect client(0, 0, kWidth, kHeight);
   for (const DrawCase& c : kDraws) {
     SCOPED_TRACE(c.name);
-    Paint(h, [](HDC) {}, /*erase=*/true);
+    Paint(
+        h, [](HDC) {}, /*erase=*/true);
     TakeShownArea(h);
     const QImage before = Surface(h);
     Paint(h, c.draw);   // the whole client is invalid
@@ -148,5 +172,5 @@ TEST_F(ShownAreaTest, AWindowContextShowsWhatItDrewWhenReleased) {
   EXPECT_EQ(ToQRect(TakeShownArea(h)), ToQRect(r));
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

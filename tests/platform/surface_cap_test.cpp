@@ -18,8 +18,8 @@ constexpr int kHuge = 16383;   // the largest client a 16-bit size can report he
 class SurfaceCapTest : public PlatformTest {};
 
 void FillBox(HDC hdc, int left, int top, int right, int bottom) {
-  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
-         static_cast<std::int16_t>(bottom)};
+  RECT r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+         static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom)};
   FillRect(hdc, &r, GetStockObject(BLACK_BRUSH));
 }
 
@@ -83,5 +83,5 @@ TEST_F(SurfaceCapTest, WhenMemoryIsShortTheSurfaceIsSmallerAndStillDrawn) {
   EXPECT_EQ(Surface(h).size(), QSize(200, 120));
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

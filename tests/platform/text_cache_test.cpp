@@ -20,29 +20,29 @@ struct TextCase {
   int weight, italic, underline;
   UINT align;
   int bkMode;
-  bool clipped;        // ETO_CLIPPED to a rectangle that cuts through the glyphs
+  bool clipped;   // ETO_CLIPPED to a rectangle that cuts through the glyphs
   int x, y;
   std::string text;
-  bool kept = true;    // small enough for the cache to keep its ink
+  bool kept = true;   // small enough for the cache to keep its ink
 };
 
 const TextCase kCases[] = {
-    {"serif label", -21, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_BOTTOM | TA_LEFT, OPAQUE, false, 10, 60,
-     "00:01:23:15"},
-    {"mono, transparent", -16, FF_MODERN, "Courier New", 0, 0, 0, TA_TOP | TA_LEFT, TRANSPARENT, false, 5,
-     5, "Level -12 dB"},
-    {"bold italic underlined", -18, FF_SWISS, "", 700, 1, 1, TA_BASELINE | TA_CENTER, OPAQUE, false, 150,
-     80, "Glide Back"},
-    {"cell height, right", 24, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_RIGHT, OPAQUE, false, 290,
-     20, "Auto Play"},
-    {"clipped", -30, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_LEFT, TRANSPARENT, true, 20, 30,
-     "WAVE fjq"},
+    {"serif label", -21, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_BOTTOM | TA_LEFT, OPAQUE, false,
+     10, 60, "00:01:23:15"},
+    {"mono, transparent", -16, FF_MODERN, "Courier New", 0, 0, 0, TA_TOP | TA_LEFT, TRANSPARENT,
+     false, 5, 5, "Level -12 dB"},
+    {"bold italic underlined", -18, FF_SWISS, "", 700, 1, 1, TA_BASELINE | TA_CENTER, OPAQUE, false,
+     150, 80, "Glide Back"},
+    {"cell height, right", 24, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_RIGHT, OPAQUE,
+     false, 290, 20, "Auto Play"},
+    {"clipped", -30, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_LEFT, TRANSPARENT, true, 20,
+     30, "WAVE fjq"},
     {"partly off the surface", -26, FF_SWISS, "", 0, 0, 0, TA_TOP | TA_LEFT, OPAQUE, false, -15, 90,
      "TRACK 1"},
     {"Latin-1", -20, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_LEFT, OPAQUE, false, 10, 100,
      "\xC4\xD6\xDC \xE9\xE8 \xB5s"},
-    {"huge and long: never kept", -300, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_LEFT, OPAQUE,
-     false, -40, -60, std::string(40, 'M'), false},
+    {"huge and long: never kept", -300, FF_ROMAN, "Times New Roman", 0, 0, 0, TA_TOP | TA_LEFT,
+     OPAQUE, false, -40, -60, std::string(40, 'M'), false},
 };
 
 constexpr COLORREF kText = RGB(200, 30, 60);
@@ -60,19 +60,22 @@ class TextCacheTest : public PlatformTest {
  protected:
   // The surface after drawing the case on white; `then` runs in the same
   // paint, after the text.
-  QImage DrawCase(HWND h, const TextCase& c, const std::function<void()>& then = [] {}) {
-    Paint(h, [](HDC) {}, /*erase=*/true);
+  QImage DrawCase(
+      HWND h, const TextCase& c, const std::function<void()>& then = [] {}) {
+    Paint(
+        h, [](HDC) {}, /*erase=*/true);
     Paint(h, [&](HDC hdc) {
       HFONT f = CreateFont(c.height, 0, 0, 0, c.weight, static_cast<BYTE>(c.italic),
-                           static_cast<BYTE>(c.underline), 0, ANSI_CHARSET, 0, 0, 0, c.family, c.face);
+                           static_cast<BYTE>(c.underline), 0, ANSI_CHARSET, 0, 0, 0, c.family,
+                           c.face);
       HGDIOBJ old = SelectObject(hdc, f);
       SetTextColor(hdc, kText);
       SetBkColor(hdc, kCells);
       SetBkMode(hdc, c.bkMode);
       SetTextAlign(hdc, c.align);
       const RECT clip{40, 38, 110, 52};
-      ExtTextOut(hdc, c.x, c.y, c.clipped ? ETO_CLIPPED : 0, c.clipped ? &clip : nullptr, c.text.data(),
-                 static_cast<UINT>(c.text.size()), nullptr);
+      ExtTextOut(hdc, c.x, c.y, c.clipped ? ETO_CLIPPED : 0, c.clipped ? &clip : nullptr,
+                 c.text.data(), static_cast<UINT>(c.text.size()), nullptr);
       then();
       SelectObject(hdc, old);
       DeleteObject(f);
@@ -86,8 +89,8 @@ TEST_F(TextCacheTest, CachedTextSetsTheSamePixelsAsThePainter) {
   for (const TextCase& c : kCases) {
     SCOPED_TRACE(c.name);
     UseTextRunCache(true);
-    const QImage first = DrawCase(h, c);    // measured, rendered and kept
-    const QImage again = DrawCase(h, c);    // from the cache
+    const QImage first = DrawCase(h, c);   // measured, rendered and kept
+    const QImage again = DrawCase(h, c);   // from the cache
     EXPECT_EQ(CachedTextRuns(), 1);
     EXPECT_EQ(CachedTextRunsWithInk(), c.kept ? 1 : 0);
     UseTextRunCache(false);
@@ -119,7 +122,8 @@ TEST_F(TextCacheTest, InkHeldBackOutlivesTheCacheEmptied) {
 TEST_F(TextCacheTest, WidthsAreTheSameWithAndWithoutTheCache) {
   HWND h = MakeWindow(100, 60);
   HDC hdc = GetDC(h);
-  HFONT f = CreateFont(-21, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN, "Times New Roman");
+  HFONT f = CreateFont(-21, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_ROMAN,
+                       "Times New Roman");
   HGDIOBJ old = SelectObject(hdc, f);
   const char* const texts[] = {"", "i", "WW", "00:01:23:15", "Level -12 dB", "fi fl ffi"};
   for (bool cached : {true, false, true}) {
@@ -153,5 +157,5 @@ TEST_F(TextCacheTest, HoldsNoMoreRunsThanItsLimit) {
   EXPECT_EQ(CachedTextRuns(), limit);
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -41,7 +41,11 @@ int CountIf(const QImage& image, unsigned colour) {
 }
 
 TEST_F(TextTest, FacesResolveThroughFontconfig) {
-  struct Row { const char* face; BYTE family; const char* resolved; } rows[] = {
+  struct Row {
+    const char* face;
+    BYTE family;
+    const char* resolved;
+  } rows[] = {
       {"Times New Roman", FF_ROMAN, "Liberation Serif"},
       {"Courier New", FF_MODERN, "Liberation Mono"},
       // No face of its own: the installed face of the family, never whatever
@@ -60,7 +64,12 @@ TEST_F(TextTest, FacesResolveThroughFontconfig) {
 TEST_F(TextTest, HeightsChooseCharacterOrCellHeight) {
   HWND h = MakeWindow(100, 60);
   HDC hdc = GetDC(h);
-  struct Row { int height; int minCell; int maxCell; int pixelSize; } rows[] = {
+  struct Row {
+    int height;
+    int minCell;
+    int maxCell;
+    int pixelSize;
+  } rows[] = {
       {-16, 17, 24, 16},   // character height 16: the cell is taller
       {20, 18, 20, 0},     // cell height 20
       {0, 14, 16, 0},      // the default size
@@ -170,22 +179,28 @@ TEST_F(TextTest, DrawTextCentresASingleLine) {
 
 TEST_F(TextTest, DrawTextBreaksAtCrAndBetweenWords) {
   HWND h = MakeWindow(200, 100);
-  struct Row { const char* text; UINT format; int width; int lines; } rows[] = {
-      {"Auto\rPlay", DT_CENTER, 100, 2},
-      {"Auto\r\nPlay", DT_CENTER, 100, 2},
-      {"one two three", DT_WORDBREAK, 100, 1},
-      {"one two three", DT_WORDBREAK | DT_CENTER, 1, 3},
+  struct Row {
+    const char* text;
+    UINT format;
+    int width;
+    int lines;
+  } rows[] = {
+      {"Auto\rPlay", DT_CENTER, 100, 2},       {"Auto\r\nPlay", DT_CENTER, 100, 2},
+      {"one two three", DT_WORDBREAK, 100, 1}, {"one two three", DT_WORDBREAK | DT_CENTER, 1, 3},
       {"Auto\rPlay", DT_SINGLELINE, 100, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     int returned = 0;
     int lineHeight = 0;
-    Paint(h, [&](HDC hdc) {
-      lineHeight = HIWORD(GetTextExtent(hdc, "X", 1));
-      RECT box{0, 0, static_cast<std::int16_t>(r.width), 90};
-      returned = DrawText(hdc, r.text, -1, &box, r.format | DT_NOCLIP);
-    }, true);
+    Paint(
+        h,
+        [&](HDC hdc) {
+          lineHeight = HIWORD(GetTextExtent(hdc, "X", 1));
+          RECT box{0, 0, static_cast<std::int16_t>(r.width), 90};
+          returned = DrawText(hdc, r.text, -1, &box, r.format | DT_NOCLIP);
+        },
+        true);
     EXPECT_EQ(returned, r.lines * lineHeight);
   }
 }
@@ -202,5 +217,5 @@ TEST_F(TextTest, DrawTextCalcRectMeasuresWithoutDrawing) {
   EXPECT_TRUE(InkBox(Surface(h)).isEmpty());
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -25,13 +25,14 @@ struct Segment {
 };
 
 const Segment kSegments[] = {
-    {20, 60, 180, 60, 2},   {20, 60, 180, 60, 5},  {20, 61, 180, 61, 6},  {100, 15, 100, 105, 3},
-    {100, 15, 100, 105, 8}, {30, 20, 170, 100, 5}, {170, 20, 30, 100, 7}, {40, 100, 60, 10, 12},
-    {50, 50, 53, 52, 9},
+    {20, 60, 180, 60, 2},   {20, 60, 180, 60, 5},   {20, 61, 180, 61, 6},
+    {100, 15, 100, 105, 3}, {100, 15, 100, 105, 8}, {30, 20, 170, 100, 5},
+    {170, 20, 30, 100, 7},  {40, 100, 60, 10, 12},  {50, 50, 53, 52, 9},
 };
 
 std::ostream& operator<<(std::ostream& os, const Segment& s) {
-  return os << "(" << s.x0 << ", " << s.y0 << ") -> (" << s.x1 << ", " << s.y1 << ") width " << s.width;
+  return os << "(" << s.x0 << ", " << s.y0 << ") -> (" << s.x1 << ", " << s.y1 << ") width "
+            << s.width;
 }
 
 bool Ink(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == kPenPixel; }
@@ -51,7 +52,8 @@ class WideLineTest : public PlatformTest {
   // `reversed`) on white, clipped to `clip` when not null; TakeShownArea
   // then gives what the drawing showed.
   QImage DrawSegment(HWND h, const Segment& s, bool reversed = false, const RECT* clip = nullptr) {
-    Paint(h, [](HDC) {}, /*erase=*/true);
+    Paint(
+        h, [](HDC) {}, /*erase=*/true);
     TakeShownArea(h);   // the erase's
     Paint(h, [&](HDC hdc) {
       if (clip != nullptr) {
@@ -167,7 +169,7 @@ TEST_F(WideLineTest, ClipKeepsInkInsideAndShowsOnlyThePartDrawn) {
 TEST_F(WideLineTest, PointsFarOffAndHugePensStayOnTheSurface) {
   HWND h = MakeWindow(200, 120);
   const Segment far[] = {
-      {-30000, -30000, 30000, 30000, 7}, {100, 60, 100, 61, 32767}, {-20000, 50, 20000, 50, 3},
+      {-30000, -30000, 30000, 30000, 7},    {100, 60, 100, 61, 32767}, {-20000, 50, 20000, 50, 3},
       {0x7FFFFFF0, 10, -0x7FFFFFF0, 20, 4}, {50, 50, 50, 50, 20},
   };
   for (const Segment& s : far) {
@@ -194,13 +196,16 @@ TEST(WideLineRows, RowsTwoAtATimeAreTheRowsOneAtATime) {
     bool operator==(const Row&) const = default;
   };
   std::vector<Segment> segments(std::begin(kSegments), std::end(kSegments));
-  const Segment special[] = {{0, 0, 0, 0, 9},        {-50, 7, 300, 7, 6},     {40, -20, 40, 500, 11},
-                             {0, 0, 100, 100, 8},    {100, 0, 0, 100, 5},     {-16384, -16384, 16383, 16383, 3},
-                             {10, 10, 11, 300, 2},   {10, 10, 300, 11, 2},    {5, 5, 6, 6, 40}};
+  const Segment special[] = {
+      {0, 0, 0, 0, 9},      {-50, 7, 300, 7, 6},  {40, -20, 40, 500, 11},
+      {0, 0, 100, 100, 8},  {100, 0, 0, 100, 5},  {-16384, -16384, 16383, 16383, 3},
+      {10, 10, 11, 300, 2}, {10, 10, 300, 11, 2}, {5, 5, 6, 6, 40}};
   segments.insert(segments.end(), std::begin(special), std::end(special));
   std::mt19937 rng(77);
   for (int i = 0; i < 2000; ++i) {
-    auto c = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1)) - n; };
+    auto c = [&rng](int n) {
+      return static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1)) - n;
+    };
     segments.push_back({c(400), c(400), c(400), c(400), 2 + static_cast<int>(rng() % 40)});
   }
   for (const Segment& s : segments) {
@@ -222,5 +227,5 @@ TEST(WideLineRows, RowsTwoAtATimeAreTheRowsOneAtATime) {
   }
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

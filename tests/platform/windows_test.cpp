@@ -37,7 +37,9 @@ TEST_F(WindowsTest, WindowWordsHoldPointersWithinTheClassExtraBytes) {
   EXPECT_EQ(GetWindowWord(h, 0), pointer);
   EXPECT_EQ(SetWindowWord(h, 2, 42), 0u);
   EXPECT_EQ(GetWindowWord(h, 2), 42u);
-  struct Row { int index; } outside[] = {{4}, {-2}, {1}, {1000}};
+  struct Row {
+    int index;
+  } outside[] = {{4}, {-2}, {1}, {1000}};
   for (const Row& r : outside) {
     SCOPED_TRACE(r.index);
     EXPECT_EQ(SetWindowWord(h, r.index, 9), 0u);
@@ -74,7 +76,8 @@ TEST_F(WindowsTest, CreateSendsCreateStructAndMinusOneFails) {
 
   answer = -1;
   StartRecordingMessages();
-  HWND failed = CreateWindow(kTestClass, "t", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1, nullptr);
+  HWND failed = CreateWindow(kTestClass, "t", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1,
+                             nullptr);
   EXPECT_EQ(failed, 0);
   std::vector<Delivered> all = StopRecordingMessages();
   ASSERT_GE(all.size(), 2u);
@@ -131,9 +134,13 @@ TEST_F(WindowsTest, FirstShowDrawsTheFrameTakesTheFocusAndPaints) {
   StartRecordingMessages();
   ShowWindow(h, SW_SHOWNORMAL);
   UpdateWindow(h);
-  const std::vector<Seen> expected = {
-      {h, WM_SHOWWINDOW, TRUE}, {h, WM_NCPAINT, 1}, {h, WM_SETFOCUS, 0}, {h, WM_PAINT, 0}, {h, WM_ERASEBKGND, 0}};
-  auto seen = Only(StopRecordingMessages(), {WM_SHOWWINDOW, WM_NCPAINT, WM_SETFOCUS, WM_PAINT, WM_ERASEBKGND});
+  const std::vector<Seen> expected = {{h, WM_SHOWWINDOW, TRUE},
+                                      {h, WM_NCPAINT, 1},
+                                      {h, WM_SETFOCUS, 0},
+                                      {h, WM_PAINT, 0},
+                                      {h, WM_ERASEBKGND, 0}};
+  auto seen = Only(StopRecordingMessages(),
+                   {WM_SHOWWINDOW, WM_NCPAINT, WM_SETFOCUS, WM_PAINT, WM_ERASEBKGND});
   // WM_ERASEBKGND carries the paint's context in wParam.
   ASSERT_EQ(seen.size(), expected.size());
   seen.back().wParam = 0;
@@ -163,8 +170,8 @@ TEST_F(WindowsTest, TimerComesAtItsPeriod) {
 TEST_F(WindowsTest, OwnerDrawnButtonIsDrawnByItsParentOnItsOwnSurface) {
   HWND parent = MakeWindow(200, 120);
   constexpr UINT kId = 0;
-  HWND button = CreateWindow("BUTTON", "Go", WS_CHILD | BS_OWNERDRAW, 20, 30, 40, 24, parent,
-                             kId, 1, nullptr);
+  HWND button = CreateWindow("BUTTON", "Go", WS_CHILD | BS_OWNERDRAW, 20, 30, 40, 24, parent, kId,
+                             1, nullptr);
   ASSERT_NE(button, 0);
   std::vector<DRAWITEMSTRUCT> items;
   Handlers().any = [&items](HWND, UINT msg, WPARAM, LPARAM lParam, bool* handled) -> LRESULT {
@@ -172,7 +179,8 @@ TEST_F(WindowsTest, OwnerDrawnButtonIsDrawnByItsParentOnItsOwnSurface) {
     *handled = true;
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     items.push_back(*dis);
-    if (dis->itemAction == ODA_DRAWENTIRE) FillRect(dis->hDC, &dis->rcItem, GetStockObject(BLACK_BRUSH));
+    if (dis->itemAction == ODA_DRAWENTIRE)
+      FillRect(dis->hDC, &dis->rcItem, GetStockObject(BLACK_BRUSH));
     if (dis->itemAction == ODA_SELECT) InvertRect(dis->hDC, &dis->rcItem);
     return 1;
   };
@@ -238,10 +246,8 @@ TEST_F(WindowsTest, WhatAnOwnerLeavesUndrawnIsTheBackgroundAfterAResize) {
     int fromWidth, fromHeight, toWidth, toHeight;
   };
   const Case kCases[] = {
-      {"smaller", 40, 24, 30, 18},
-      {"one pixel smaller", 40, 24, 39, 23},
-      {"narrower only", 40, 24, 33, 24},
-      {"larger", 30, 18, 40, 24},
+      {"smaller", 40, 24, 30, 18},       {"one pixel smaller", 40, 24, 39, 23},
+      {"narrower only", 40, 24, 33, 24}, {"larger", 30, 18, 40, 24},
       {"the same size", 40, 24, 40, 24},
   };
   HWND parent = MakeWindow(200, 120);
@@ -258,10 +264,10 @@ TEST_F(WindowsTest, WhatAnOwnerLeavesUndrawnIsTheBackgroundAfterAResize) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    HWND button = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, c.fromWidth,
-                               c.fromHeight, parent, 0, 1, nullptr);
-    HWND fresh = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 10, c.toWidth,
-                              c.toHeight, parent, 0, 1, nullptr);
+    HWND button = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10,
+                               c.fromWidth, c.fromHeight, parent, 0, 1, nullptr);
+    HWND fresh = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 10,
+                              c.toWidth, c.toHeight, parent, 0, 1, nullptr);
     PumpMessages();
     ASSERT_EQ(PixelAt(button, kInset, kInset), 0x000000u);
     // As the panel's layout does it: the buttons moved without a repaint
@@ -290,7 +296,8 @@ TEST_F(WindowsTest, HidingTheFocusWindowGivesTheFocusToItsParent) {
 
 TEST_F(WindowsTest, DestroyingAParentDestroysItsChildrenAfterIt) {
   HWND parent = MakeWindow();
-  HWND child = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 0, 1, nullptr);
+  HWND child = CreateWindow(kTestClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 0, 1,
+                            nullptr);
   SetTimer(child, 1, 1000, nullptr);
   PostMessage(child, WM_USER, 0, 0);
   StartRecordingMessages();
@@ -301,8 +308,8 @@ TEST_F(WindowsTest, DestroyingAParentDestroysItsChildrenAfterIt) {
   EXPECT_EQ(PumpMessages(), 0);   // nothing left for the dead windows
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test
 
 namespace tlrx_test {
 namespace {
@@ -314,10 +321,12 @@ TEST_F(WindowsTest, RestoringFromMinimisedRedrawsTheFrameAndRepaints) {
   PumpMessages();
   platform_frame_widget(h)->setWindowState(Qt::WindowNoState);
   PumpMessages();
-  const std::vector<Seen> expected = {{h, WM_SIZE, SIZE_MINIMIZED}, {h, WM_SIZE, SIZE_RESTORED},
-                                      {h, WM_NCPAINT, 1}, {h, WM_PAINT, 0}};
+  const std::vector<Seen> expected = {{h, WM_SIZE, SIZE_MINIMIZED},
+                                      {h, WM_SIZE, SIZE_RESTORED},
+                                      {h, WM_NCPAINT, 1},
+                                      {h, WM_PAINT, 0}};
   EXPECT_EQ(Only(StopRecordingMessages(), {WM_SIZE, WM_NCPAINT, WM_PAINT}), expected);
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

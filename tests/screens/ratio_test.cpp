@@ -45,5 +45,5 @@ TEST_F(ScreensTest, NewDotsPerInchOnAScreenDropTheKeptRatio) {
   EXPECT_EQ(platform_dpr(platform_window(h)), screen->devicePixelRatio());
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

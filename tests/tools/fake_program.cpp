@@ -81,7 +81,7 @@ void Send(int fd, const char* line) {
   (void)n;
 }
 
-}  // namespace
+}   // namespace
 
 int main() {
   const char* mode_env = std::getenv("DEMO_FAKE_MODE");
@@ -113,9 +113,9 @@ int main() {
     if (fd < 0 || !WaitForLine(fd, "$30 $34 \r")) return kNoPicture;
     return 0;
   }
-  Send(fd, "$37 $20 $41 $61 $5d $42 \r");   // switch 61 pressed
-  Send(fd, "$37 $20 $42 $61 $5d $42 \r");   // switch 61 released
-  Send(fd, "$37 $20 $45 $62 $41 $42 \r");   // key 65
+  Send(fd, "$37 $20 $41 $61 $5d $42 \r");                             // switch 61 pressed
+  Send(fd, "$37 $20 $42 $61 $5d $42 \r");                             // switch 61 released
+  Send(fd, "$37 $20 $45 $62 $41 $42 \r");                             // key 65
   if (!WaitForLine(fd, "$37 $20 $41 $61 $5c \r")) return kNoAnswer;   // lamp 60 on
   return 0;
 }

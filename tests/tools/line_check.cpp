@@ -111,7 +111,7 @@ void ReadEscape(CheckedElement& e, std::size_t& pos) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 CheckedElement check_line(const std::string& line) {
   CheckedElement e;
@@ -164,9 +164,7 @@ CheckedElement check_line(const std::string& line) {
       ReadInts(e, pos);
       if (static_cast<int>(e.ints.size()) != row->min_count) e.problem = "wrong number of integers";
       break;
-    case Layout::Escape:
-      ReadEscape(e, pos);
-      break;
+    case Layout::Escape: ReadEscape(e, pos); break;
   }
   return e;
 }

@@ -138,10 +138,10 @@ TEST(DemoLines, TheSwitch61LineOnTheWireIsRead) {
                                 0x34, 0x31, 0x20, 0x24, 0x36, 0x31, 0x20, 0x24, 0x35,
                                 0x64, 0x20, 0x24, 0x34, 0x32, 0x20, 0x0D};
   Event ev{};
-  const std::string words =
-      describe_line(reinterpret_cast<const char*>(wire), static_cast<int>(sizeof wire) - 1, &ev);
+  const std::string words = describe_line(reinterpret_cast<const char*>(wire),
+                                          static_cast<int>(sizeof wire) - 1, &ev);
   EXPECT_EQ(words, "switch 61 pressed");
   EXPECT_EQ(ev.value, 61);
 }
 
-}  // namespace
+}   // namespace

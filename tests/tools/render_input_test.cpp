@@ -71,15 +71,18 @@ TEST(RenderInput, ALastLineWithoutItsEndIsNotDecoded) {
 TEST(RenderInput, CaptureReportsTheRecordsLine) {
   const std::string text = std::string(platform_capture::kHeader) +
                            "\n0 open /dev/pts/1\n"
-                           "3 rx " + kGood + "\\r" + kBad + "\\r\n"   // line 3: bad in the middle
+                           "3 rx " +
+                           kGood + "\\r" + kBad +
+                           "\\r\n"   // line 3: bad in the middle
                            "4 tx \\x11\n"
-                           "9 rx " + kGood + "\\r\n";
+                           "9 rx " +
+                           kGood + "\\r\n";
   const Fed fed = FeedAll(text);
   EXPECT_EQ(fed.reported, std::vector<int>{3});
   EXPECT_EQ(fed.appended, 2);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -90,7 +93,7 @@ TEST(RenderInput, AHashFirstIsACaptureHeaderOrNotACapture) {
   };
   const Case cases[] = {
       {"# tellurix capture 1", true},
-      {"# tellurix capture 1\r", true},        // written on another system
+      {"# tellurix capture 1\r", true},   // written on another system
       {"# tellurix capture 2", false},
       {"# tellurix capture 1 ", false},
       {"# Tellurix capture 1", false},
@@ -114,9 +117,10 @@ TEST(RenderInput, ACaptureCutInItsLastRecordGivesTheRecordsBeforeIt) {
   std::string error;
   std::string warning;
   ASSERT_TRUE(demo::ReadInput(text, "in.cap", &blocks, &error, &warning)) << error;
-  EXPECT_EQ(warning, "in.cap:3: the last line has no line end (the capture was cut short); dropped");
+  EXPECT_EQ(warning,
+            "in.cap:3: the last line has no line end (the capture was cut short); dropped");
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].bytes, std::string(kGood) + "\r");
 }
 
-}  // namespace
+}   // namespace

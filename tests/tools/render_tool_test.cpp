@@ -3,8 +3,8 @@
 // element lines with a line that does not decode, a capture cut short, the
 // exit status for each kind of failure, and its end on a signal while it
 // waits for a FIFO.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,10 +107,10 @@ TEST(RenderTool, ElementLinesDrawAndABadLineIsReportedAndSkipped) {
   const std::string out = Temp("lines.png");
   {
     std::ofstream f(in, std::ios::binary);
-    f << "$30 $34\r\n"                      // line 1: clear
+    f << "$30 $34\r\n"                           // line 1: clear
          "$20 $4a $60 $54 $69 $4c $66 $48\r\n"   // line 2: a polyline
-         "$20 $4G\r\n"                     // line 3: does not decode
-         "$20 $40 $40 $6a $40 $40 $6a\n";  // line 4: another polyline
+         "$20 $4G\r\n"                           // line 3: does not decode
+         "$20 $40 $40 $6a $40 $40 $6a\n";        // line 4: another polyline
   }
   const Outcome r = Render("--size 330x250 " + in + " " + out);
   EXPECT_EQ(r.status, kBadInput);
@@ -180,26 +180,37 @@ std::vector<StatusCase> StatusCases() {
   std::ofstream(v2) << "# tellurix capture 2\n0 rx $30 $34 \\r\n";
   std::ofstream(spaced) << "# tellurix capture 1 \n0 rx $30 $34 \\r\n";
   std::ofstream(capital) << "# Tellurix capture 1\n0 rx $30 $34 \\r\n";
-  const std::string notCapture = ":1: not a capture: the first line must be \"# tellurix capture 1\"";
+  const std::string notCapture =
+      ":1: not a capture: the first line must be \"# tellurix capture 1\"";
   return {
       {"other_version", v2 + " " + Temp("x.png"), kBadInput, v2 + notCapture},
       {"header_trailing_space", spaced + " " + Temp("x.png"), kBadInput, spaced + notCapture},
       {"header_capitalised", capital + " " + Temp("x.png"), kBadInput, capital + notCapture},
       {"no_files", "", kBadArguments, "tellurix-render: needs INPUT and OUT.png"},
       {"one_file", cap, kBadArguments, "tellurix-render: needs INPUT and OUT.png"},
-      {"bad_size", "--size 0x10 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"size_not_number", "--size axb " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"unknown_option", "--fast " + cap + " x.png", kBadArguments, "tellurix-render: unknown option --fast"},
+      {"bad_size", "--size 0x10 " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"size_not_number", "--size axb " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"unknown_option", "--fast " + cap + " x.png", kBadArguments,
+       "tellurix-render: unknown option --fast"},
       // WxH is two positive decimal numbers and a small x, nothing else.
-      {"size_big_x", "--size 640X480 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"size_space", "--size ' 640x480' " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"size_plus", "--size +640x+480 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"size_trailing", "--size 640x480x " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"size_too_big", "--size 8193x10 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
-      {"size_huge", "--size 99999999999999999999x1 " + cap + " x.png", kBadArguments, "tellurix-render: --size needs WxH"},
+      {"size_big_x", "--size 640X480 " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"size_space", "--size ' 640x480' " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"size_plus", "--size +640x+480 " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"size_trailing", "--size 640x480x " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"size_too_big", "--size 8193x10 " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
+      {"size_huge", "--size 99999999999999999999x1 " + cap + " x.png", kBadArguments,
+       "tellurix-render: --size needs WxH"},
       {"empty_output", cap + " ''", kBadArguments, "tellurix-render: OUT.png is an empty name"},
       {"empty_input", "'' x.png", kBadArguments, "tellurix-render: INPUT is an empty name"},
-      {"help_then_unknown", "--help --fast", kBadArguments, "tellurix-render: unknown option --fast"},
+      {"help_then_unknown", "--help --fast", kBadArguments,
+       "tellurix-render: unknown option --fast"},
       // A control byte in an argument reaches the terminal escaped.
       {"unknown_escaped", "\"$(printf -- '--x\\033[2J\\ty')\" " + cap + " x.png", kBadArguments,
        "tellurix-render: unknown option --x\\x1B[2J\\x09y\n"},
@@ -207,7 +218,8 @@ std::vector<StatusCase> StatusCases() {
        "/nonexistent/in.cap: No such file or directory"},
       {"directory_input", "/ " + Temp("x.png"), kBadInput, "/: Is a directory"},
       {"malformed_capture", bad + " " + Temp("x.png"), kBadInput, bad + ":3: unknown escape \\q"},
-      {"unwritable_output", cap + " /nonexistent/dir/out.png", kCannotWrite, "tellurix-render: /nonexistent/dir/out.png"},
+      {"unwritable_output", cap + " /nonexistent/dir/out.png", kCannotWrite,
+       "tellurix-render: /nonexistent/dir/out.png"},
   };
 }
 
@@ -286,4 +298,4 @@ TEST(RenderTool, HelpNeedsNoInput) {
   EXPECT_EQ(r.err, "");
 }
 
-}  // namespace
+}   // namespace

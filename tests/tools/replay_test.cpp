@@ -23,7 +23,7 @@ TEST(ReplaySchedule, ScheduleFollowsTheRecordedTimesOfTheHostSide) {
   const std::string path = WriteCapture(
       "100 open /dev/pts/1\n"
       "1000 rx A\\r\n"
-      "1200 tx \\x11\n"          // the program's side: not played
+      "1200 tx \\x11\n"   // the program's side: not played
       "1500 rx B\\x00\\r\n"
       "3000 error 1024\n"
       "4000 rx C\n");
@@ -75,10 +75,11 @@ TEST(ReplaySchedule, ACaptureCutInItsLastRecordPlaysEveryRecordBeforeIt) {
   std::string error;
   std::string warning;
   ASSERT_TRUE(demo::replay_load(path, r, error, &warning)) << error;
-  EXPECT_EQ(warning, path + ":4: the last line has no line end (the capture was cut short); dropped");
+  EXPECT_EQ(warning,
+            path + ":4: the last line has no line end (the capture was cut short); dropped");
   ASSERT_EQ(r.chunks.size(), 1u);
   EXPECT_EQ(r.chunks[0].second, "A\r");
   std::remove(path.c_str());
 }
 
-}  // namespace
+}   // namespace

@@ -30,8 +30,8 @@ constexpr int kWaitMs = 15000;
 
 struct HostRun {
   pid_t pid = -1;
-  int out = -1;             // the host's stdout
-  std::string text;         // what it has printed so far
+  int out = -1;       // the host's stdout
+  std::string text;   // what it has printed so far
 };
 
 HostRun StartHost(const std::vector<std::string>& args, const char* fake_mode) {
@@ -109,7 +109,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }
 
@@ -185,9 +185,8 @@ TEST(DemoHostRun, FillKeepsTheLineFullOfWellFormedLines) {
   ASSERT_GT(run.pid, 0);
   const int fd = OpenOfferedSlave(run);
   ASSERT_GE(fd, 0);
-  const std::string got = ReadSlave(fd, [](const std::string& g) {
-    return CountOf(g, kClear) >= 3 && g.back() == '\r';
-  });
+  const std::string got = ReadSlave(
+      fd, [](const std::string& g) { return CountOf(g, kClear) >= 3 && g.back() == '\r'; });
   close(fd);
   kill(run.pid, SIGTERM);
   EXPECT_EQ(Finish(run), 0);
@@ -227,7 +226,7 @@ TEST(DemoHostRun, RateBoundsWhatTheLineCarries) {
 
 struct ProgramCase {
   const char* mode;
-  int exit_code;                 // demo-host's, which is the program's
+  int exit_code;   // demo-host's, which is the program's
   std::vector<const char*> printed;
 };
 
@@ -238,7 +237,8 @@ TEST(DemoHostRun, StartsTheProgramAnswersItAndEndsWithIt) {
       {"exit7", 7, {}},
   };
   for (const ProgramCase& c : cases) {
-    HostRun run = StartHost({"--program", DEMO_FAKE_PROGRAM_PATH, "--fast", "--seconds", "30"}, c.mode);
+    HostRun run = StartHost({"--program", DEMO_FAKE_PROGRAM_PATH, "--fast", "--seconds", "30"},
+                            c.mode);
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(WaitOutput(run, "TLRX_WINDIR=")) << c.mode;
     for (const char* p : c.printed) EXPECT_TRUE(WaitOutput(run, p)) << c.mode << ": " << p;
@@ -294,4 +294,4 @@ TEST(DemoHostRun, AtTheEndItStopsTheProgramItStarted) {
   EXPECT_FALSE(windir.empty() || Exists(windir));
 }
 
-}  // namespace
+}   // namespace

@@ -81,7 +81,8 @@ TEST(DemoScene, LongRunStaysWellFormedAndWithinTheDisplayList) {
       scene_event(sc, Event{EventKind::SwitchPressed, sw}, lines);
       scene_event(sc, Event{EventKind::SwitchReleased, sw}, lines);
     }
-    if (rng() % 40 == 0) scene_event(sc, Event{EventKind::Key, static_cast<int>(rng() % 400)}, lines);
+    if (rng() % 40 == 0)
+      scene_event(sc, Event{EventKind::Key, static_cast<int>(rng() % 400)}, lines);
     scene_tick(sc, lines);
     ExpectWellFormed(lines);
     for (const std::string& l : lines) {
@@ -201,7 +202,8 @@ TEST(DemoScene, FlashAllFlashesEveryLampAndNoneCycles) {
   const std::size_t picture = lines.size();
   for (int t = 0; t < 60 * kTicksPerSecond; ++t) scene_tick(sc, lines);
   ASSERT_GT(lines.size(), picture);   // the meters and the counter still move
-  for (std::size_t i = picture; i < lines.size(); ++i) EXPECT_FALSE(IsLamp(check_line(lines[i]))) << lines[i];
+  for (std::size_t i = picture; i < lines.size(); ++i)
+    EXPECT_FALSE(IsLamp(check_line(lines[i]))) << lines[i];
   ExpectWellFormed(lines);
 }
 
@@ -285,4 +287,4 @@ TEST(DemoScene, TheLastEventIsShownOnTheLcd) {
   EXPECT_TRUE(shown);
 }
 
-}  // namespace
+}   // namespace

@@ -27,7 +27,7 @@ void RecordBlock(const unsigned char* lpBlock, int nLength, BOOL fPainted) {
                                    static_cast<std::size_t>(nLength));
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string>& CollectedBlocks() {
   static std::vector<std::string> blocks;
@@ -142,4 +142,4 @@ bool AppTest::Connected() const {
 
 UINT AppTest::MenuState(UINT id) const { return GetMenuState(GetMenu(hWnd_), id, MF_BYCOMMAND); }
 
-}  // namespace tty_test
+}   // namespace tty_test

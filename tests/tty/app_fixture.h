@@ -57,4 +57,4 @@ class AppTest : public ::testing::Test {
   HWND hWnd_ = 0;
 };
 
-}  // namespace tty_test
+}   // namespace tty_test

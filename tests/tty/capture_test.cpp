@@ -91,9 +91,10 @@ TEST_F(Capture, SessionOnAPtyReadsBackByteForByteInOrder) {
   std::erase_if(sent, [](char c) { return c == '\x11' || c == '\x13'; });
   EXPECT_EQ(rx, sent);
   EXPECT_EQ(tx, kPress);
-  EXPECT_EQ(order, (std::vector<platform_capture::Kind>{platform_capture::Kind::Open, platform_capture::Kind::Received,
-                                               platform_capture::Kind::Sent, platform_capture::Kind::Error,
-                                               platform_capture::Kind::Close}));
+  EXPECT_EQ(order, (std::vector<platform_capture::Kind>{
+                       platform_capture::Kind::Open, platform_capture::Kind::Received,
+                       platform_capture::Kind::Sent, platform_capture::Kind::Error,
+                       platform_capture::Kind::Close}));
 }
 
 TEST_F(Capture, APipeWhoseReaderWentEndsTheCaptureNotTheProgram) {
@@ -119,7 +120,8 @@ TEST_F(Capture, UnwritablePathSaysSoOnceAndTheProgramRunsWithout) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(CaptureStart("/nonexistent/dir/session.cap"));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "tellurix: cannot capture to /nonexistent/dir/session.cap: No such file or directory\n");
+  EXPECT_EQ(
+      err, "tellurix: cannot capture to /nonexistent/dir/session.cap: No such file or directory\n");
   EXPECT_FALSE(CaptureRunning());
   Start();
   ASSERT_TRUE(Connected());
@@ -127,5 +129,5 @@ TEST_F(Capture, UnwritablePathSaysSoOnceAndTheProgramRunsWithout) {
   EXPECT_TRUE(PumpUntil([] { return CollectedText() == kPicture; }));
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

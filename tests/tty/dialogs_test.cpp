@@ -65,7 +65,7 @@ TEST_F(Dialogs, OkChoosesAnotherPortStoresItAndReopens) {
   Start();
   ASSERT_TRUE(Connected());
   SelectPort([](HWND hDlg) {
-    tlrx_test::SelectComboEntry(hDlg, kPortCombo, 3);      // COM4
+    tlrx_test::SelectComboEntry(hDlg, kPortCombo, 3);   // COM4
     tlrx_test::PressDialogButton(hDlg, IDOK);
   });
   EXPECT_FALSE(tlrx_test::IsDialogOpen());
@@ -179,7 +179,8 @@ TEST_P(About, ShowsEveryField) {
   std::vector<std::string> texts;
   bool iconShown = true;
   tlrx_test::OnNextDialog([&](HWND hDlg) {
-    for (int id : {529, 530, 531, 532, 533, 534}) texts.push_back(tlrx_test::DialogItemText(hDlg, id));
+    for (int id : {529, 530, 531, 532, 533, 534})
+      texts.push_back(tlrx_test::DialogItemText(hDlg, id));
     iconShown = tlrx_test::ControlShown(GetDlgItem(hDlg, 528));
     tlrx_test::PressDialogButton(hDlg, IDOK);
   });
@@ -201,8 +202,10 @@ TEST_P(About, ShowsEveryField) {
 }
 
 const AboutCase kAboutCases[] = {
-    {"Windows310Enhanced", 0x0A03, WF_ENHANCED | WF_PMODE, "Microsoft Windows v.3.1", "386 Enhanced mode"},
-    {"Windows300Standard", 0x0003, WF_STANDARD | WF_PMODE, "Microsoft Windows v.3.0", "Standard mode"},
+    {"Windows310Enhanced", 0x0A03, WF_ENHANCED | WF_PMODE, "Microsoft Windows v.3.1",
+     "386 Enhanced mode"},
+    {"Windows300Standard", 0x0003, WF_STANDARD | WF_PMODE, "Microsoft Windows v.3.0",
+     "Standard mode"},
     {"Wlo", 0x0A03, WF_WLO, "Microsoft Windows v.3.1", "WLO Compatibilty mode"},
     {"NoFlags", 0x0A03, 0, "Microsoft Windows v.3.1", "Undefined mode"},
 };
@@ -253,5 +256,5 @@ TEST_F(Dialogs, TheWindowCarriesIconFourHundred) {
   EXPECT_EQ(tlrx_test::WindowIconPixel(hWnd_, 3, 5), 0xC0C0C0u);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -92,7 +92,8 @@ struct Maker {
     return rec;
   }
   Record index() {
-    static constexpr unsigned char kIndices[][2] = {{0x35, 0x20}, {0x35, 0x24}, {0x35, 0x30}, {0x36, 0x20}};
+    static constexpr unsigned char kIndices[][2] = {
+        {0x35, 0x20}, {0x35, 0x24}, {0x35, 0x30}, {0x36, 0x20}};
     const int which = in(0, 3);
     Record rec({kIndices[which][0], kIndices[which][1]});
     rec.add(static_cast<std::int16_t>(in(0, 22)));
@@ -150,7 +151,9 @@ struct Maker {
       rec.bytes.resize(static_cast<std::size_t>(in(1, static_cast<int>(rec.bytes.size()) - 1)));
       return rec;
     }
-    if (kind == 1) return Record({static_cast<unsigned char>(in(0x21, 0x2F)), static_cast<unsigned char>(in(0x40, 0x7F))});
+    if (kind == 1)
+      return Record(
+          {static_cast<unsigned char>(in(0x21, 0x2F)), static_cast<unsigned char>(in(0x40, 0x7F))});
     Record rec({});
     const int n = in(1, 8);
     for (int i = 0; i < n; ++i) rec.bytes.push_back(static_cast<unsigned char>(in(1, 255)));
@@ -166,10 +169,10 @@ struct KindRow {
   int weight;
 };
 constexpr KindRow kKinds[] = {
-    {&Maker::polyline, 10}, {&Maker::fill, 6},     {&Maker::invert, 6},  {&Maker::text, 8},
-    {&Maker::clipWindow, 5}, {&Maker::bundle, 5},  {&Maker::index, 5},   {&Maker::enable, 1},
-    {&Maker::lamp, 3},      {&Maker::tcPos, 2},    {&Maker::tcText, 3},  {&Maker::screenMode, 3},
-    {&Maker::quiet, 2},     {&Maker::clear, 1},    {&Maker::malformed, 4},
+    {&Maker::polyline, 10},  {&Maker::fill, 6},   {&Maker::invert, 6},    {&Maker::text, 8},
+    {&Maker::clipWindow, 5}, {&Maker::bundle, 5}, {&Maker::index, 5},     {&Maker::enable, 1},
+    {&Maker::lamp, 3},       {&Maker::tcPos, 2},  {&Maker::tcText, 3},    {&Maker::screenMode, 3},
+    {&Maker::quiet, 2},      {&Maker::clear, 1},  {&Maker::malformed, 4},
 };
 
 // The record as the host sends it: "$HH" a byte, then CR. A NUL inside
@@ -185,7 +188,7 @@ std::string line(const Record& rec) {
   return out + "\r";
 }
 
-}  // namespace
+}   // namespace
 
 std::string MakeElementStream(std::mt19937& random, int elements, StreamCounts* counts) {
   StreamCounts before;   // what comes before the clear is not counted
@@ -209,4 +212,4 @@ std::string MakeElementStream(std::mt19937& random, int elements, StreamCounts* 
   return out;
 }
 
-}  // namespace tty_test
+}   // namespace tty_test

@@ -14,10 +14,10 @@ namespace tty_test {
 struct StreamCounts {
   long elements = 0;
   long screenModes = 0;
-  long bundles = 0;        // the four SET_..._REP and the sound bundle
-  long clips = 0;          // set clip window
-  long continuations = 0;  // text at (65535, 65535)
-  long malformed = 0;      // cut short, unknown or noise
+  long bundles = 0;         // the four SET_..._REP and the sound bundle
+  long clips = 0;           // set clip window
+  long continuations = 0;   // text at (65535, 65535)
+  long malformed = 0;       // cut short, unknown or noise
   void add(const StreamCounts& o);
 };
 
@@ -25,4 +25,4 @@ struct StreamCounts {
 // counts of what follows the clear are added to *counts.
 std::string MakeElementStream(std::mt19937& random, int elements, StreamCounts* counts);
 
-}  // namespace tty_test
+}   // namespace tty_test

@@ -35,4 +35,4 @@ inline std::string KeyLine(int code) {
   return HostLine({0x37, 0x20}, {5, static_cast<std::int16_t>(code), 2});
 }
 
-}  // namespace tty_test
+}   // namespace tty_test

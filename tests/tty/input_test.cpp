@@ -124,7 +124,7 @@ struct KeyCase {
   WPARAM vk;
   const char* text;   // the character the key types
   bool shift;
-  std::vector<int> open;     // codes the host receives with the port open
+  std::vector<int> open;   // codes the host receives with the port open
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -186,7 +186,8 @@ TEST_F(Input, WithThePortClosedCharactersAreDroppedAndKeysStillEncoded) {
   tlrx_test::PumpMessages();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(cgi_enc_str)), "")
       << "a typed character builds no line while the port is closed";
-  const std::pair<WPARAM, int> kArrows[] = {{VK_LEFT, 28}, {VK_UP, 30}, {VK_RIGHT, 29}, {VK_DOWN, 31}};
+  const std::pair<WPARAM, int> kArrows[] = {
+      {VK_LEFT, 28}, {VK_UP, 30}, {VK_RIGHT, 29}, {VK_DOWN, 31}};
   for (const auto& [vk, code] : kArrows) {
     tlrx_test::KeyDown(hWnd_, vk, "");
     tlrx_test::PumpMessages();
@@ -206,5 +207,5 @@ TEST_F(Input, ProcessTTYCharacterWithoutARecordSendsNothing) {
   ExpectReceived(KeyLine(97));
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

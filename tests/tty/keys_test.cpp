@@ -26,8 +26,8 @@ struct TypedKey {
   std::string name;
   int qtKey;
   int mods;
-  std::string text;          // as the window system gives it (UTF-8)
-  std::vector<int> codes;    // what the host receives, in order
+  std::string text;         // as the window system gives it (UTF-8)
+  std::vector<int> codes;   // what the host receives, in order
 };
 
 void PrintTo(const TypedKey& k, std::ostream* os) { *os << k.name; }
@@ -60,8 +60,11 @@ std::vector<TypedKey> PrintableAscii() {
   for (int c = 0x20; c <= 0x7E; ++c) {
     const std::string ch(1, static_cast<char>(c));
     const bool shift = (c >= 'A' && c <= 'Z') || shifted.find(ch) != std::string::npos;
-    keys.push_back({"Ascii" + std::to_string(c), c == ' ' ? QtKeyOf(VK_SPACE) : QtKeyOfSymbol(ch),
-                    shift ? kModShift : 0, ch, {c}});
+    keys.push_back({"Ascii" + std::to_string(c),
+                    c == ' ' ? QtKeyOf(VK_SPACE) : QtKeyOfSymbol(ch),
+                    shift ? kModShift : 0,
+                    ch,
+                    {c}});
   }
   return keys;
 }
@@ -146,11 +149,9 @@ TEST_F(TypedKeys, CommittedTextBecomesOneCharacterEach) {
     const char* text;
     std::vector<int> codes;
   } kCommits[] = {
-      {"é", {233}},             // dead acute, then e
-      {"ñü", {241, 252}},
-      {"€", {128}},
-      {"\x7f", {256}},          // the delete character
-      {"a中b", {97, 98}},       // no byte for the middle one
+      {"é", {233}},                                        // dead acute, then e
+      {"ñü", {241, 252}}, {"€", {128}}, {"\x7f", {256}},   // the delete character
+      {"a中b", {97, 98}},                                  // no byte for the middle one
       {"Ā", {}},
   };
   for (const auto& c : kCommits) {
@@ -172,5 +173,5 @@ TEST_F(TypedKeys, WithThePortClosedTypedCharactersSendNothing) {
   ExpectReceived("");
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -71,7 +71,8 @@ class LinkFaults : public AppTest {
   // The host's typical event is on the LCD, alone.
   void ExpectTypicalPicture() {
     EXPECT_EQ(Pixel(MapLcd(10, 20).x, MapLcd(10, 20).y), kBlack) << "the host's line is there";
-    EXPECT_EQ(Pixel(MapLcd(10, 200).x, MapLcd(10, 200).y), kWhite) << "its clear wiped the old picture";
+    EXPECT_EQ(Pixel(MapLcd(10, 200).x, MapLcd(10, 200).y), kWhite)
+        << "its clear wiped the old picture";
   }
   void Connect() { SendMessage(hWnd_, WM_COMMAND, IDM_CONNECT, 0); }
   void Disconnect() { SendMessage(hWnd_, WM_COMMAND, IDM_DISCONNECT, 0); }
@@ -143,7 +144,8 @@ TEST_F(LinkFaults, AReadThatFailsWithEioIsAVanishedDeviceShownOnceWithoutASpin) 
   tlrx_test::FailCommOp(CommOp::Read, EIO);
   ASSERT_TRUE(host_.Write(kOtherDiagonal));
   const std::string vanished = "<CE-" + std::to_string(kCommErrorVanished) + ">";
-  ASSERT_TRUE(PumpUntil([&] { return CollectedText().find(vanished, before) != std::string::npos; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return CollectedText().find(vanished, before) != std::string::npos; }));
   EXPECT_LT(ReadsWhileQuiet(300), kQuietReadBound) << "no spin";
   EXPECT_EQ(Occurrences(CollectedText().substr(before), "<CE-"), 1);
   // Disconnect and Connect take the device again.
@@ -234,7 +236,8 @@ void Session(HWND hWnd, demo::PtyPair& host) {
   host.Write(kTypicalEvent);
   const std::size_t want = sizeof kTypicalEvent - 1;
   const std::size_t before = CollectedText().size();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSessionWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kSessionWaitMs);
   while (CollectedText().size() < before + want && std::chrono::steady_clock::now() < deadline) {
     tlrx_test::PumpMessages();
     MSG msg{};
@@ -267,7 +270,8 @@ TEST_F(LinkFaults, FailingEachCallOfASessionInTurnLeavesTheProgramWorking) {
     Session(hWnd_, host_);
     ReadHost(1 << 16, 10);
     EXPECT_FALSE(Connected()) << "call " << n;
-    EXPECT_EQ(DescriptorsOn(host_.slave), descriptors) << "call " << n << ": no descriptor left open";
+    EXPECT_EQ(DescriptorsOn(host_.slave), descriptors)
+        << "call " << n << ": no descriptor left open";
     ASSERT_TRUE(IsWindow(hWnd_)) << "call " << n;
   }
   KillTimer(hWnd_, kQuickTimer);
@@ -285,5 +289,5 @@ TEST_F(LinkFaults, FailingEachCallOfASessionInTurnLeavesTheProgramWorking) {
   EXPECT_FALSE(ReadHost(1, kWaitMs).empty()) << "the host hears the operator";
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

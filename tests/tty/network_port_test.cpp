@@ -11,8 +11,8 @@
 #include "platform/comm.h"
 #include "platform/serial/link_status.h"
 #include "platform/testing/testing.h"
-#include "tests/tty/app_fixture.h"
 #include "resources/resource_ids.h"
+#include "tests/tty/app_fixture.h"
 #include "tools/testbed/ser2net_server.h"
 #include "tty/tty.h"
 
@@ -86,7 +86,8 @@ TEST_P(NetworkPort, AServerThatComesBackIsTakenBackAndTheCutLineDies) {
   EXPECT_TRUE(BlackNear(MapLcd(300, 200), 1));
   EXPECT_EQ(Pixel(other.x, other.y), kBlack) << "the cut clear was not completed by its rest";
   std::size_t errors = 0;
-  for (std::size_t at = 0; (at = CollectedText().find("<CE-", at)) != std::string::npos; ++at) ++errors;
+  for (std::size_t at = 0; (at = CollectedText().find("<CE-", at)) != std::string::npos; ++at)
+    ++errors;
   EXPECT_EQ(errors, 1u) << CollectedText();
 }
 
@@ -104,5 +105,5 @@ std::string FormName(const ::testing::TestParamInfo<Form>& form) { return form.p
 
 INSTANTIATE_TEST_SUITE_P(Forms, NetworkPort, ::testing::ValuesIn(kForms), FormName);
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -263,7 +263,8 @@ TEST_F(NothingLost, KeysAreHandledWhileTheHostFloodsClears) {
     return true;
   })) << "the key waited for the flood";
   flood.Stop();
-  EXPECT_GT(sentAtClose, collectedAtClose) << "nothing of the flood waited when the key came through";
+  EXPECT_GT(sentAtClose, collectedAtClose)
+      << "nothing of the flood waited when the key came through";
 }
 
 TEST_F(NothingLost, MenuCommandsAreHandledWhileTheHostFloodsClears) {
@@ -394,7 +395,8 @@ TEST_F(NothingLost, ManyUpdatesWithoutAClearSurviveAResize) {
   ASSERT_EQ(after.width, before.width);
   ASSERT_EQ(after.height, before.height);
   int differing = 0;
-  for (std::size_t i = 0; i < after.pixels.size(); ++i) differing += after.pixels[i] != before.pixels[i];
+  for (std::size_t i = 0; i < after.pixels.size(); ++i)
+    differing += after.pixels[i] != before.pixels[i];
   EXPECT_EQ(differing, 0);
 }
 
@@ -478,7 +480,8 @@ TEST_F(NothingLost, AHugeWindowIsNoCrashAndThePictureComesBack) {
   EXPECT_NE(said.find("8192 x 8192"), std::string::npos) << said;
   EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
   const tlrx_test::SurfacePixels huge = tlrx_test::PixelsOf(hWnd_);
-  EXPECT_LE(static_cast<std::size_t>(huge.width) * static_cast<std::size_t>(huge.height) * 4, 64u << 20);
+  EXPECT_LE(static_cast<std::size_t>(huge.width) * static_cast<std::size_t>(huge.height) * 4,
+            64u << 20);
   EXPECT_LT(huge.width, kSurfaceCap);
   EXPECT_GT(huge.width, 0);
   tlrx_test::LimitSurfaceBytes(0);
@@ -489,5 +492,5 @@ TEST_F(NothingLost, AHugeWindowIsNoCrashAndThePictureComesBack) {
   EXPECT_GT(DifferingPixels(LcdPixels(hWnd_), before), 0);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -26,12 +26,12 @@ std::string Line(const std::string& hexBytes) {
 }
 
 const std::string kClear = Line("30 34");
-const std::string kDiagonal = Line("20 4A 60 54 69 4C 66 48");      // (10, 20) to (300, 200)
-const std::string kReverse = Line("37 20 4E 40");                   // screen mode: reverse video
-const std::string kClipWindow = Line("32 25 4A 45 66 48 66 48");  // (10, 5) to (200, 200)
+const std::string kDiagonal = Line("20 4A 60 54 69 4C 66 48");     // (10, 20) to (300, 200)
+const std::string kReverse = Line("37 20 4E 40");                  // screen mode: reverse video
+const std::string kClipWindow = Line("32 25 4A 45 66 48 66 48");   // (10, 5) to (200, 200)
 // Text "HI" at (65535, 65535): where the last line or text left off.
 const std::string kContinued = Line("23 51 51 98 48 49 9C");
-const std::string kFillAll = Line("26 40 40 69 5F 67 4F");     // (0, 0) to (319, 239)
+const std::string kFillAll = Line("26 40 40 69 5F 67 4F");   // (0, 0) to (319, 239)
 
 class OnePicture : public AppTest {
  protected:
@@ -70,13 +70,16 @@ struct Stream {
 
 const Stream kStreams[] = {
     // What was drawn before the screen-mode element stays in normal video.
-    {"reverse video after the clear", {kClear + kDiagonal, kReverse + Line("26 4A 4A 54 54")},
+    {"reverse video after the clear",
+     {kClear + kDiagonal, kReverse + Line("26 4A 4A 54 54")},
      {kClear + kDiagonal + kReverse + Line("26 4A 4A 54 54")}},
     // The clip window set in one read clips the fill of the next.
-    {"a clip window, then a fill in the next read", {kClear + kClipWindow, kFillAll},
+    {"a clip window, then a fill in the next read",
+     {kClear + kClipWindow, kFillAll},
      {kClear + kClipWindow + kFillAll}},
     // A line ends where text continued in the next read starts.
-    {"text continued in the next read", {kClear + kDiagonal, kContinued},
+    {"text continued in the next read",
+     {kClear + kDiagonal, kContinued},
      {kClear + kDiagonal + kContinued}},
 };
 
@@ -98,5 +101,5 @@ TEST_F(OnePicture, TheSameBytesGiveTheSamePictureLiveAfterAResizeAndInOneRead) {
   }
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

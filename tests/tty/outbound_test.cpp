@@ -32,8 +32,7 @@ const EventCase kEvents[] = {
     {"Key260", [] { return cgi_kb_event(260); }, "$37 $20 $45 $68 $44 $42 \r"},
     {"Key16TakesTwoBytes", [] { return cgi_kb_event(16); }, "$37 $20 $45 $60 $50 $42 \r"},
     {"Key511TakesTwoBytes", [] { return cgi_kb_event(511); }, "$37 $20 $45 $6f $5f $42 \r"},
-    {"Key512TakesThreeBytes", [] { return cgi_kb_event(512); },
-     "$37 $20 $45 $60 $70 $40 $42 \r"},
+    {"Key512TakesThreeBytes", [] { return cgi_kb_event(512); }, "$37 $20 $45 $60 $70 $40 $42 \r"},
     {"DialMinus7", [] { return cgi_dial_motion(-7); }, "$37 $20 $43 $57 $42 \r"},
     {"Idle", [] { return cgi_send_idle(); }, "$37 $20 $44 $42 \r"},
 };
@@ -87,5 +86,5 @@ TEST_F(AppTest, WriteCommByteSendsOneByte) {
   EXPECT_EQ(ReadHost(1), "x");
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -22,11 +22,11 @@ namespace tty_test {
 namespace {
 
 constexpr int kButtons = 23;
-constexpr int kIndicator = 22;      // the round indicator's entry
-constexpr int kRew = 0;             // "<<\rREW", switch 61
-constexpr int kStop = 3;            // "STOP", switch 64
-constexpr int kCue0 = 8;            // "Cue 0", a small key lit in grey
-constexpr int kGlideBack = 18;      // "Glide\rBack", switch 83, lamp 82
+constexpr int kIndicator = 22;   // the round indicator's entry
+constexpr int kRew = 0;          // "<<\rREW", switch 61
+constexpr int kStop = 3;         // "STOP", switch 64
+constexpr int kCue0 = 8;         // "Cue 0", a small key lit in grey
+constexpr int kGlideBack = 18;   // "Glide\rBack", switch 83, lamp 82
 
 constexpr unsigned kWhite = 0xFFFFFF;
 constexpr unsigned kLightGrey = 0xC0C0C0;   // the stock light grey brush
@@ -140,13 +140,13 @@ TEST_F(Panel, LayoutAt640By480) {
   ASSERT_EQ(lcdBoarderRect.right, 534);
   const PlaceCase kPlaces[] = {
       // entry               left top  large 53 x 40, small 40 x 30, indicator 12 x 16
-      {kRew,                 0,   436, 53, 40},   // "<<\rREW"
-      {5,                    336, 441, 40, 30},   // "Record\rEnable"
-      {kCue0,                6,   385, 40, 30},   // "Cue 0"
-      {15,                   538, 309, 40, 30},   // "Group\rAssign"
-      {kGlideBack,           590, 309, 40, 30},   // "Glide\rBack"
-      {21,                   590, 105, 40, 30},   // "Abort"
-      {kIndicator,           552, 112, 12, 16},   // the indicator
+      {kRew, 0, 436, 53, 40},           // "<<\rREW"
+      {5, 336, 441, 40, 30},            // "Record\rEnable"
+      {kCue0, 6, 385, 40, 30},          // "Cue 0"
+      {15, 538, 309, 40, 30},           // "Group\rAssign"
+      {kGlideBack, 590, 309, 40, 30},   // "Glide\rBack"
+      {21, 590, 105, 40, 30},           // "Abort"
+      {kIndicator, 552, 112, 12, 16},   // the indicator
   };
   for (const PlaceCase& c : kPlaces) {
     const RECT r = Place(c.entry);
@@ -174,8 +174,8 @@ TEST_F(Panel, ASecondLayoutOfTheSameSizePutsEveryButtonInTheSamePlace) {
 TEST_F(Panel, NarrowClientsGiveZeroWidthsWithoutHarm) {
   struct Case {
     int width;
-    int smallWidth;      // W / 16
-    int indicatorWidth;  // W / 50
+    int smallWidth;       // W / 16
+    int indicatorWidth;   // W / 50
   };
   const Case kCases[] = {{15, 0, 0}, {49, 3, 0}, {50, 3, 1}, {0, 0, 0}};
   StartWithPanel(true);
@@ -332,7 +332,7 @@ TEST_F(Panel, ButtonsMadeWhenFirstShownDrawAsButtonsMadeAtOnce) {
     }
     tlrx_test::MakeSurfacesAtOnce(atOnce);
     StartWithPanel(shownAtStart);
-    set_lamp(60, LAMP_ON);                              // REW, a large key
+    set_lamp(60, LAMP_ON);   // REW, a large key
     set_lamp(static_cast<std::int16_t>(dataButtons[kCue0].bd_switch_num - 1), LAMP_ON);
     set_lamp(static_cast<std::int16_t>(dataButtons[kIndicator].bd_switch_num - 1), LAMP_ON);
     tlrx_test::PumpMessages();
@@ -354,7 +354,8 @@ TEST_F(Panel, ButtonsMadeWhenFirstShownDrawAsButtonsMadeAtOnce) {
       EXPECT_GT(whenShown[i].width, 0);
       EXPECT_TRUE(whenShown[i] == atOnce[i]);
     }
-    EXPECT_EQ(whenShown[kRew].pixels[static_cast<std::size_t>(whenShown[kRew].width) + 1], Rgb(127, 255, 127))
+    EXPECT_EQ(whenShown[kRew].pixels[static_cast<std::size_t>(whenShown[kRew].width) + 1],
+              Rgb(127, 255, 127))
         << "a lamp lit while hidden shows lit";
   }
 }
@@ -382,7 +383,7 @@ struct LookCase {
   const char* name;
   int entry;
   bool lit;
-  int x, y;        // a pixel of the fill, clear of outline and legend
+  int x, y;   // a pixel of the fill, clear of outline and legend
   unsigned colour;
 };
 
@@ -422,7 +423,8 @@ TEST_F(Panel, AfterADragOutAndBackEveryButtonIsAsItWas) {
   constexpr int kSteps = 30;   // half out to six fifths of the size, half back
   StartWithPanel(true, kWidth, kHeight);
   std::vector<tlrx_test::SurfacePixels> before;
-  for (int entry = 0; entry < kButtons; ++entry) before.push_back(tlrx_test::PixelsOf(Button(entry)));
+  for (int entry = 0; entry < kButtons; ++entry)
+    before.push_back(tlrx_test::PixelsOf(Button(entry)));
   for (int k = 1; k <= kSteps; ++k) {
     const int part = k <= kSteps / 2 ? k : kSteps - k;
     tlrx_test::ResizeClient(hWnd_, kWidth + kWidth / 5 * part / (kSteps / 2),
@@ -476,15 +478,16 @@ TEST_F(Panel, AHeldKeyShowsItselfReleasedWhileThePointerIsOffIt) {
     bool inverted;   // how the key looks afterwards
   };
   const Step steps[] = {
-      {kDown, 5, 5, true},     {kDrag, 8, 7, true},       {kDrag, -1, 5, false},
+      {kDown, 5, 5, true},     {kDrag, 8, 7, true},         {kDrag, -1, 5, false},
       {kDrag, -20, 30, false}, {kDrag, w - 1, h - 1, true}, {kDrag, w, 5, false},
-      {kDrag, 5, h, false},    {kDrag, 5, 5, true},       {kDrag, 5, -1, false},
+      {kDrag, 5, h, false},    {kDrag, 5, 5, true},         {kDrag, 5, -1, false},
       {kUp, 5, -1, false},
   };
   const unsigned normal = ButtonPixel(kStop, 1, 1);
   ASSERT_EQ(normal, kWhite);
   for (const Step& step : steps) {
-    SCOPED_TRACE(testing::Message() << "step " << (&step - steps) << " at " << step.x << "," << step.y);
+    SCOPED_TRACE(testing::Message()
+                 << "step " << (&step - steps) << " at " << step.x << "," << step.y);
     if (step.action == kDown) tlrx_test::MouseDown(Button(kStop), step.x, step.y);
     if (step.action == kDrag) tlrx_test::MouseDrag(Button(kStop), step.x, step.y);
     if (step.action == kUp) tlrx_test::MouseUp(Button(kStop), step.x, step.y);
@@ -531,7 +534,9 @@ TEST_F(Panel, ShowButtonsTwiceWritesOneThenZeroAndRestoresTheLayout) {
 }
 
 // The start of an executable: NULs, high bytes, a bracket and an equals sign.
-constexpr char kBinary[] = "\x7f" "ELF\x02\x01\x01\0\0\0[\xff\xfe]\0=\0";
+constexpr char kBinary[] =
+    "\x7f"
+    "ELF\x02\x01\x01\0\0\0[\xff\xfe]\0=\0";
 
 struct IniCase {
   const char* name;
@@ -573,5 +578,5 @@ TEST_F(Panel, ShowButtonsOfSevenIsFlippedToZero) {
   EXPECT_NE(IniText().find("ShowButtons=0"), std::string::npos) << IniText();
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

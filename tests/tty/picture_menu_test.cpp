@@ -183,5 +183,5 @@ TEST_F(PictureMenu, OnlyTheLcdItselfOpensTheMenuNotItsMargin) {
   }
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

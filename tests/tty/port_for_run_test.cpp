@@ -112,5 +112,5 @@ TEST_F(PortForRun, NetworkAddressesStayAsGiven) {
   }
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

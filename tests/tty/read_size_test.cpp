@@ -18,7 +18,8 @@ TEST(ReadSize, FollowsHowFastTheLastBlockPainted) {
   const ReadSizeCase kCases[] = {
       // A whole block of clears at a large size: cut to what paints in time.
       {TTY_BLOCK_SIZE, TTY_BLOCK_SIZE, 500, TTY_READ_MIN},
-      {TTY_BLOCK_SIZE, TTY_BLOCK_SIZE, 10, TTY_BLOCK_SIZE * static_cast<int>(TTY_BLOCK_PAINT_MS) / 10},
+      {TTY_BLOCK_SIZE, TTY_BLOCK_SIZE, 10,
+       TTY_BLOCK_SIZE * static_cast<int>(TTY_BLOCK_PAINT_MS) / 10},
       {1000, 400, 8, 400 * static_cast<int>(TTY_BLOCK_PAINT_MS) / 8},
       // Quick full reads double back up to a block, no further.
       {TTY_READ_MIN, TTY_READ_MIN, 0, 2 * TTY_READ_MIN},
@@ -47,5 +48,5 @@ TEST(ReadSize, NeverLeavesItsRange) {
       }
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -96,7 +96,8 @@ TEST_F(Receive, HalfLineDiesWithAVanishedDevice) {
     for (const std::string& b : CollectedBlocks())
       if (b == VanishedText()) return true;
     return false;
-  })) << "collected: " << CollectedText();
+  })) << "collected: "
+      << CollectedText();
 
   // The operator reconnects to the host, which sends the rest of the line.
   SendMessage(hWnd_, WM_COMMAND, 257, 0);
@@ -170,5 +171,5 @@ TEST_F(Receive, DataIsDrawnWhileAMessageBoxIsUp) {
   ExpectTypicalLine();
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -162,8 +162,8 @@ TEST_F(Replay, ReplayGivesThePictureOfTheSameBytesSentStraight) {
 
 struct BadCase {
   const char* name;
-  const char* text;     // the capture file
-  const char* error;    // after "FILE:"
+  const char* text;    // the capture file
+  const char* error;   // after "FILE:"
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -216,5 +216,5 @@ TEST_F(Replay, ACaptureCutInItsLastRecordIsPlayedWithOneWarning) {
 INSTANTIATE_TEST_SUITE_P(Replay, ReplayBadCapture, ::testing::ValuesIn(kBad),
                          [](const auto& p) { return std::string(p.param.name); });
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

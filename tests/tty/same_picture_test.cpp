@@ -5,16 +5,16 @@
 // bit-identical every time. The panel is hidden for the first half of the
 // streams and shown for the second. No timer runs between the reads: the
 // flash phase is no part of the picture.
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,7 +104,8 @@ class SamePicture : public AppTest {
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;
     int w = 0, h = 0;
     std::vector<unsigned> pixels;
-    if (!tlrx_test::ReadPicture(png, &w, &h, &pixels) || w != client.right || h != client.bottom) return false;
+    if (!tlrx_test::ReadPicture(png, &w, &h, &pixels) || w != client.right || h != client.bottom)
+      return false;
     *out = Crop(pixels, w);
     return true;
   }
@@ -115,7 +116,8 @@ std::vector<std::size_t> RandomCuts(std::mt19937& r, std::size_t size) {
   std::vector<std::size_t> cuts;
   if (size < 2) return cuts;
   const int n = std::uniform_int_distribution<int>(1, kMaxSplits)(r);
-  for (int i = 0; i < n; ++i) cuts.push_back(std::uniform_int_distribution<std::size_t>(1, size - 1)(r));
+  for (int i = 0; i < n; ++i)
+    cuts.push_back(std::uniform_int_distribution<std::size_t>(1, size - 1)(r));
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   return cuts;
@@ -147,7 +149,8 @@ TEST_F(SamePicture, EveryWayOfFeedingAStreamGivesOnePicture) {
   std::vector<std::string> streams = SeedStreams();
   const std::size_t seeds = streams.size();
   for (int i = 0; i < kStreams; ++i)
-    streams.push_back(MakeElementStream(random, std::uniform_int_distribution<int>(1, 60)(random), &counts));
+    streams.push_back(
+        MakeElementStream(random, std::uniform_int_distribution<int>(1, 60)(random), &counts));
 
   Start();
   long splitsCompared = 0, rendersCompared = 0;
@@ -159,12 +162,14 @@ TEST_F(SamePicture, EveryWayOfFeedingAStreamGivesOnePicture) {
     Feed(s, {});
     const Pixels whole = Lcd();
 
-    std::vector<std::vector<std::size_t>> ways = {RandomCuts(random, s.size()), RandomCuts(random, s.size())};
+    std::vector<std::vector<std::size_t>> ways = {RandomCuts(random, s.size()),
+                                                  RandomCuts(random, s.size())};
     if (s.size() <= kShortStream) ways.push_back(EveryByte(s.size()));
     for (const auto& cuts : ways) {
       Restart();
       Feed(s, cuts);
-      ASSERT_EQ(Lcd(), whole) << name << " fed in " << cuts.size() + 1 << " reads (seed " << kSeed << ")";
+      ASSERT_EQ(Lcd(), whole) << name << " fed in " << cuts.size() + 1 << " reads (seed " << kSeed
+                              << ")";
       ++splitsCompared;
     }
     ResizeAndBack();
@@ -177,13 +182,14 @@ TEST_F(SamePicture, EveryWayOfFeedingAStreamGivesOnePicture) {
       ++rendersCompared;
     }
   }
-  std::printf("%zu streams (%zu seeds), %ld split feeds, %zu resizes, %ld renders compared\n", streams.size(),
-              seeds, splitsCompared, streams.size(), rendersCompared);
-  std::printf("after the clear: %ld elements, %ld screen modes, %ld bundles, %ld clip windows, "
-              "%ld continued texts, %ld malformed\n",
-              counts.elements, counts.screenModes, counts.bundles, counts.clips, counts.continuations,
-              counts.malformed);
+  std::printf("%zu streams (%zu seeds), %ld split feeds, %zu resizes, %ld renders compared\n",
+              streams.size(), seeds, splitsCompared, streams.size(), rendersCompared);
+  std::printf(
+      "after the clear: %ld elements, %ld screen modes, %ld bundles, %ld clip windows, "
+      "%ld continued texts, %ld malformed\n",
+      counts.elements, counts.screenModes, counts.bundles, counts.clips, counts.continuations,
+      counts.malformed);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -18,7 +18,7 @@
 namespace tty_test {
 namespace {
 
-constexpr int kScale = 2;        // QT_SCALE_FACTOR of this executable
+constexpr int kScale = 2;   // QT_SCALE_FACTOR of this executable
 // Set while the program's statics are made, before any test makes the Qt
 // application, whoever runs the executable.
 const bool kScaleSet = setenv("QT_SCALE_FACTOR", std::to_string(kScale).c_str(), 1) == 0;
@@ -73,5 +73,5 @@ TEST_F(Scale, ThePanelIsLaidOutInDevicePixels) {
   EXPECT_EQ(lcdBoarderRect.right, client.right - client.right / 6);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

@@ -152,5 +152,5 @@ TEST_F(WindowPlace, AFullDiskIsSaidOnceAndLeavesTheFileAsItWas) {
   EXPECT_EQ(FileText(kPlaceFile), before);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

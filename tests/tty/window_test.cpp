@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, PortSetting, ::testing::ValuesIn(kPortCases),
 // Disconnect and Connect swap the two menu items, by command and by key.
 struct ConnectionStep {
   const char* how;
-  UINT command;        // 0: use the key below instead
+  UINT command;   // 0: use the key below instead
   WPARAM vk;
   bool shift;
   bool connectedAfter;
@@ -159,8 +159,8 @@ TEST_F(AppTest, MenuBarHoldsTheMenuAndItsItemsSendCommands) {
   for (const tlrx_test::MenuEntry& e : entries)
     texts.push_back(e.depth == 0 || e.text == "-" ? e.text : "  " + e.text);
   const std::vector<std::string> expected = {
-      "&File",  "  &Connect\tShift+PgUp", "  &Disconnect\tShift+PgDn", "-", "  E&xit",
-      "&Display", "  &Show buttons", "  Select &Port...", "A&bout"};
+      "&File",    "  &Connect\tShift+PgUp", "  &Disconnect\tShift+PgDn", "-",     "  E&xit",
+      "&Display", "  &Show buttons",        "  Select &Port...",         "A&bout"};
   EXPECT_EQ(texts, expected);
   for (const tlrx_test::MenuEntry& e : entries) {
     if (e.depth == 0) {
@@ -267,5 +267,5 @@ TEST_F(AppTest, StringTableHoldsThePortPrefixAndTheModeNames) {
   EXPECT_GT(LoadString(kInstance, 768, notice, sizeof notice), 0);
 }
 
-}  // namespace
-}  // namespace tty_test
+}   // namespace
+}   // namespace tty_test

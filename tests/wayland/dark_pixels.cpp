@@ -13,7 +13,7 @@ namespace {
 constexpr int kLight = 160;   // grey level a white LCD pixel is above
 constexpr int kDark = 96;     // grey level a drawn black pixel is below
 constexpr int kBadInput = 2;
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2) {   // the light pixels of one screenshot: is the window up?

@@ -32,15 +32,15 @@ struct OutsideCase {
 // Coordinates are read as the host's signed numbers and the result kept in
 // the coordinate range: left of, below or above the LCD lands there.
 const OutsideCase kOutside[] = {
-    {{65535, 120}, {3, 245}},       // h = -1: one unit left of the LCD
-    {{0, 241}, {5, 3}},             // one row above the top
+    {{65535, 120}, {3, 245}},   // h = -1: one unit left of the LCD
+    {{0, 241}, {5, 3}},         // one row above the top
     {{0, 300}, {5, -115}},
-    {{321, 0}, {647, 485}},         // one unit right of the LCD
+    {{321, 0}, {647, 485}},   // one unit right of the LCD
     {{32767, 0}, {WINDRAW_MAX_COORD, 485}},
-    {{32768, 0}, {WINDRAW_MIN_COORD, 485}}, // h = -32768
-    {{0, 32768}, {5, WINDRAW_MAX_COORD}},   // v = -32768: far below
-    {{0, 32767}, {5, WINDRAW_MIN_COORD}},   // far above
-    {{65535, 65535}, {3, 487}},     // the row below 0 stays exact
+    {{32768, 0}, {WINDRAW_MIN_COORD, 485}},   // h = -32768
+    {{0, 32768}, {5, WINDRAW_MAX_COORD}},     // v = -32768: far below
+    {{0, 32767}, {5, WINDRAW_MIN_COORD}},     // far above
+    {{65535, 65535}, {3, 487}},               // the row below 0 stays exact
 };
 
 TEST_F(RenderTest, PointsOutsideTheLcdMapToTheSideTheHostMeans) {
@@ -190,7 +190,8 @@ TEST_F(RenderTest, RandomCallsNeverMisbehave) {
   for (int round = 0; round < 20; ++round) {
     HScaleing = factors[rng() % 7];
     VScaleing = factors[rng() % 7];
-    for (auto& b : linebun) b = Gline_bundle{0, static_cast<std::int16_t>(rng()), static_cast<std::int16_t>(rng() % 3)};
+    for (auto& b : linebun)
+      b = Gline_bundle{0, static_cast<std::int16_t>(rng()), static_cast<std::int16_t>(rng() % 3)};
     for (auto& b : textbun) {
       b.font_font = static_cast<std::int16_t>(rng() % 8);
       b.align_vert = static_cast<std::int16_t>(rng() % 5);
@@ -206,7 +207,10 @@ TEST_F(RenderTest, RandomCallsNeverMisbehave) {
           case 1: fill_rect(point(), point()); break;
           case 2: invert_rect(point(), point()); break;
           case 3: set_window(point(), point()); break;
-          case 4: save_window(); init_window(); break;
+          case 4:
+            save_window();
+            init_window();
+            break;
           case 5: restore_window(); break;
           case 6: clear_screen(static_cast<std::int16_t>(rng() % 3)); break;
           default:
@@ -219,4 +223,4 @@ TEST_F(RenderTest, RandomCallsNeverMisbehave) {
   EXPECT_EQ(tlrx_test::LiveGdiObjects(), live);
 }
 
-}  // namespace
+}   // namespace

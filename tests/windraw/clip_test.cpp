@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "tty/tty.h"
 #include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
+#include "tty/tty.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
 
@@ -111,4 +111,4 @@ TEST_F(RenderTest, TheClipWindowFollowsAResize) {
   EXPECT_EQ(BoundsOf(Shot(), kBlack), (RECT{25, 195, 106, 235}));
 }
 
-}  // namespace
+}   // namespace

@@ -5,9 +5,9 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "tty/tty.h"
 #include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
+#include "tty/tty.h"
 #include "windraw/fonts.h"
 #include "windraw/screen.h"
 
@@ -70,9 +70,8 @@ struct MapCase {
 // At 650 x 490: factors 2.0 with the panel hidden, 1.6625 and 1.491666...
 // with it shown.
 const MapCase kMapping[] = {
-    {false, {0, 240}, {5, 5}},     {false, {320, 0}, {645, 485}},
-    {false, {160, 120}, {325, 245}}, {false, {10, 10}, {25, 465}},
-    {false, {0, 65535}, {5, 487}},  // the row one below the LCD
+    {false, {0, 240}, {5, 5}},    {false, {320, 0}, {645, 485}}, {false, {160, 120}, {325, 245}},
+    {false, {10, 10}, {25, 465}}, {false, {0, 65535}, {5, 487}},   // the row one below the LCD
     {true, {1, 0}, {6, 363}},       // trunc(6.6625), trunc(240 * 1.491666... + 5)
     {true, {0, 65535}, {5, 364}},   // trunc(241 * 1.491666... + 5) = trunc(364.49)
 };
@@ -145,4 +144,4 @@ TEST_F(RenderTest, StartupHookSetsNormalVideoAndScales) {
   EXPECT_EQ(lcdRect, (RECT{5, 5, 645, 485}));
 }
 
-}  // namespace
+}   // namespace

@@ -62,7 +62,7 @@ struct ClientSize {
 // Common screens and windows, odd sizes, and the smallest, where the
 // factors are zero or below.
 const ClientSize kSizes[] = {
-    {640, 480},   {650, 490},   {800, 600},   {1024, 768},  {1280, 720}, {1366, 768},
+    {640, 480},   {650, 490},   {800, 600},   {1024, 768},  {1280, 720},  {1366, 768},
     {1600, 1200}, {1920, 1080}, {1917, 1083}, {2560, 1440}, {3840, 2160}, {333, 251},
     {1, 1},       {9, 9},       {10, 10},     {11, 11},     {97, 3001},
 };
@@ -96,8 +96,8 @@ TEST_F(RenderTest, EveryFactorMapsCoordinatesNearTheLcdByTheFormula) {
         POINT w = {};
         translatePoint(&p, &w);
         if ((w.x != FormulaX(h) || w.y != FormulaY(v)) && bad++ == 0) {
-          ADD_FAILURE() << "LCD size " << n << ", units " << units << " gave (" << w.x << ", " << w.y
-                        << "), not (" << FormulaX(h) << ", " << FormulaY(v) << ")";
+          ADD_FAILURE() << "LCD size " << n << ", units " << units << " gave (" << w.x << ", "
+                        << w.y << "), not (" << FormulaX(h) << ", " << FormulaY(v) << ")";
         }
       }
     }
@@ -105,4 +105,4 @@ TEST_F(RenderTest, EveryFactorMapsCoordinatesNearTheLcdByTheFormula) {
   EXPECT_EQ(bad, 0);
 }
 
-}  // namespace
+}   // namespace

@@ -5,9 +5,9 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "tty/tty.h"
 #include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
+#include "tty/tty.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
 
@@ -68,8 +68,8 @@ int ThicknessAt(const Image& img, int x, unsigned colour) {
 }
 
 struct WidthCase {
-  bool panel;          // 650 x 490: factor 2.0 hidden, 1.6625 shown
-  std::int16_t width;  // the bundle's width
+  bool panel;           // 650 x 490: factor 2.0 hidden, 1.6625 shown
+  std::int16_t width;   // the bundle's width
   int pixels;
 };
 
@@ -105,7 +105,8 @@ TEST_F(RenderTest, OnePixelLineOmitsItsEndPixelAndLeavesThePositionThere) {
   translatePoint(&b, &to);
   EXPECT_EQ(cp, to);
   const Image img = Shot();
-  EXPECT_EQ(BoundsOf(img, kBlack), (RECT{from.x, from.y, to.x, static_cast<std::int16_t>(from.y + 1)}));
+  EXPECT_EQ(BoundsOf(img, kBlack),
+            (RECT{from.x, from.y, to.x, static_cast<std::int16_t>(from.y + 1)}));
 }
 
 struct ColourCase {
@@ -154,10 +155,11 @@ TEST_F(RenderTest, ClearFillsTheBorderRectangleInsideAOnePixelFrame) {
     const RECT& b = lcdBoarderRect;
     const int last_x = b.right - 1, last_y = b.bottom - 1;
     // The frame, black in both modes.
-    for (const POINT p : {POINT{0, 0}, POINT{static_cast<std::int16_t>(last_x), 0},
-                          POINT{0, static_cast<std::int16_t>(last_y)},
-                          POINT{static_cast<std::int16_t>(last_x), static_cast<std::int16_t>(last_y)},
-                          POINT{static_cast<std::int16_t>(last_x / 2), 0}}) {
+    for (const POINT p :
+         {POINT{0, 0}, POINT{static_cast<std::int16_t>(last_x), 0},
+          POINT{0, static_cast<std::int16_t>(last_y)},
+          POINT{static_cast<std::int16_t>(last_x), static_cast<std::int16_t>(last_y)},
+          POINT{static_cast<std::int16_t>(last_x / 2), 0}}) {
       EXPECT_EQ(Pixel(img, p.x, p.y), kBlack) << "frame (" << p.x << ", " << p.y << ")";
     }
     const RECT inner = {1, 1, static_cast<std::int16_t>(last_x), static_cast<std::int16_t>(last_y)};
@@ -189,4 +191,4 @@ TEST_F(RenderTest, EveryPrimitiveReleasesWhatItMakes) {
   EXPECT_EQ(tlrx_test::LiveGdiObjects(), live);
 }
 
-}  // namespace
+}   // namespace

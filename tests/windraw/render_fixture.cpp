@@ -42,7 +42,7 @@ LRESULT TestWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
 Image Image::copy(int x, int y, int w, int h) const {
   Image part(w, h);
@@ -95,8 +95,8 @@ void RenderTest::SetUp() {
   wc.hbrBackground = GetStockObject(WHITE_BRUSH);
   wc.lpszClassName = kClassName;
   RegisterClass(&wc);   // a second registration after a reset may fail: harmless
-  hwnd_ = CreateWindow(kClassName, "render test", WS_OVERLAPPEDWINDOW, 0, 0, 700, 560, 0, 0,
-                       0, nullptr);
+  hwnd_ = CreateWindow(kClassName, "render test", WS_OVERLAPPEDWINDOW, 0, 0, 700, 560, 0, 0, 0,
+                       nullptr);
   ASSERT_NE(hwnd_, 0);
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   myWindow = hwnd_;
@@ -146,4 +146,4 @@ Image RenderTest::Shot() const {
   return img;
 }
 
-}  // namespace windraw_test
+}   // namespace windraw_test

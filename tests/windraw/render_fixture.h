@@ -17,7 +17,7 @@
 
 namespace windraw_test {
 
-inline constexpr unsigned kGrey = 0x808080;    // what the paint starts from
+inline constexpr unsigned kGrey = 0x808080;   // what the paint starts from
 inline constexpr unsigned kBlack = 0x000000;
 inline constexpr unsigned kWhite = 0xFFFFFF;
 
@@ -34,7 +34,9 @@ class Image {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFFu;
     return pixels_[static_cast<std::size_t>(y) * width_ + x];
   }
-  void set(int x, int y, unsigned colour) { pixels_[static_cast<std::size_t>(y) * width_ + x] = colour; }
+  void set(int x, int y, unsigned colour) {
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+  }
   // The w x h part whose top left is (x, y); pixels outside the picture are 0.
   Image copy(int x, int y, int w, int h) const;
   bool operator==(const Image&) const = default;
@@ -72,7 +74,7 @@ class RenderTest : public ::testing::Test {
   HWND hwnd_ = 0;
 };
 
-}  // namespace windraw_test
+}   // namespace windraw_test
 
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -6,9 +6,9 @@
 
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "tty/tty.h"
 #include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
+#include "tty/tty.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
 
@@ -28,7 +28,8 @@ TEST_F(RenderTest, TypicalEventClearsAndDrawsTheLine) {
     EXPECT_EQ(cgi_decode(kPolyline, name), 0);
     EXPECT_STREQ(name, "CGOP_POLYLINE");
     const DWORD pos = GetCurrentPosition(myDC);
-    end_position = POINT{static_cast<std::int16_t>(LOWORD(pos)), static_cast<std::int16_t>(HIWORD(pos))};
+    end_position = POINT{static_cast<std::int16_t>(LOWORD(pos)),
+                         static_cast<std::int16_t>(HIWORD(pos))};
   });
   POINT start, end;
   const CGI_Point p1 = {10, 20}, p2 = {300, 200};
@@ -81,4 +82,4 @@ TEST_F(RenderTest, ReplayingTheEventAgainGivesTheSamePicture) {
   EXPECT_EQ(tlrx_test::LiveGdiObjects(), live);
 }
 
-}  // namespace
+}   // namespace

@@ -38,9 +38,9 @@ TEST_F(BeforeFirstClear, TextShowsNothingWhileLinesAndFillsDraw) {
     draw_string(reinterpret_cast<const unsigned char*>("HH"), 0);
   });
   const Image img = Shot();
-  EXPECT_EQ(Pixel(img, 50, 465), kBlack);    // the line
-  EXPECT_EQ(Pixel(img, 30, 270), kBlack);    // the fill
-  EXPECT_EQ(CountOf(img, kWhite), 0);        // and no text cells
+  EXPECT_EQ(Pixel(img, 50, 465), kBlack);   // the line
+  EXPECT_EQ(Pixel(img, 30, 270), kBlack);   // the fill
+  EXPECT_EQ(CountOf(img, kWhite), 0);       // and no text cells
 }
 
-}  // namespace
+}   // namespace

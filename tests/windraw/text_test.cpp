@@ -8,9 +8,9 @@
 #include "cgiin/bundles.h"
 #include "cgiin/cgi_decode.h"
 #include "platform/platform.h"
-#include "tty/tty.h"
 #include "platform/testing/testing.h"
 #include "tests/windraw/render_fixture.h"
+#include "tty/tty.h"
 #include "windraw/fonts.h"
 #include "windraw/primitives.h"
 #include "windraw/screen.h"
@@ -93,13 +93,13 @@ struct AlignCase {
 };
 
 const AlignCase kAlignments[] = {
-    {3, 0, 0, kNone, kNone},      // start-up bundle: bottom-left at the point
-    {0, 0, 0, kWholeBack, kNone}, {1, 0, 0, kWholeBack, kNone},
-    {2, 0, 0, kHalfDown, kNone},  {7, 0, 0, kNone, kNone},
-    {3, 2, 0, kNone, kWholeBack}, {3, 2, 1, kNone, kWholeBack},
-    {3, 1, 0, kNone, kHalfBack},  {3, 1, 1, kNone, kHalfBack},
-    {3, 2, 2, kNone, kNone},      {3, 2, 3, kNone, kNone},
-    {3, 1, 2, kNone, kNone},      {2, 1, 0, kHalfDown, kHalfBack},
+    {3, 0, 0, kNone, kNone},   // start-up bundle: bottom-left at the point
+    {0, 0, 0, kWholeBack, kNone},      {1, 0, 0, kWholeBack, kNone},
+    {2, 0, 0, kHalfDown, kNone},       {7, 0, 0, kNone, kNone},
+    {3, 2, 0, kNone, kWholeBack},      {3, 2, 1, kNone, kWholeBack},
+    {3, 1, 0, kNone, kHalfBack},       {3, 1, 1, kNone, kHalfBack},
+    {3, 2, 2, kNone, kNone},           {3, 2, 3, kNone, kNone},
+    {3, 1, 2, kNone, kNone},           {2, 1, 0, kHalfDown, kHalfBack},
     {0, 2, 1, kWholeBack, kWholeBack},
 };
 
@@ -303,4 +303,4 @@ TEST_F(RenderTest, TextReleasesItsFont) {
   EXPECT_EQ(tlrx_test::LiveGdiObjects(), live);
 }
 
-}  // namespace
+}   // namespace

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/testing.h"
+#include "platform/window/surface_memory.h"
 #include "platform/window/window_shared.h"
 #include "platform/x11/present_x11.h"
-#include "platform/window/surface_memory.h"
-#include "platform/testing/testing.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace tlrx_test {
@@ -42,14 +42,15 @@ QImage WindowPixels(HWND h) {
   const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
   const QSize size = client->size();
   std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-      xcb_get_image_reply(c,
-                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(at.x()),
-                                        static_cast<std::int16_t>(at.y()),
-                                        static_cast<std::uint16_t>(size.width()),
-                                        static_cast<std::uint16_t>(size.height()), ~0u),
-                          nullptr),
+      xcb_get_image_reply(
+          c,
+          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(at.x()),
+                        static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(size.width()),
+                        static_cast<std::uint16_t>(size.height()), ~0u),
+          nullptr),
       &std::free);
-  if (!reply || xcb_get_image_data_length(reply.get()) < size.width() * size.height() * 4) return QImage();
+  if (!reply || xcb_get_image_data_length(reply.get()) < size.width() * size.height() * 4)
+    return QImage();
   QImage pixels(size, QImage::Format_RGB32);
   const std::uint8_t* data = xcb_get_image_data(reply.get());
   for (int y = 0; y < size.height(); ++y)
@@ -91,16 +92,17 @@ void CoverAndUncover(HWND h, const QRect& r) {
   const QPoint inFrame = widget->mapTo(widget->window(), r.topLeft());
   std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
       xcb_translate_coordinates_reply(
-          c, xcb_translate_coordinates(c, frame, screen->root, static_cast<std::int16_t>(inFrame.x()),
-                                       static_cast<std::int16_t>(inFrame.y())),
+          c,
+          xcb_translate_coordinates(c, frame, screen->root, static_cast<std::int16_t>(inFrame.x()),
+                                    static_cast<std::int16_t>(inFrame.y())),
           nullptr),
       &std::free);
   ASSERT_TRUE(at);
   const xcb_window_t cover = xcb_generate_id(c);
   const std::uint32_t values[] = {0xff0000, 1};   // red, override-redirect
   xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, at->dst_x, at->dst_y,
-                    static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                    static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()),
+                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
   xcb_map_window(c, cover);
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -112,7 +114,8 @@ void CoverAndUncover(HWND h, const QRect& r) {
 class XSurfaceTest : public PlatformTest {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs Qt's xcb platform on an X server";
+    if (QGuiApplication::platformName() != "xcb")
+      GTEST_SKIP() << "needs Qt's xcb platform on an X server";
     PlatformTest::SetUp();
   }
 
@@ -130,7 +133,8 @@ class XSurfaceTest : public PlatformTest {
     const QImage surface = Rgb(Surface(h));
     ASSERT_EQ(surface.size(), QSize(width, height));
     ASSERT_EQ(surface.pixel(width / 3 + 1, height / 4 + 1) & 0xFFFFFF, 0u);
-    ASSERT_EQ(surface.pixel(1, 1) & 0xFFFFFF, qRgb(GetRValue(ground), GetGValue(ground), GetBValue(ground)) & 0xFFFFFF);
+    ASSERT_EQ(surface.pixel(1, 1) & 0xFFFFFF,
+              qRgb(GetRValue(ground), GetGValue(ground), GetBValue(ground)) & 0xFFFFFF);
     EXPECT_TRUE(ShownOnServer(h)) << "step " << step << ", " << width << " x " << height;
   }
 };
@@ -199,9 +203,10 @@ TEST_F(XSurfaceTest, AWindowPastTheCapSaysSoOnceInSharedMemoryToo) {
   EXPECT_GT(SharedSegmentsMade(), made) << "the surface is shared with the server";
   const std::vector<std::string> said = TakeDiagnostics();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("is drawn in its top left 8192 x 8192 only"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("is drawn in its top left 8192 x 8192 only"), std::string::npos)
+      << said[0];
   DestroyWindow(h);
 }
 
-}  // namespace
-}  // namespace tlrx_test
+}   // namespace
+}   // namespace tlrx_test

@@ -21,7 +21,7 @@ void putByte(Element& el, unsigned char b) {
   el.bytes[el.len++] = b;
 }
 
-}  // namespace
+}   // namespace
 
 void el_begin(Element& el, unsigned char op) {
   el.len = 0;
@@ -90,7 +90,7 @@ int hexDigit(unsigned char c) {
   return -1;
 }
 
-}  // namespace
+}   // namespace
 
 int unescape_line(const char* line, int len, unsigned char* rec) {
   int out = 0;
@@ -176,4 +176,4 @@ std::string describe_line(const char* line, int len, Event* ev_out) {
   return n == 0 ? "empty element" : words + " (not an event)";
 }
 
-}  // namespace demo
+}   // namespace demo

@@ -52,8 +52,8 @@ struct Element {
   bool overflow;                        // something did not fit
 };
 
-void el_begin(Element& el, unsigned char op);                        // one-byte opcode
-void el_begin(Element& el, unsigned char op0, unsigned char op1);    // two-byte opcode
+void el_begin(Element& el, unsigned char op);                       // one-byte opcode
+void el_begin(Element& el, unsigned char op0, unsigned char op1);   // two-byte opcode
 void el_int(Element& el, std::int16_t value);
 void el_point(Element& el, int h, int v);
 // SOS, the characters below 0x80, ST. Characters from 0x80 up are left out
@@ -96,4 +96,4 @@ std::string describe_event(const Event& ev);
 // A received line in words: the event it carries, or what is wrong with it.
 std::string describe_line(const char* line, int len, Event* ev_out);
 
-}  // namespace demo
+}   // namespace demo

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,22 +40,22 @@ using Ms = std::chrono::milliseconds;
 
 // ==== Options ==============================================================
 
-constexpr long kLineRate = 3840;        // bytes a second: 38400 baud, 10 bits a byte
-constexpr long kMaxRate = 100000000;    // most --rate takes
-constexpr double kMaxSpeed = 1e6;       // most --speed takes
+constexpr long kLineRate = 3840;       // bytes a second: 38400 baud, 10 bits a byte
+constexpr long kMaxRate = 100000000;   // most --rate takes
+constexpr double kMaxSpeed = 1e6;      // most --speed takes
 // Least --speed takes: a thousand times slower than recorded. Far smaller
 // factors would turn a capture's milliseconds into times no clock holds.
 constexpr double kMinSpeed = 0.001;
 
 struct Options {
-  std::string program;     // the program to start
-  bool launch = true;      // false: only offer the port and play the host
-  long rate = kLineRate;   // bytes a second; 0: as fast as the pseudo-terminal takes them
-  bool fill = false;       // true: keep the line full with updates
-  bool flash_all = false;  // true: every lamp flashing
-  long seconds = -1;       // stop after this many seconds; -1: run until told
-  std::string replay;      // a capture whose host side is played; "": the demo picture
-  double speed = 1.0;      // how much faster than recorded the replay plays
+  std::string program;      // the program to start
+  bool launch = true;       // false: only offer the port and play the host
+  long rate = kLineRate;    // bytes a second; 0: as fast as the pseudo-terminal takes them
+  bool fill = false;        // true: keep the line full with updates
+  bool flash_all = false;   // true: every lamp flashing
+  long seconds = -1;        // stop after this many seconds; -1: run until told
+  std::string replay;       // a capture whose host side is played; "": the demo picture
+  double speed = 1.0;       // how much faster than recorded the replay plays
 };
 
 // The name the host was started by: demo-host in the build,
@@ -140,8 +140,7 @@ int parseOptions(int argc, char** argv, Options& opt) {
       opt.program = argv[++i];
     } else if (a == "--rate" && i + 1 < argc) {
       if (!parseCount(argv[++i], kMaxRate, opt.rate)) {
-        say("--rate needs a whole number of bytes a second, 0 to %ld\n",
-                     kMaxRate);
+        say("--rate needs a whole number of bytes a second, 0 to %ld\n", kMaxRate);
         return -1;
       }
     } else if (a == "--replay" && i + 1 < argc) {
@@ -178,7 +177,7 @@ volatile sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
 void installSignals() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
@@ -189,17 +188,17 @@ void installSignals() {
 
 // ==== The link =============================================================
 
-constexpr double kBurstBytes = 64.0;   // most the pacing lets out at once, at the line rate
-constexpr double kBurstSeconds = 0.01; // at faster rates: 10 ms of output
-constexpr double kChunkBytes = 32.0;   // least it writes at once: a write every 8 ms
+constexpr double kBurstBytes = 64.0;     // most the pacing lets out at once, at the line rate
+constexpr double kBurstSeconds = 0.01;   // at faster rates: 10 ms of output
+constexpr double kChunkBytes = 32.0;     // least it writes at once: a write every 8 ms
 constexpr Ms kTick{1000 / demo::kTicksPerSecond};
-constexpr Ms kSettle{300};             // the program sets the port up after opening it
-constexpr Ms kIdlePoll{100};           // how often to look for the slave and the child
-constexpr Ms kOpenHint{8000};          // when to say the port is still waiting
-constexpr std::size_t kMaxLine = 2000;  // characters kept of one received line
+constexpr Ms kSettle{300};               // the program sets the port up after opening it
+constexpr Ms kIdlePoll{100};             // how often to look for the slave and the child
+constexpr Ms kOpenHint{8000};            // when to say the port is still waiting
+constexpr std::size_t kMaxLine = 2000;   // characters kept of one received line
 constexpr std::size_t kReadChunk = 2000;
 constexpr std::size_t kCompactBytes = 1 << 16;
-constexpr int kMostFillTicks = 64;      // ticks made at once with --fill
+constexpr int kMostFillTicks = 64;   // ticks made at once with --fill
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
 
@@ -224,9 +223,9 @@ struct Link {
   std::size_t sent = 0;      // of out
   double tokens = 0;         // bytes the pacing allows now
   Clock::time_point refilled;
-  bool xoff = false;         // the program asked us to hold
-  std::string line;          // received line being assembled
-  bool ever_sent = false;    // a picture went out on an earlier connection
+  bool xoff = false;        // the program asked us to hold
+  std::string line;         // received line being assembled
+  bool ever_sent = false;   // a picture went out on an earlier connection
 };
 
 void linkDown(Link& link, const char* why) {
@@ -290,8 +289,8 @@ void receive(Link& link, demo::Scene* scene, const unsigned char* data, std::siz
     } else if (c == '\r' || c == '\n') {
       if (link.line.empty()) continue;
       demo::Event ev{};
-      const std::string words =
-          demo::describe_line(link.line.data(), static_cast<int>(link.line.size()), &ev);
+      const std::string words = demo::describe_line(link.line.data(),
+                                                    static_cast<int>(link.line.size()), &ev);
       std::printf("%s\n", words.c_str());
       if (scene != nullptr) demo::scene_event(*scene, ev, answer);
       link.line.clear();
@@ -356,8 +355,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
       if (waitpid(child, &status, WNOHANG) == child) {
         child = -1;
         if (WIFEXITED(status)) {
-          say("the program exited with status %d\n",
-                       WEXITSTATUS(status));
+          say("the program exited with status %d\n", WEXITSTATUS(status));
           return WEXITSTATUS(status);
         }
         say("the program ended on signal %d\n", WTERMSIG(status));
@@ -377,8 +375,9 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
       if (!pty.SlaveOpen()) {
         link.state = LinkState::Down;
       } else {
-        std::fprintf(stderr, replaying ? "demo-host: the program opened the port; replaying %s\n"
-                                       : "demo-host: the program opened the port; sending the picture%s\n",
+        std::fprintf(stderr,
+                     replaying ? "demo-host: the program opened the port; replaying %s\n"
+                               : "demo-host: the program opened the port; sending the picture%s\n",
                      replaying ? opt.replay.c_str() : "");
         link.state = LinkState::Up;
         link.tokens = 0;
@@ -406,13 +405,16 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
       const double due = demo::replay_next_due(*replay, speed);
       if (due >= 0) {
         // In doubles: a capture's times may be far beyond what a clock holds.
-        const double left = due - std::chrono::duration<double, std::milli>(now - replay_start).count();
-        timeout = std::min(timeout, left <= 0 ? 0 : static_cast<int>(std::min(left, double(timeout))) + 1);
+        const double left = due -
+                            std::chrono::duration<double, std::milli>(now - replay_start).count();
+        timeout = std::min(timeout,
+                           left <= 0 ? 0 : static_cast<int>(std::min(left, double(timeout))) + 1);
       }
     } else if (link.state == LinkState::Up) {
       timeout = std::min(timeout, msUntil(next_tick, now));
     }
-    if (link.state == LinkState::Settling) timeout = std::min(timeout, msUntil(link.since + kSettle, now));
+    if (link.state == LinkState::Settling)
+      timeout = std::min(timeout, msUntil(link.since + kSettle, now));
     const bool want_write = mayWrite(link, pace);
     if (link.state == LinkState::Up && !want_write && backlog(link) > 0 && !link.xoff &&
         !pace.unpaced()) {
@@ -477,7 +479,7 @@ int playHost(const Options& opt, demo::Replay* replay, demo::PtyPair& pty, pid_t
 
 // ==== Start and shutdown ===================================================
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -499,8 +501,7 @@ int main(int argc, char** argv) {
   }
 
   if (opt.launch && access(opt.program.c_str(), X_OK) != 0) {
-    say("no program at %s (use --program PATH or --no-launch)\n",
-                 opt.program.c_str());
+    say("no program at %s (use --program PATH or --no-launch)\n", opt.program.c_str());
     return 1;
   }
   demo::PtyPair pty;
@@ -528,8 +529,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    std::printf("start the program with: TLRX_WINDIR=%s %s\n", windir.c_str(),
-                opt.program.c_str());
+    std::printf("start the program with: TLRX_WINDIR=%s %s\n", windir.c_str(), opt.program.c_str());
     say("waiting for the program to open the port (Ctrl+C ends)\n");
   }
 

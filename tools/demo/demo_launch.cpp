@@ -2,8 +2,8 @@
 #include "tools/demo/demo_launch.h"
 
 #include <dirent.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,12 +35,12 @@ std::string parentDir(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+}   // namespace
 
 std::string windir_create(const std::string& slave, std::string& err) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string base = "/tmp";
-  struct stat st{};
+  struct stat st {};
   if (runtime != nullptr && *runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
       access(runtime, W_OK) == 0) {
     base = runtime;
@@ -54,8 +54,8 @@ std::string windir_create(const std::string& slave, std::string& err) {
   }
   const std::string dir(buf.data());
   const std::string win_ini = "[ports]\nCOM" + std::to_string(kDemoPort) + "=" + slave + "\n";
-  const std::string tlrx_ini =
-      "[Brenmark Tellurix]\nPort=" + std::to_string(kDemoPort) + "\nShowButtons=1\n";
+  const std::string tlrx_ini = "[Brenmark Tellurix]\nPort=" + std::to_string(kDemoPort) +
+                               "\nShowButtons=1\n";
   if (!writeFile(dir + "/WIN.INI", win_ini) || !writeFile(dir + "/TLRX.INI", tlrx_ini)) {
     err = "cannot write the INI files in " + dir;
     windir_remove(dir);
@@ -123,4 +123,4 @@ void program_stop(pid_t child) {
   waitpid(child, &status, 0);
 }
 
-}  // namespace demo
+}   // namespace demo

@@ -28,4 +28,4 @@ pid_t program_start(const std::string& program, const std::string& windir, std::
 // always reaps it. Nothing for a pid <= 0.
 void program_stop(pid_t child);
 
-}  // namespace demo
+}   // namespace demo

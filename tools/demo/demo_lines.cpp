@@ -49,7 +49,7 @@ std::string indexLine(unsigned char op0, unsigned char op1, int index) {
   return el_line(el);
 }
 
-}  // namespace
+}   // namespace
 
 std::string line_clear() {
   Element el;
@@ -131,4 +131,4 @@ int record_bytes(const std::string& line) {
   return static_cast<int>(line.size() / 4) + 1;
 }
 
-}  // namespace demo
+}   // namespace demo

@@ -30,7 +30,7 @@ std::string line_clear();
 // "" when n is above kMaxPolylinePoints.
 std::string line_polyline(const Pt* pts, int n);
 std::string line_text(Pt at, const char* text);
-std::string line_fill(Box box);      // with the current fill bundle
+std::string line_fill(Box box);   // with the current fill bundle
 std::string line_invert(Box box);
 std::string line_set_window(Box box);
 
@@ -51,4 +51,4 @@ std::string line_tc_text(const char* text);
 // Bytes the program stores for the element of a line (its record and NUL).
 int record_bytes(const std::string& line);
 
-}  // namespace demo
+}   // namespace demo

@@ -43,4 +43,4 @@ bool replay_done(const Replay& replay) { return replay.next >= replay.chunks.siz
 
 void replay_rewind(Replay& replay) { replay.next = 0; }
 
-}  // namespace demo
+}   // namespace demo

@@ -34,4 +34,4 @@ bool replay_done(const Replay& replay);
 // From the beginning again (the program opened the port once more).
 void replay_rewind(Replay& replay);
 
-}  // namespace demo
+}   // namespace demo

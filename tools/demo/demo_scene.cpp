@@ -43,8 +43,8 @@ constexpr int kRulerBaseV = 118;
 constexpr int kRulerTickV = 123;
 constexpr int kRulerLabelV = 112;
 struct ScaleMark {
-  int db;            // level in dB
-  const char* text;  // its label
+  int db;             // level in dB
+  const char* text;   // its label
 };
 constexpr ScaleMark kScale[] = {{-40, "-40"}, {-30, "-30"}, {-20, "-20"},
                                 {-10, "-10"}, {-3, "-3"},   {0, "0"}};
@@ -86,8 +86,8 @@ constexpr TextBundle kTextBundles[] = {
     {6, 3, 1, 2},   // scale and hint: Courier 10, centred both ways
     {7, 4, 1, 2},   // meter names: Courier 12, centred both ways
 };
-constexpr int kTextTitle = 1, kTextCounter = 2, kTextLabel = 3, kTextEvent = 4,
-              kTextStatus = 5, kTextScale = 6, kTextMeter = 7;
+constexpr int kTextTitle = 1, kTextCounter = 2, kTextLabel = 3, kTextEvent = 4, kTextStatus = 5,
+              kTextScale = 6, kTextMeter = 7;
 
 // ==== Lamps ================================================================
 
@@ -95,8 +95,8 @@ constexpr int kLampRew = 60, kLampFf = 61, kLampPlay = 62, kLampStop = 63, kLamp
 constexpr int kLampRecEnable = 65;
 constexpr int kLampAutoPlay = 69;
 constexpr int kLampIndicator = 83;
-constexpr int kLampPreview = 66;   // flashes for a while, then rests
-constexpr int kPreviewPeriod = 10;  // seconds between its changes
+constexpr int kLampPreview = 66;     // flashes for a while, then rests
+constexpr int kPreviewPeriod = 10;   // seconds between its changes
 // Round the right-hand strip: up column 8, then down column 9.
 constexpr int kChaser[] = {78, 77, 76, 79, 80, 81, 82};
 constexpr int kChaserLength = sizeof kChaser / sizeof kChaser[0];
@@ -152,8 +152,7 @@ void trace(Scene& sc, Lines& out, const Pt* pts, int n) {
 }
 
 bool intersect(Box a, Box b, Box& r) {
-  r = Box{std::max(a.h0, b.h0), std::max(a.v0, b.v0), std::min(a.h1, b.h1),
-          std::min(a.v1, b.v1)};
+  r = Box{std::max(a.h0, b.h0), std::max(a.v0, b.v0), std::min(a.h1, b.h1), std::min(a.v1, b.v1)};
   return r.h0 < r.h1 && r.v0 < r.v1;
 }
 
@@ -247,8 +246,8 @@ void drawWaveform(Scene& sc, Lines& out) {
 
 void drawCounter(Scene& sc, Lines& out) {
   char s[16];
-  std::snprintf(s, sizeof s, "%02d:%02d:%02d", sc.position / 3600 % 100,
-                sc.position / 60 % 60, sc.position % 60);
+  std::snprintf(s, sizeof s, "%02d:%02d:%02d", sc.position / 3600 % 100, sc.position / 60 % 60,
+                sc.position % 60);
   paper(sc, out, kCounterArea);
   text(sc, out, kTextCounter, kCounterAt, s);
   reinvert(sc, out, kCounterArea);
@@ -320,7 +319,8 @@ void drawIcon(Scene& sc, Lines& out, const std::string& state) {
     int lo[2 * kIconSize + 1], hi[2 * kIconSize + 1];
     for (int i = 0; i <= 2 * kIconSize; ++i) {
       const int d = i - kIconSize;
-      const int half = static_cast<int>(std::sqrt(static_cast<double>(kIconSize * kIconSize - d * d)));
+      const int half = static_cast<int>(
+          std::sqrt(static_cast<double>(kIconSize * kIconSize - d * d)));
       lo[i] = kIconCentre.v - half;
       hi[i] = kIconCentre.v + half;
     }
@@ -373,8 +373,9 @@ void moveMeter(Scene& sc, Lines& out, int m, int level) {
     peak = std::max(level, peak - kFallPerStep);
   }
   if (level != old) {
-    emit(sc, out, line_invert(Box{bar.h0 + std::min(old, level), bar.v0,
-                                  bar.h0 + std::max(old, level), bar.v1}));
+    emit(sc, out,
+         line_invert(
+             Box{bar.h0 + std::min(old, level), bar.v0, bar.h0 + std::max(old, level), bar.v1}));
   }
   if (peak != sc.peak[m]) {
     if (peakShown(sc.peak[m])) emit(sc, out, line_invert(peakBox(m, sc.peak[m])));
@@ -449,7 +450,7 @@ void secondStep(Scene& sc, Lines& out) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 // ==== Entry points =========================================================
 
@@ -464,7 +465,8 @@ Box touch_cell(int switch_num) {
 
 void scene_init(Scene& sc) {
   sc = Scene{};
-  for (const LampStart& l : kLampStart) sc.lamp_mode[l.lamp - kFirstLamp] = static_cast<std::uint8_t>(l.mode);
+  for (const LampStart& l : kLampStart)
+    sc.lamp_mode[l.lamp - kFirstLamp] = static_cast<std::uint8_t>(l.mode);
   sc.lamp_mode[kChaser[0] - kFirstLamp] = 1;
   sc.playhead = -1;
   sc.status = transportState(sc);
@@ -556,4 +558,4 @@ void scene_event(Scene& sc, const Event& ev, Lines& out) {
   drawEvent(sc, out);
 }
 
-}  // namespace demo
+}   // namespace demo

@@ -34,25 +34,25 @@ inline constexpr int kTicksPerSecond = 4;
 inline constexpr int kRefreshBytes = 8000;
 
 struct Scene {
-  int tick;                            // quarter seconds since the start
-  int position;                        // tape position in seconds, >= 0
-  std::uint8_t lamp_mode[kLampCount];  // 0 off, 1 on, 2 flashing
-  bool operator_lamp[kLampCount];      // toggled by the operator: the chaser keeps off it
-  bool inverted[kGridCells];           // touch cells shown inverted
-  int chase;                           // index of the lit lamp of the chaser
-  int meter[kMeterCount];              // bar lengths in LCD units
-  int peak[kMeterCount];               // peak marker positions
-  int peak_hold[kMeterCount];          // ticks before a peak starts to fall
-  int playhead;                        // h of the playhead strip, -1 while none is drawn
-  std::string status;                  // transport state shown
-  std::string last_event;              // last operator event shown
-  int fill_index;                      // fill bundle selected in the program
-  int line_index;                      // line bundle selected in the program
-  int text_index;                      // text bundle selected in the program
-  bool flash_all;                      // every lamp flashing (scene_flash_all)
-  bool whole_picture;                  // the whole picture is being sent
-  int ring_bytes;                      // record bytes sent since the last clear
-  std::uint32_t noise;                 // pseudo-random state for the meters
+  int tick;                             // quarter seconds since the start
+  int position;                         // tape position in seconds, >= 0
+  std::uint8_t lamp_mode[kLampCount];   // 0 off, 1 on, 2 flashing
+  bool operator_lamp[kLampCount];       // toggled by the operator: the chaser keeps off it
+  bool inverted[kGridCells];            // touch cells shown inverted
+  int chase;                            // index of the lit lamp of the chaser
+  int meter[kMeterCount];               // bar lengths in LCD units
+  int peak[kMeterCount];                // peak marker positions
+  int peak_hold[kMeterCount];           // ticks before a peak starts to fall
+  int playhead;                         // h of the playhead strip, -1 while none is drawn
+  std::string status;                   // transport state shown
+  std::string last_event;               // last operator event shown
+  int fill_index;                       // fill bundle selected in the program
+  int line_index;                       // line bundle selected in the program
+  int text_index;                       // text bundle selected in the program
+  bool flash_all;                       // every lamp flashing (scene_flash_all)
+  bool whole_picture;                   // the whole picture is being sent
+  int ring_bytes;                       // record bytes sent since the last clear
+  std::uint32_t noise;                  // pseudo-random state for the meters
 };
 
 void scene_init(Scene& sc);
@@ -72,4 +72,4 @@ void scene_event(Scene& sc, const Event& ev, Lines& out);
 // The LCD cell of touch switch 1..60: row 0 is the top row.
 Box touch_cell(int switch_num);
 
-}  // namespace demo
+}   // namespace demo

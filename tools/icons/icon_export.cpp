@@ -25,7 +25,7 @@ int sideOf(const char* text) {
   return static_cast<int>(v);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc % 2 == 0) {

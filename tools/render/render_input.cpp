@@ -32,7 +32,7 @@ void append(std::vector<Block>* blocks, const std::string& bytes,
   }
 }
 
-}  // namespace
+}   // namespace
 
 bool ReadInput(const std::string& text, const std::string& name, std::vector<Block>* blocks,
                std::string* error, std::string* warning) {
@@ -53,7 +53,8 @@ bool ReadInput(const std::string& text, const std::string& name, std::vector<Blo
   std::vector<std::pair<std::size_t, int>> runs{{0, 1}};
   int line = 1;
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) runs.emplace_back(i + 1, ++line);
+    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n'))
+      runs.emplace_back(i + 1, ++line);
   }
   append(blocks, text, runs);
   return true;
@@ -61,8 +62,9 @@ bool ReadInput(const std::string& text, const std::string& name, std::vector<Blo
 
 int Block::LineAt(std::size_t offset) const {
   // The last run that begins at or before offset.
-  auto it = std::upper_bound(lineRuns.begin(), lineRuns.end(), offset,
-                             [](std::size_t o, const std::pair<std::size_t, int>& r) { return o < r.first; });
+  auto it = std::upper_bound(
+      lineRuns.begin(), lineRuns.end(), offset,
+      [](std::size_t o, const std::pair<std::size_t, int>& r) { return o < r.first; });
   return it == lineRuns.begin() ? 0 : std::prev(it)->second;
 }
 
@@ -93,4 +95,4 @@ void Collector::Feed(const Block& block) {
   paint_();
 }
 
-}  // namespace demo
+}   // namespace demo

@@ -59,4 +59,4 @@ class Collector {
   int skipped_ = 0;
 };
 
-}  // namespace demo
+}   // namespace demo

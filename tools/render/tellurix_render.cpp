@@ -44,9 +44,9 @@ constexpr int kExitBadInput = 1;
 constexpr int kExitBadArguments = 2;
 constexpr int kExitCannotWrite = 3;
 
-constexpr int kDefaultWidth = 640;    // twice the LCD, with its margin inside
+constexpr int kDefaultWidth = 640;   // twice the LCD, with its margin inside
 constexpr int kDefaultHeight = 480;
-constexpr int kMaxSide = 8192;        // pixels; a surface of at most 256 MB
+constexpr int kMaxSide = 8192;   // pixels; a surface of at most 256 MB
 constexpr char kClassName[] = "TellurixRender";
 
 const char kUsage[] =
@@ -123,8 +123,8 @@ int parseArgs(int argc, char** argv, Options* opt, bool* help) {
         return kExitBadArguments;
       }
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tellurix-render: unknown option %s\n%s",
-                   platform_escaped(a).c_str(), kUsage);
+      std::fprintf(stderr, "tellurix-render: unknown option %s\n%s", platform_escaped(a).c_str(),
+                   kUsage);
       return kExitBadArguments;
     } else {
       files.push_back(a);
@@ -155,7 +155,8 @@ int parseArgs(int argc, char** argv, Options* opt, bool* help) {
 // The main window's paint, without the window: the replay of what is new;
 // and the panel's buttons drawn as the main window draws them.
 LRESULT renderWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DRAWITEM) return drawWinButton(hWnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+  if (msg == WM_DRAWITEM)
+    return drawWinButton(hWnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
   if (msg != WM_PAINT) return DefWindowProc(hWnd, msg, wParam, lParam);
   PAINTSTRUCT ps{};
   myDC = BeginPaint(hWnd, &ps);
@@ -229,7 +230,8 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
 
   demo::Collector collector(
       [](int line) {
-        std::fprintf(stderr, "%s:%d: the line does not decode; skipped\n", platform_escaped(g_opt.input).c_str(), line);
+        std::fprintf(stderr, "%s:%d: the line does not decode; skipped\n",
+                     platform_escaped(g_opt.input).c_str(), line);
       },
       [h] {
         InvalidateRect(h, &lcdBoarderRect, FALSE);
@@ -249,7 +251,7 @@ int renderMain(HINSTANCE instance, HINSTANCE, const char*, int) {
   return collector.Skipped() > 0 || !cutShort.empty() ? kExitBadInput : kExitOk;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   bool help = false;

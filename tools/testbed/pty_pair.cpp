@@ -32,7 +32,7 @@ bool setRaw(int fd) {
   return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-}  // namespace
+}   // namespace
 
 PtyPair::~PtyPair() { Close(); }
 
@@ -121,4 +121,4 @@ void PtyPair::Close() {
   heldSlave_ = -1;
 }
 
-}  // namespace demo
+}   // namespace demo

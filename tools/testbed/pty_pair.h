@@ -15,11 +15,11 @@
 namespace demo {
 
 enum class PtySlave {
-  Untouched,    // never opened here: the line settings are whatever the system gives
-  Raw,          // opened once, set raw at 38400 baud and closed again: the master
-                // reports a hang-up until the port opens the slave
-  RawHeld,      // set raw at 38400 baud and kept open here, so the master stays
-                // readable and writable while the port is closed
+  Untouched,   // never opened here: the line settings are whatever the system gives
+  Raw,         // opened once, set raw at 38400 baud and closed again: the master
+               // reports a hang-up until the port opens the slave
+  RawHeld,     // set raw at 38400 baud and kept open here, so the master stays
+               // readable and writable while the port is closed
 };
 
 class PtyPair {
@@ -61,4 +61,4 @@ class PtyPair {
   int heldSlave_ = -1;
 };
 
-}  // namespace demo
+}   // namespace demo

@@ -46,7 +46,7 @@ bool listening(int port) {
   return false;
 }
 
-}  // namespace
+}   // namespace
 
 int FreeLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -87,9 +87,9 @@ bool Ser2netServer::Restart(std::string* error) {
 bool Ser2netServer::Launch(std::string* error) {
   // One connection; '#' stands for a newline in a configuration given with -Y.
   const char* accepter = form_ == Ser2netForm::Raw ? "tcp" : "telnet(rfc2217),tcp";
-  const std::string yaml = std::string("connection: &dev#  accepter: ") + accepter +
-                           ",127.0.0.1," + std::to_string(port_) + "#  connector: serialdev," +
-                           device_ + "," + kDeviceLine;
+  const std::string yaml = std::string("connection: &dev#  accepter: ") + accepter + ",127.0.0.1," +
+                           std::to_string(port_) + "#  connector: serialdev," + device_ + "," +
+                           kDeviceLine;
   pid_ = fork();
   if (pid_ < 0) {
     *error = "fork failed";
@@ -139,8 +139,8 @@ void Ser2netServer::Stop() {
 }
 
 std::string Ser2netServer::PortLine() const {
-  return std::string(form_ == Ser2netForm::Raw ? "tcp" : "rfc2217") + ":127.0.0.1:" +
-         std::to_string(port_);
+  return std::string(form_ == Ser2netForm::Raw ? "tcp" : "rfc2217") +
+         ":127.0.0.1:" + std::to_string(port_);
 }
 
-}  // namespace demo
+}   // namespace demo

@@ -52,4 +52,4 @@ class Ser2netServer {
 // A TCP port on 127.0.0.1 that nothing listened on as we looked, or -1.
 int FreeLoopbackPort();
 
-}  // namespace demo
+}   // namespace demo

@@ -14,7 +14,7 @@
 
 namespace {
 constexpr char kWindowPlaceFile[] = "TLRXWND.INI";   // beside TLRX.INI, never in it
-}  // namespace
+}   // namespace
 
 void SetUpProgramExtras() {
   // The picture is the LCD area with its margin (the host's right and

@@ -56,13 +56,27 @@ struct QtOption {
 // Qt's documented options of QGuiApplication and QApplication (and those
 // the X11 platform reads).
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},     {"qwindowgeometry", true},    {"geometry", true},
-    {"qwindowtitle", true}, {"title", true},            {"qwindowicon", true},
-    {"icon", true},       {"display", true},            {"session", true},
-    {"style", true},      {"stylesheet", true},         {"name", true},
-    {"reverse", false},   {"widgetcount", false},       {"nograb", false},
-    {"dograb", false},    {"sync", false},              {"testability", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"display", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"name", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"testability", false},
 };
 
 // The option name without its one or two leading dashes, or "" when the
@@ -84,7 +98,7 @@ const QtOption* findQt(std::string_view arg) {
 
 bool usableValue(const char* v) { return v != nullptr && v[0] != '\0' && v[0] != '-'; }
 
-}  // namespace
+}   // namespace
 
 Options ParseOptions(int argc, char** argv) {
   Options opt;
@@ -173,4 +187,4 @@ int ExitStatusOf(Action action) {
   return action == Action::BadArguments ? kExitBadArguments : kExitInformation;
 }
 
-}  // namespace tellurix_app
+}   // namespace tellurix_app

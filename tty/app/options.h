@@ -16,8 +16,8 @@
 
 namespace tellurix_app {
 
-inline constexpr int kExitInformation = 0;     // --help, --version
-inline constexpr int kExitBadArguments = 2;    // unknown option, missing value
+inline constexpr int kExitInformation = 0;    // --help, --version
+inline constexpr int kExitBadArguments = 2;   // unknown option, missing value
 
 enum class Action {
   Run,            // start the program
@@ -33,7 +33,7 @@ struct Options {
   // argv[0], then Qt's options and their values in their order, then a
   // null pointer: what the Qt application is made from.
   std::vector<char*> qtArgs;
-  std::string error;     // what is wrong, when action is kBadArguments
+  std::string error;   // what is wrong, when action is kBadArguments
 };
 
 // Reads argv[1..argc-1]. Any mistake (an unknown argument, a missing
@@ -47,4 +47,4 @@ int ExitStatusOf(Action action);
 extern const char kUsage[];
 extern const char kVersionText[];   // "tellurix VERSION\n"
 
-}  // namespace tellurix_app
+}   // namespace tellurix_app

@@ -27,23 +27,18 @@ void usePort(const std::string& device) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   using namespace tellurix_app;
   Options opt = ParseOptions(argc, argv);
   switch (opt.action) {
-    case Action::Help:
-      std::fputs(kUsage, stdout);
-      return ExitStatusOf(opt.action);
-    case Action::Version:
-      std::fputs(kVersionText, stdout);
-      return ExitStatusOf(opt.action);
+    case Action::Help: std::fputs(kUsage, stdout); return ExitStatusOf(opt.action);
+    case Action::Version: std::fputs(kVersionText, stdout); return ExitStatusOf(opt.action);
     case Action::BadArguments:
       std::fprintf(stderr, "tellurix: %s\n%s", platform_escaped(opt.error).c_str(), kUsage);
       return ExitStatusOf(opt.action);
-    case Action::Run:
-      break;
+    case Action::Run: break;
   }
   if (!opt.port.empty()) usePort(opt.port);
   // A capture that cannot be written has said so; the program runs without.

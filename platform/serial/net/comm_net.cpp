@@ -98,9 +98,11 @@ void runLine(NetLine* l) {
         f[1].fd = -1;
       }
       if (l->lineFd >= 0) {
-        const bool takes = !l->gone && l->toServer.size() < kChunk && !l->holdOutput && !l->serverHolds;
+        const bool takes = !l->gone && l->toServer.size() < kChunk && !l->holdOutput &&
+                           !l->serverHolds;
         f[2].fd = l->lineFd;
-        f[2].events = static_cast<short>((takes ? POLLIN : 0) | (!l->toProgram.empty() ? POLLOUT : 0));
+        f[2].events = static_cast<short>((takes ? POLLIN : 0) |
+                                         (!l->toProgram.empty() ? POLLOUT : 0));
       } else {
         f[2].fd = -1;
       }
@@ -124,7 +126,8 @@ void runLine(NetLine* l) {
       if (!sendSome(l->socketFd, l->urgent) || !sendSome(l->socketFd, l->toServer)) l->gone = true;
     }
     if (f[2].fd >= 0 && l->lineFd >= 0 && (f[2].revents & POLLIN) != 0) {
-      const ssize_t r = read(l->lineFd, buf.data(), std::min(buf.size(), kChunk - l->toServer.size()));
+      const ssize_t r = read(l->lineFd, buf.data(),
+                             std::min(buf.size(), kChunk - l->toServer.size()));
       if (r > 0) l->protocol->fromProgram(*l, buf.data(), static_cast<std::size_t>(r));
       if (!l->gone && !sendSome(l->socketFd, l->toServer)) l->gone = true;
     }
@@ -169,7 +172,7 @@ void stopLine(NetLine* l) {
 
 bool isReady(NetLine& l) { return l.ready; }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Opening and closing
@@ -187,7 +190,7 @@ void comm_net_wake(NetLine& line) {
 }
 
 bool comm_net_wait(NetLine& line, std::unique_lock<std::mutex>& held, Clock::time_point deadline,
-              bool (*done)(NetLine&)) {
+                   bool (*done)(NetLine&)) {
   line.changed.wait_until(held, deadline, [&] { return done(line) || line.gone; });
   return done(line);
 }
@@ -198,7 +201,7 @@ std::array<NetLine*, kCommMaxOpen>::iterator freeSlot() {
   return std::find(g_lines.begin(), g_lines.end(), nullptr);
 }
 
-}  // namespace
+}   // namespace
 
 int comm_net_adopt(const NetProtocol* protocol, int socketFd, bool withStatus) {
   const auto slot = freeSlot();

@@ -86,7 +86,8 @@ inline constexpr int kNetPending = -1;
 inline constexpr int kNetErrClosed = ECONNRESET;         // the server closed the connection at once
 inline constexpr int kNetErrRefused = EPROTONOSUPPORT;   // it refused the protocol's option
 inline constexpr int kNetErrNoAnswer = EPROTO;           // nothing in the protocol within the wait
-inline constexpr int kNetErrNoAgreement = ENOPROTOOPT;   // the protocol, but not the option, in time
+inline constexpr int kNetErrNoAgreement =
+    ENOPROTOOPT;   // the protocol, but not the option, in time
 
 // One network port. Fields below the lock are the lock's; the rest belong
 // to the line's thread alone, or are fixed once the line runs.
@@ -103,24 +104,24 @@ struct NetLine {
   std::mutex lock;
   std::condition_variable changed;   // ready, answers, gone: waited on by the table ops
   bool ready = false;
-  bool gone = false;                 // the server went away, or the connection failed
-  bool stop = false;                 // the port is closing
-  termios settings{};                // what tcgetattr reports
-  std::string toServer;              // bytes queued for the server
-  std::string urgent;                // sent before toServer (flow control characters)
-  std::string toProgram;             // data not yet in the pair
-  bool holdOutput = false;           // SETXOFF: the program's output waits
-  bool serverHolds = false;          // the server or the host said stop
-  bool wakeOnRead = false;           // the line wants to know when the program has read
-  int refusal = 0;                   // kNetErrRefused once the server refused the protocol
-  bool heard = false;                // the server said something in the protocol's own terms
+  bool gone = false;          // the server went away, or the connection failed
+  bool stop = false;          // the port is closing
+  termios settings{};         // what tcgetattr reports
+  std::string toServer;       // bytes queued for the server
+  std::string urgent;         // sent before toServer (flow control characters)
+  std::string toProgram;      // data not yet in the pair
+  bool holdOutput = false;    // SETXOFF: the program's output waits
+  bool serverHolds = false;   // the server or the host said stop
+  bool wakeOnRead = false;    // the line wants to know when the program has read
+  int refusal = 0;            // kNetErrRefused once the server refused the protocol
+  bool heard = false;         // the server said something in the protocol's own terms
   // The server no longer takes the line settings (RFC 2217: it ended the
   // COM-PORT-OPTION once the line was ready): the line carries on without.
   bool settingsEnded = false;
-  bool settingsEndTold = false;      // the program's thread's: the port said so
-  void* protocolState = nullptr;     // the protocol's own (owned by the transport)
+  bool settingsEndTold = false;    // the program's thread's: the port said so
+  void* protocolState = nullptr;   // the protocol's own (owned by the transport)
   void (*freeState)(void*) = nullptr;
-  bool settingsEndPosted = false;    // the line's thread's: the program's thread was told
+  bool settingsEndPosted = false;   // the line's thread's: the program's thread was told
 };
 
 // Why a line that is not ready failed (lock held): kNetErrRefused,
@@ -157,7 +158,7 @@ void comm_net_wake(NetLine& line);
 // Waits with the line locked until done() holds or the deadline passes;
 // false on time out or when the line went away first.
 bool comm_net_wait(NetLine& line, std::unique_lock<std::mutex>& held,
-              std::chrono::steady_clock::time_point deadline, bool (*done)(NetLine&));
+                   std::chrono::steady_clock::time_point deadline, bool (*done)(NetLine&));
 
 // The table operations every network transport shares; a transport's
 // table takes these and adds its own tcsetattr and ioctl.

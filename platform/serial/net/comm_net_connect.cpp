@@ -28,7 +28,7 @@ int millisecondsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Addresses
@@ -78,8 +78,8 @@ std::shared_ptr<NetLookup> comm_net_lookup(const NetAddress& address) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
     addrinfo* result = nullptr;
-    const int rc =
-        comm_net_lookup_function(address.host.c_str(), address.port.c_str(), &hints, &result);
+    const int rc = comm_net_lookup_function(address.host.c_str(), address.port.c_str(), &hints,
+                                            &result);
     std::lock_guard<std::mutex> held(lookup->lock);
     if (lookup->abandoned) {
       if (rc == 0) freeaddrinfo(result);
@@ -136,13 +136,14 @@ addrinfo* resolve(const NetAddress& a, Clock::time_point deadline) {
   return comm_net_lookup_take(*lookup);
 }
 
-}  // namespace
+}   // namespace
 
 // ===========================================================================
 // Connecting
 // ===========================================================================
 int comm_net_connect_begin(const addrinfo* ai) {
-  const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+  const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                        ai->ai_protocol);
   if (fd < 0) return -1;
   if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
     const int err = errno;
@@ -183,7 +184,7 @@ int connectOne(const addrinfo* ai, Clock::time_point deadline) {
   return fd;
 }
 
-}  // namespace
+}   // namespace
 
 int comm_net_connect(const NetAddress& a, Clock::time_point deadline) {
   addrinfo* list = resolve(a, deadline);

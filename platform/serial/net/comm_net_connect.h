@@ -38,10 +38,10 @@ struct NetLookup {
 
   int readyFd = -1;
   std::mutex lock;
-  bool finished = false;       // the lock's, as are the fields below
+  bool finished = false;   // the lock's, as are the fields below
   bool abandoned = false;
-  int rc = 0;                  // getaddrinfo's result
-  addrinfo* result = nullptr;  // the asker's once finished (freeaddrinfo), unless abandoned
+  int rc = 0;                   // getaddrinfo's result
+  addrinfo* result = nullptr;   // the asker's once finished (freeaddrinfo), unless abandoned
 };
 
 // The lookup itself: getaddrinfo, unless a test puts a stand-in here (set

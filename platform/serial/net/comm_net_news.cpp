@@ -9,22 +9,22 @@
 #include <mutex>
 #include <string>
 
-#include "platform/serial/comm_internal.h"
-#include "platform/serial/net/comm_net.h"
 #include "platform/base/diagnostics.h"
+#include "platform/serial/comm_internal.h"
 #include "platform/serial/link_status.h"
+#include "platform/serial/net/comm_net.h"
 
 namespace {
 
 constexpr char kSettingsEnded[] = "the server no longer takes the line settings";
 
-}  // namespace
+}   // namespace
 
 void comm_net_post_settings_ended(int programFd) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;   // no event loop: nobody to tell
-  QMetaObject::invokeMethod(app, [programFd] { comm_net_say_settings_ended(programFd); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [programFd] { comm_net_say_settings_ended(programFd); }, Qt::QueuedConnection);
 }
 
 void comm_net_say_settings_ended(int programFd) {
@@ -42,8 +42,8 @@ void comm_net_say_settings_ended(int programFd) {
     if (!l->settingsEnded || l->settingsEndTold) return;
     l->settingsEndTold = true;
   }
-  platform_diagnose("COM" + std::to_string(port->number) + " (" + port->path + "): warning: " +
-                    kSettingsEnded +
+  platform_diagnose("COM" + std::to_string(port->number) + " (" + port->path +
+                    "): warning: " + kSettingsEnded +
                     " (it ended the COM-PORT-OPTION); the port carries on as a plain Telnet "
                     "connection at the server's own line settings");
   link_status_set_warning(kSettingsEnded);

@@ -66,10 +66,10 @@ struct SpeedRow {
   std::uint32_t rate;
 };
 constexpr SpeedRow kSpeeds[] = {
-    {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
-    {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
-    {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-    {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
 
 struct Answer {
@@ -89,7 +89,7 @@ struct Telnet {
   std::array<Answer, kSettingCommands> answers{};   // for the settings in flight
   std::array<bool, kSettingCommands> confirmed{};
   std::array<std::uint32_t, kSettingCommands> confirmedValue{};
-  termios asking{};                                 // the settings in flight
+  termios asking{};   // the settings in flight
 };
 
 Telnet& state(NetLine& l) { return *static_cast<Telnet*>(l.protocolState); }
@@ -159,7 +159,7 @@ void negotiate(NetLine& l, Parse verb, unsigned char option) {
       if (t.sentDo[option]) say(l, kDont, option);
       t.sentDo[option] = false;
       break;
-    case Parse::AfterDo:     // the server asks us to do it
+    case Parse::AfterDo:   // the server asks us to do it
       if (agreeable(option, false)) {
         if (!t.sentWill[option]) say(l, kWill, option);
         t.sentWill[option] = true;
@@ -200,7 +200,8 @@ void subnegotiation(NetLine& l) {
   if (command <= kServerOffset || command - kServerOffset >= kSettingCommands) return;
   const int which = command - kServerOffset;
   std::uint32_t value = 0;
-  for (std::size_t i = 2; i < s.size(); ++i) value = (value << 8) | static_cast<unsigned char>(s[i]);
+  for (std::size_t i = 2; i < s.size(); ++i)
+    value = (value << 8) | static_cast<unsigned char>(s[i]);
   // SET-CONTROL answers modem line requests too; only flow values answer a setting.
   if (which == kSetControl && value > kFlowHardware) return;
   Answer& a = t.answers[which];
@@ -425,11 +426,11 @@ int rfc2217Ioctl(int fd, unsigned long request, void* arg) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
-const NetProtocol kRfc2217Protocol = {"rfc2217:",      start,           fromServer,
-                                      fromProgram,     nullptr,         beginSettings,
-                                      settingsOutcome, /*confirms*/ true};
+const NetProtocol kRfc2217Protocol = {
+    "rfc2217:", start,         fromServer,      fromProgram,
+    nullptr,    beginSettings, settingsOutcome, /*confirms*/ true};
 
 const CommDeviceOps kRfc2217DeviceOps = {
     .name = "rfc2217",

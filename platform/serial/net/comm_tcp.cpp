@@ -90,11 +90,10 @@ int tcpSetAttr(int fd, int /*when*/, const termios* t) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
-const NetProtocol kTcpProtocol = {"tcp:",          start,           fromServer,
-                                  fromProgram,     afterRound,      beginSettings,
-                                  settingsOutcome, /*confirms*/ false};
+const NetProtocol kTcpProtocol = {"tcp:",     start,         fromServer,      fromProgram,
+                                  afterRound, beginSettings, settingsOutcome, /*confirms*/ false};
 
 const CommDeviceOps kTcpDeviceOps = {
     .name = "tcp",
