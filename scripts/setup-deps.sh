@@ -13,7 +13,7 @@ PACKAGES=(
   desktop-file-utils appstream groff-base dpkg-dev file lintian
   weston qt6-wayland socat xvfb
   openbox xdotool x11-xkb-utils x11-utils xauth libfaketime fonts-dejavu-core
-  ser2net python3 binutils
+  ser2net python3 binutils clang-format-14
 )
 
 missing=()
