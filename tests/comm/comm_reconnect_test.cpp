@@ -487,7 +487,9 @@ TEST_P(LossUnread, TheConnectionThatIsBackIsWatchedForItsOwnLoss) {
     ASSERT_TRUE(PumpLong([] { return link_status_state() == LinkState::Connected; }))
         << link_status_text();
   }
-  EXPECT_EQ(server.accepted(), kLosses + 1);
+  // The port may see a raw connection made before the server's thread has
+  // counted it.
+  ASSERT_TRUE(PumpLong([&] { return server.accepted() == kLosses + 1; }));
   // The program answers now: the losses it missed are one error word.
   const std::vector<MSG> notices = TakeNotices();
   ASSERT_FALSE(notices.empty());
