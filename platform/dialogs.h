@@ -14,8 +14,8 @@
 // dialog is up. Each control is also a child window of the dialog with its
 // control id as its identifier: ShowWindow, EnableWindow, SetFocus and
 // Get/SetWindowText work on it. Push buttons post WM_COMMAND (id, BN_CLICKED)
-// to the dialog. Under the test hooks a dialog is answered by the script a
-// test gave (testing.h: OnNextDialog).
+// to the dialog. Tests answer it through its real controls once it is up
+// (platform/testing/testing.h: OnNextDialog).
 #pragma once
 
 #include "platform/types.h"

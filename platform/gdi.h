@@ -3,7 +3,7 @@
 // white), a line omits its end pixel and leaves the current position there,
 // rectangles exclude their right and bottom edges, a selected clip region
 // is copied. Every object that is not a stock object is counted, so a test
-// can see a leak (see testing.h).
+// can see a leak (platform/testing/testing.h: LiveGdiObjects).
 #pragma once
 
 #include "platform/types.h"

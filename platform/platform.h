@@ -13,7 +13,9 @@
 //   menus.h     menus, accelerators, message boxes, string table, icons, bitmaps
 //   dialogs.h   modal dialogs from templates, their controls, combo box messages
 //   comm.h      the serial port
-//   testing.h   hooks for tests only (never called by the program)
+//
+// The test hooks are not part of it: platform/testing/testing.h, in a
+// library of their own that only tests, benchmarks and fuzz targets link.
 #pragma once
 
 #include "platform/comm.h"

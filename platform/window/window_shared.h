@@ -140,7 +140,8 @@ void platform_sync_client_size(PlatformWindow* w);
 // Height in logical pixels of the window's status strip (0 when it has none).
 int platform_status_strip_height(const PlatformWindow* w);
 
-// Calls a window procedure (recorded for tests). 0 for a dead window.
+// Calls a window procedure, telling the delivery observer first
+// (window_impl.h). 0 for a dead window.
 LRESULT platform_call_proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ===========================================================================
