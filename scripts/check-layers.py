@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the platform's areas use each other only as the table allows.
 
-Usage: scripts/check-layers.py BUILD_DIR [--groups]
+Usage: scripts/check-layers.py BUILD_DIR [--groups] [--source DIR]
 
 Two checks, each naming what breaks the rule:
   includes  every #include "platform/..." of the program's own code (the
@@ -13,9 +13,13 @@ says so by its path. --groups also prints the largest group of the
 platform's translation units that all reach each other through their
 symbols (a knot the table would not allow).
 
+--source names the source tree (the checkout this script is in unless
+told; tests/layers gives it a small tree of planted faults).
+
 The table is the one in docs/architecture.md; keep the two the same.
 """
 
+import argparse
 import collections
 import os
 import re
@@ -106,9 +110,13 @@ def allowed(src, dst, src_file):
 
 
 def source_files():
-    out = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, check=True,
-                         capture_output=True, text=True).stdout.split()
-    return [f for f in out if area_of_path(f) is not None]
+    if os.path.isdir(os.path.join(ROOT, ".git")) or os.path.isfile(os.path.join(ROOT, ".git")):
+        out = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, check=True,
+                             capture_output=True, text=True).stdout.split()
+    else:
+        out = [os.path.relpath(os.path.join(d, n), ROOT)
+               for d, _, names in os.walk(ROOT) for n in names if n.endswith((".cpp", ".h"))]
+    return sorted(f for f in out if area_of_path(f) is not None)
 
 
 def check_includes():
@@ -259,11 +267,15 @@ def largest_group(build):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
-    build = os.path.abspath(sys.argv[1])
-    if "--groups" in sys.argv[2:]:
+    global ROOT
+    parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("--groups", action="store_true")
+    parser.add_argument("--source", default=ROOT)
+    args = parser.parse_args()
+    ROOT = os.path.abspath(args.source)
+    build = os.path.abspath(args.build)
+    if args.groups:
         group = largest_group(build)
         print(f"largest group of translation units that all reach each other: {len(group)}")
         for g in group:
