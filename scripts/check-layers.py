@@ -130,11 +130,13 @@ def check_includes():
                     continue
                 target = m.group(1)
                 dst = area_of_path(target)
+                on_top = len(target.split("/")) == 2   # a face header
                 if src == "program":
-                    ok = len(target.split("/")) == 2
+                    ok = on_top
                 else:
-                    ok = allowed(src, dst, rel) and not (
-                        (src, dst) in ONLY_SYMBOLS and len(target.split("/")) > 2)
+                    # An edge allowed for a few symbols allows only the
+                    # other area's face, never its private headers.
+                    ok = allowed(src, dst, rel) and (on_top or (src, dst) not in ONLY_SYMBOLS)
                 if not ok:
                     problems.append(f"{rel}:{n}: {src} may not include {target} ({dst})")
     return problems

@@ -107,29 +107,6 @@ std::string askFile(HWND hWnd) {
   return path;
 }
 
-}   // namespace
-
-namespace {
-bool pictureMenu(HWND hWnd, LPARAM lParam);
-bool pictureMenuAtMiddle(HWND hWnd);
-}   // namespace
-
-void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea) {
-  if (!g_resetHookAdded) {
-    platform_add_reset_hook(forget);
-    g_resetHookAdded = true;
-  }
-  const bool on = className != nullptr && picture != nullptr && clickArea != nullptr;
-  g_className = on ? className : "";
-  g_area = on ? picture : nullptr;
-  g_clickArea = on ? clickArea : nullptr;
-  ShellHooks& shell = platform_shell_hooks();
-  shell.pictureMenu = pictureMenu;
-  shell.pictureMenuAtMiddle = pictureMenuAtMiddle;
-}
-
-namespace {
-
 // Opens the menu at a client point and carries out the choice on the area.
 void openAt(HWND hWnd, const RECT& area, int x, int y) {
   switch (runMenu(hWnd, x, y)) {
@@ -177,3 +154,17 @@ bool pictureMenuAtMiddle(HWND hWnd) {
 }
 
 }   // namespace
+
+void SetPictureMenu(const char* className, const RECT* picture, const RECT* clickArea) {
+  if (!g_resetHookAdded) {
+    platform_add_reset_hook(forget);
+    g_resetHookAdded = true;
+  }
+  const bool on = className != nullptr && picture != nullptr && clickArea != nullptr;
+  g_className = on ? className : "";
+  g_area = on ? picture : nullptr;
+  g_clickArea = on ? clickArea : nullptr;
+  ShellHooks& shell = platform_shell_hooks();
+  shell.pictureMenu = pictureMenu;
+  shell.pictureMenuAtMiddle = pictureMenuAtMiddle;
+}

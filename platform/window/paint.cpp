@@ -386,6 +386,11 @@ void EndPaint(HWND hWnd, const PAINTSTRUCT* ps) {
   if (ps == nullptr) return;
   DcKind kind{};
   if (!gdi_dc_kind(ps->hdc, &kind) || kind != DcKind::Paint) return;
-  if (platform_dc_window(ps->hdc) == platform_window(hWnd)) platform_show_drawn(ps->hdc);
+  // Shown where the context still draws into this window's surface (not
+  // once the window let go of it).
+  if (PlatformWindow* w = platform_window(hWnd);
+      w != nullptr && gdi_dc_surface(ps->hdc) == &w->surface) {
+    platform_show_surface(w, gdi_dc_drawn(ps->hdc));
+  }
   platform_free_dc(ps->hdc);
 }
